@@ -1,0 +1,47 @@
+# Debian 12 packages of the project, and a function that installs those that are missing.
+# Sourced by run.sh and test.sh.
+
+# Building and running the program.
+RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libgmime-3.0-dev
+    qt6-translations-l10n xdg-utils dbus)
+
+# Tests only: the private Dovecot, the desktop rig, the fuzzers (clang) and the Windows cross check.
+TEST_PACKAGES=(dovecot-core dovecot-pop3d openssl xvfb xauth trayer dunst dbus-x11 libnotify-bin xdotool
+    imagemagick x11-utils fonts-dejavu-core clang libclang-rt-14-dev g++-mingw-w64-x86-64 file)
+
+# install_missing PACKAGE... : apt-get only when something is missing, so a second run starts at once.
+install_missing() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    # Keep package scripts from starting system services (the tests run their own Dovecot).
+    local policy=/usr/sbin/policy-rc.d created_policy=0
+    if [ ! -e "$policy" ]; then
+        printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null
+        "${sudo[@]}" chmod +x "$policy"
+        created_policy=1
+    fi
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    [ "$created_policy" -eq 1 ] && "${sudo[@]}" rm -f "$policy"
+    return 0
+}
+
+# configure_and_build DIR CMAKE-ARGS... : configure once, then build with Ninja.
+configure_and_build() {
+    local dir=$1
+    shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S . -B "$dir" -G Ninja "$@"
+    else
+        cmake "$dir" "$@" >/dev/null
+    fi
+    cmake --build "$dir"
+}
