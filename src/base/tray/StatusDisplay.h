@@ -24,7 +24,14 @@ public:
     void setWindowIcon(TrayIcon icon);
 
 Q_SIGNALS:
+    // Fires on every set, an unchanged one too: the icon files are read anew at each change of state,
+    // so a file replaced in the data folder shows at the next check.
     void changed();
+
+private:
+    QString m_label;
+    TrayIcon m_image = TrayIcon::Program;
+    TrayIcon m_windowIcon = TrayIcon::Program;
 };
 
 } // namespace posterak

@@ -32,6 +32,19 @@ public:
     void setText(const QString& value);
     qint32 timeout() const;
     void setTimeout(qint32 value);
+
+private:
+    void rebuildIconAndTip();
+    void send(TrayOperation operation);
+
+    StatusDisplay& m_display;
+    TrayPort& m_port;
+    TrayRecord m_record;
+    bool m_stahnout = false;
+    bool m_bublina1 = false;
+    qint64 m_pocet = 0;
+    QString m_text;
+    qint32 m_timeout = 0;
 };
 
 } // namespace posterak
