@@ -39,7 +39,11 @@ struct TrayRecord
     friend bool operator==(const TrayRecord&, const TrayRecord&) = default;
 };
 
-enum class TrayOperation { Add, Modify, Delete };
+enum class TrayOperation {
+    Add,
+    Modify,
+    Delete
+};
 
 // Where tray calls go: the desktop's tray in the program, a recording port in tests.
 class TrayPort
