@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
+#include <array>
 
 namespace posterak {
 
@@ -16,15 +17,7 @@ class AccountTable : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column
-    {
-        Nazev,
-        Ucet,
-        Uziv,
-        Status,
-        Prodleva,
-        ColumnCount
-    };
+    enum Column { Nazev, Ucet, Uziv, Status, Prodleva, ColumnCount };
 
     explicit AccountTable(const QString& initialStatus, QObject* parent = nullptr);
 
@@ -50,6 +43,21 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Row
+    {
+        Account account;
+        QString status;
+        // Indexed by column; the name cell has no tooltip.
+        std::array<QString, ColumnCount> tooltips;
+    };
+
+    Row makeRow(const Account& account) const;
+    bool isRow(int row) const;
+
+    QString m_initialStatus;
+    QList<Row> m_rows;
 };
 
 } // namespace posterak
