@@ -22,7 +22,14 @@ constexpr int LINES_PER_RECORD = 6;
 constexpr auto ACTIVE_WORD = "check"_L1;
 constexpr auto INACTIVE_LINE = "no"_L1;
 
-enum Line { NameLine, ServerLine, UserLine, PasswordLine, IntervalLine, FlagLine };
+enum Line {
+    NameLine,
+    ServerLine,
+    UserLine,
+    PasswordLine,
+    IntervalLine,
+    FlagLine,
+};
 
 QString damaged(qsizetype lineNumber, const QString& reason)
 {

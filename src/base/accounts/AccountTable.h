@@ -17,7 +17,14 @@ class AccountTable : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { Nazev, Ucet, Uziv, Status, Prodleva, ColumnCount };
+    enum Column {
+        Nazev,
+        Ucet,
+        Uziv,
+        Status,
+        Prodleva,
+        ColumnCount,
+    };
 
     explicit AccountTable(const QString& initialStatus, QObject* parent = nullptr);
 

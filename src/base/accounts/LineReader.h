@@ -12,7 +12,12 @@ namespace posterak {
 class LineReader
 {
 public:
-    enum class Result { Line, End, TooLong, ReadError };
+    enum class Result {
+        Line,
+        End,
+        TooLong,
+        ReadError,
+    };
 
     LineReader(QIODevice& device, qsizetype maxLineLength);
 
