@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <deque>
+#include <optional>
+#include <utility>
+
+namespace posterak::pop3 {
+
+// A command the client sends. `argument` is what follows the keyword (for TOP "5 0").
+struct Pop3Command
+{
+    enum class Kind {
+        Greeting, // not sent: stands for the server's greeting, which every connection waits for first
+        Capa,
+        Stls,
+        User,
+        Pass,
+        Apop,
+        Stat,
+        Uidl,
+        List,
+        Top,
+        Dele,
+        Noop,
+        Rset,
+        Quit
+    };
+    Kind kind = Kind::Noop;
+    QByteArray argument;
+};
+
+// One complete reply of the server, matched to the command it answers. All text is untrusted server bytes.
+struct Pop3Reply
+{
+    Pop3Command command;     // PASS and APOP come back without their argument, so no secret travels further
+    bool ok = false;         // +OK or -ERR
+    QByteArray text;         // the status line after +OK / -ERR, response code included
+    QByteArray responseCode; // RFC 2449 response code without brackets ("IN-USE", "SYS/TEMP"), or empty
+    QList<QByteArray> lines; // multi-line body: byte-stuffing undone, line ends removed, without the final "."
+};
+
+// What CAPA (RFC 2449) said; all false until a CAPA was answered +OK.
+struct Pop3Capabilities
+{
+    bool known = false;
+    bool stls = false;
+    bool user = false;
+    bool top = false;
+    bool uidl = false;
+    bool pipelining = false;
+    bool respCodes = false;
+    QList<QByteArray> sasl;
+};
+
+// The POP3 conversation without any I/O (RFC 1939, RFC 2449, RFC 2595): bytes from the server go in through
+// feed() and come out as replies; commands go in through send() and come out as bytes from takeOutgoing().
+// It matches replies to commands, knows which replies are multi-line, undoes byte-stuffing, keeps every buffer
+// bounded, follows the POP3 states and decides how many commands may be on the wire (lock-step, or a window
+// bounded by bytes once the server listed PIPELINING and the client is logged in). It does not decide which
+// commands to send: that is the session's job.
+//
+// Two kinds of fault are kept apart: send() returns a Misuse when the caller asks for something the protocol
+// does not allow (and changes nothing); a server that breaks the protocol moves the engine to State::Broken
+// with peerError() saying why, and from then on nothing is sent or parsed.
+//
+// Driving it from bytes alone (as a fuzzer does):
+//     Pop3Protocol protocol;
+//     protocol.send({Pop3Command::Kind::Capa, {}});
+//     protocol.send({Pop3Command::Kind::User, "joe"});
+//     protocol.feed(serverBytes);                       // any bytes, in pieces of any size
+//     protocol.takeOutgoing();                          // the client's next bytes
+//     while (auto reply = protocol.nextReply()) { ... } // then send more, feed more, ...
+// After a +OK to STLS the state is StartTls: the caller does the TLS handshake and calls tlsEstablished()
+// (a fuzzer may call it at once).
+class Pop3Protocol
+{
+public:
+    enum class State {
+        Greeting,      // waiting for the server's greeting
+        Authorization, // RFC 1939 AUTHORIZATION state
+        StartTls,      // +OK to STLS seen: waiting for the caller's TLS handshake
+        Transaction,   // logged in
+        Closed,        // QUIT answered, or the greeting was -ERR
+        Broken         // the server broke the protocol; see peerError()
+    };
+    enum class Misuse {
+        None,
+        WrongState,  // not allowed in this state, or while STLS is pending
+        BadArgument, // missing, unexpected, or holding CR, LF or NUL
+        Finished     // QUIT already sent, or the conversation is over
+    };
+
+    // RFC 1939 allows 512 octets; real servers say more in greetings and errors, never this much.
+    static constexpr qsizetype MAX_STATUS_LINE = 8 * 1024;
+    static constexpr qsizetype MAX_CAPA_REPLY = 64 * 1024;
+    static constexpr qsizetype MAX_HEADER_REPLY = 256 * 1024;
+    // UIDL and LIST grow with the mailbox: a line is at most about 90 octets ("n uid", uid up to 70).
+    static constexpr qsizetype LISTING_BYTES_PER_MESSAGE = 96;
+    static constexpr qsizetype MAX_LISTING_REPLY = 64 * 1024 * 1024;
+    // Commands on the wire at once when pipelining; sending all at once is fastest, but the bytes stay bounded.
+    static constexpr qsizetype PIPELINE_WINDOW = 64 * 1024;
+
+    // tls: the connection is TLS from the first byte (then STLS is not offered to the caller and APOP is unneeded).
+    explicit Pop3Protocol(bool tls = false);
+
+    void feed(QByteArrayView bytes);
+    std::optional<Pop3Reply> nextReply();
+
+    [[nodiscard]] Misuse send(const Pop3Command& command);
+    QByteArray takeOutgoing();
+    [[nodiscard]] Misuse tlsEstablished();
+
+    State state() const;
+    bool isTls() const;
+    QString peerError() const; // Czech, for the user; never holds a secret
+    const Pop3Capabilities& capabilities() const;
+    QByteArray apopTimestamp() const;           // RFC 1939 section 7 timestamp of the greeting, or empty
+    std::optional<qint64> messageCount() const; // from the last +OK to STAT
+    bool hasPending() const;                    // a command queued or unanswered
+    bool wantsCommands() const;                 // nothing queued and room on the wire: a good moment to send()
+    qsizetype bytesInFlight() const;
+
+    static bool isMultiLine(const Pop3Command& command);
+    static QByteArray apopDigest(QByteArrayView timestamp, QByteArrayView secret);
+    // A number of decimal digits only (no sign, no space), small enough for qint64.
+    static std::optional<qint64> parseNumber(QByteArrayView text);
+    // A line "n rest" of a UIDL or LIST listing, or of their single-message replies.
+    static std::optional<std::pair<qint64, QByteArray>> parseListing(QByteArrayView line);
+
+private:
+    struct InFlight
+    {
+        Pop3Command command;
+        qsizetype bytes = 0;
+    };
+
+    void setState(State state);
+    void breakProtocol(const QString& why);
+    void parse();
+    void handleLine(QByteArrayView line);
+    void handleStatusLine(QByteArrayView line);
+    void completeReply();
+    qsizetype lineLimit() const;
+    qsizetype bodyLimit(const Pop3Command& command) const;
+    Misuse checkSend(const Pop3Command& command) const;
+
+    State m_state = State::Greeting;
+    bool m_tls = false;
+    bool m_quitQueued = false;
+    QString m_peerError;
+    Pop3Capabilities m_capabilities;
+    QByteArray m_apopTimestamp;
+    std::optional<qint64> m_messageCount;
+
+    QByteArray m_buffer;
+    qsizetype m_lineStart = 0;
+    qsizetype m_scanFrom = 0;
+
+    std::deque<Pop3Command> m_queue;
+    std::deque<InFlight> m_inFlight;
+    qsizetype m_inFlightBytes = 0;
+
+    bool m_inBody = false;
+    qsizetype m_bodyBytes = 0;
+    qsizetype m_bodyLimit = 0;
+    Pop3Reply m_reply;
+    std::deque<Pop3Reply> m_replies;
+};
+
+} // namespace posterak::pop3
