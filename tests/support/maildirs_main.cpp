@@ -1,0 +1,44 @@
+// posterak-maildirs ROOT SET... : writes the mailboxes of the named sample sets (tests, bench, demo) as
+// ROOT/USER/Maildir and prints the user names, one a line, for the test server's user list.
+#include "MaildirWriter.h"
+#include "SampleMail.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+using posterak::testing::MaildirWriter;
+using posterak::testing::SampleMail;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (arguments.size() < 3) {
+        err << "usage: posterak-maildirs ROOT SET...   (sets: tests, bench, demo)\n";
+        return 2;
+    }
+    const QString root = arguments.at(1);
+    for (const QString& set : arguments.mid(2)) {
+        const auto boxes = SampleMail::mailboxes(set);
+        if (boxes.isEmpty()) {
+            err << "posterak-maildirs: unknown set " << set << '\n';
+            return 2;
+        }
+        for (const auto& box : boxes) {
+            MaildirWriter writer(root + u'/' + box.user + u"/Maildir"_s);
+            QString error = writer.create();
+            for (qsizetype i = 0; error.isEmpty() && i < box.messages.size(); ++i) {
+                error = writer.add(box.messages.at(i).raw);
+            }
+            if (!error.isEmpty()) {
+                err << "posterak-maildirs: " << error << '\n';
+                return 1;
+            }
+            out << box.user << '\n';
+        }
+    }
+    return 0;
+}
