@@ -1,0 +1,168 @@
+#include "DeleteJob.h"
+
+#include "SessionErrorText.h"
+#include "accounts/AccountTable.h"
+#include "pop3/MailboxSession.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+namespace {
+
+bool sameMessage(const SummaryRow& row, const pop3::MessageRef& message)
+{
+    return row.number == message.number && row.uid == message.uid;
+}
+
+} // namespace
+
+DeleteJob::DeleteJob(SummaryList& list, const AccountTable& accounts, const pop3::SessionOptions& options,
+                     QObject* parent)
+    : QObject(parent), m_list(list), m_accounts(accounts), m_session(new pop3::MailboxSession(this))
+{
+    m_session->setOptions(options);
+    connect(m_session, &pop3::MailboxSession::deleteFinished, this, &DeleteJob::onDeleteFinished);
+    // Check now may refill the list meanwhile; positions taken before then mean nothing in the new list.
+    connect(&m_list, &QAbstractItemModel::modelReset, this, [this] { m_listReplaced = true; });
+}
+
+DeleteJob::~DeleteJob()
+{
+    m_session->disconnect(this);
+}
+
+void DeleteJob::start(const QList<int>& rows)
+{
+    if (m_running) {
+        return;
+    }
+    m_running = true;
+    m_listReplaced = false;
+    m_failures.clear();
+    m_waiting.clear();
+    for (int position : rows) {
+        const SummaryRow& row = m_list.row(position);
+        if (row.isEmptied()) {
+            continue;
+        }
+        const MailboxKey mailbox = MailboxKey::of(row);
+        auto batch = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                  [&](const Batch& candidate) { return candidate.mailbox == mailbox; });
+        if (batch == m_waiting.end()) {
+            m_waiting.append(Batch{mailbox, {}, {}});
+            batch = std::prev(m_waiting.end());
+        }
+        batch->rows.append(position);
+        batch->listed.append(row);
+    }
+    QTimer::singleShot(0, this, &DeleteJob::runNext);
+}
+
+bool DeleteJob::isRunning() const
+{
+    return m_running;
+}
+
+const QList<DeleteFailure>& DeleteJob::failures() const
+{
+    return m_failures;
+}
+
+void DeleteJob::runNext()
+{
+    while (!m_waiting.isEmpty()) {
+        m_current = m_waiting.takeFirst();
+        const std::optional<int> account = m_current->mailbox.findIn(m_accounts);
+        if (!account) {
+            QList<int> all(m_current->rows.size());
+            std::iota(all.begin(), all.end(), 0);
+            failRows(*m_current, all, MailboxKey::notFoundText());
+            continue;
+        }
+        const Account& found = m_accounts.account(*account);
+        QList<pop3::MessageRef> messages;
+        for (const SummaryRow& row : std::as_const(m_current->listed)) {
+            const bool listedTwice = std::any_of(messages.cbegin(), messages.cend(),
+                                                 [&](const auto& message) { return sameMessage(row, message); });
+            if (!listedTwice) {
+                messages.append({row.number, row.uid});
+            }
+        }
+        m_session->deleteMessages({found.server, found.user, found.password}, messages);
+        return;
+    }
+    m_current.reset();
+    m_running = false;
+    Q_EMIT finished();
+}
+
+void DeleteJob::onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result)
+{
+    if (!m_current) {
+        return;
+    }
+    const Batch batch = *m_current;
+    m_current.reset();
+    QList<int> unsettled(batch.rows.size());
+    std::iota(unsettled.begin(), unsettled.end(), 0);
+    if (!result.ok()) {
+        failRows(batch, unsettled, sessionErrorText(result.error()));
+        QTimer::singleShot(0, this, &DeleteJob::runNext);
+        return;
+    }
+    const auto settle = [&](const pop3::MessageRef& message) {
+        QList<int> matching;
+        for (auto it = unsettled.begin(); it != unsettled.end();) {
+            if (sameMessage(batch.listed.at(*it), message)) {
+                matching.append(*it);
+                it = unsettled.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return matching;
+    };
+    QList<int> deletedRows;
+    QList<int> deletedNumbers;
+    for (const pop3::DeleteOutcome::Deleted& deleted : result.value().deleted) {
+        for (int position : settle(deleted.requested)) {
+            deletedRows.append(batch.rows.at(position));
+        }
+        deletedNumbers.append(deleted.serverNumber);
+    }
+    for (const pop3::DeleteOutcome::Failed& failed : result.value().failed) {
+        failRows(batch, settle(failed.requested), sessionErrorText(failed.error));
+    }
+    failRows(batch, unsettled, u"Server smazání nepotvrdil."_s);
+    if (!m_listReplaced) {
+        m_list.applyDeletion(batch.mailbox, deletedRows, deletedNumbers);
+    }
+    QTimer::singleShot(0, this, &DeleteJob::runNext);
+}
+
+void DeleteJob::failRows(const Batch& batch, const QList<int>& positions, const QString& reason)
+{
+    for (int position : positions) {
+        m_failures.append({batch.listed.at(position), reason});
+    }
+}
+
+QString DeleteJob::report(const QList<DeleteFailure>& failures)
+{
+    if (failures.isEmpty()) {
+        return {};
+    }
+    QString text = u"Tyto zprávy se nepodařilo smazat:\n"_s;
+    for (const DeleteFailure& failure : failures) {
+        text += u"\n%1, zpráva %2 (%3): %4"_s.arg(failure.row.account, QString::number(failure.row.number),
+                                                  failure.row.subject, failure.reason);
+    }
+    return text;
+}
+
+} // namespace posterak

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "MailboxKey.h"
+#include "SummaryList.h"
+#include "pop3/Pop3Types.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace posterak {
+
+class AccountTable;
+
+namespace pop3 {
+class MailboxSession;
+}
+
+// A summary row whose message is still on its server, and why.
+struct DeleteFailure
+{
+    SummaryRow row;
+    QString reason;
+};
+
+// Deletes the messages of chosen summary rows from their servers: one session per mailbox, one
+// mailbox after another, each message checked by its unique id. The list changes only by what a
+// session reports as done: deleted rows are emptied and the rows below them renumbered; a row whose
+// deletion failed keeps its text and number. What could not be deleted is gathered for one report.
+class DeleteJob : public QObject
+{
+    Q_OBJECT
+public:
+    DeleteJob(SummaryList& list, const AccountTable& accounts, const pop3::SessionOptions& options,
+              QObject* parent = nullptr);
+    ~DeleteJob() override;
+
+    // Returns at once; finished() follows exactly once. Emptied rows are passed over; each mailbox's
+    // account is looked up in the account table when its turn comes.
+    void start(const QList<int>& rows);
+    bool isRunning() const;
+
+    const QList<DeleteFailure>& failures() const;
+    // The closing message listing what stayed on the servers; empty when nothing failed.
+    static QString report(const QList<DeleteFailure>& failures);
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    struct Batch
+    {
+        MailboxKey mailbox;
+        QList<int> rows;
+        QList<SummaryRow> listed; // the rows as they were when the deletion began
+    };
+
+    void runNext();
+    void onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result);
+    void failRows(const Batch& batch, const QList<int>& positions, const QString& reason);
+
+    SummaryList& m_list;
+    const AccountTable& m_accounts;
+    pop3::MailboxSession* m_session;
+    QList<Batch> m_waiting;
+    std::optional<Batch> m_current;
+    QList<DeleteFailure> m_failures;
+    bool m_running = false;
+    bool m_listReplaced = false;
+};
+
+} // namespace posterak

@@ -1,0 +1,77 @@
+#include "HeaderJob.h"
+
+#include "MailboxKey.h"
+#include "SessionErrorText.h"
+#include "SummaryList.h"
+#include "accounts/AccountTable.h"
+#include "pop3/MailboxSession.h"
+
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+HeaderJob::HeaderJob(const pop3::SessionOptions& options, QObject* parent)
+    : QObject(parent), m_session(new pop3::MailboxSession(this))
+{
+    m_session->setOptions(options);
+    connect(m_session, &pop3::MailboxSession::headerFinished, this,
+            [this](const pop3::Result<pop3::HeaderInfo>& result) {
+                if (m_aborted) {
+                    return;
+                }
+                if (result.ok()) {
+                    Q_EMIT loaded(result.value());
+                } else {
+                    Q_EMIT failed(sessionErrorText(result.error()));
+                }
+            });
+}
+
+HeaderJob::~HeaderJob()
+{
+    m_session->disconnect(this);
+}
+
+void HeaderJob::start(const SummaryRow* row, const AccountTable& accounts)
+{
+    m_aborted = false;
+    if (!row) {
+        failLater(u"V souhrnu není vybrána žádná zpráva."_s);
+        return;
+    }
+    if (row->isEmptied()) {
+        failLater(u"Zpráva byla smazána."_s);
+        return;
+    }
+    const std::optional<int> account = MailboxKey::of(*row).findIn(accounts);
+    if (!account) {
+        failLater(MailboxKey::notFoundText());
+        return;
+    }
+    const Account& found = accounts.account(*account);
+    m_session->fetchHeader({found.server, found.user, found.password}, {row->number, row->uid});
+}
+
+void HeaderJob::abort()
+{
+    m_aborted = true;
+    m_session->abort();
+}
+
+QString HeaderJob::dateLine(const pop3::HeaderInfo& info)
+{
+    return info.date + u" @ "_s + QString::number(info.sizeKb) + u" kB"_s;
+}
+
+void HeaderJob::failLater(const QString& reason)
+{
+    QTimer::singleShot(0, this, [this, reason] {
+        if (!m_aborted) {
+            Q_EMIT failed(reason);
+        }
+    });
+}
+
+} // namespace posterak

@@ -1,0 +1,31 @@
+#include "MailboxKey.h"
+
+#include "SummaryList.h"
+#include "accounts/AccountTable.h"
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+MailboxKey MailboxKey::of(const SummaryRow& row)
+{
+    return {row.account, row.server, row.user};
+}
+
+std::optional<int> MailboxKey::findIn(const AccountTable& accounts) const
+{
+    for (int i = 0; i < accounts.rowCount(); ++i) {
+        const Account& candidate = accounts.account(i);
+        if (candidate.name == account && candidate.server == server && candidate.user == user) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+QString MailboxKey::notFoundText()
+{
+    return u"Účet zprávy už v seznamu účtů není (byl přejmenován, změněn nebo odstraněn)."_s;
+}
+
+} // namespace posterak
