@@ -91,7 +91,8 @@ bool DesktopEntry::isApplication() const
 
 QString DesktopEntry::locate(const QString& desktopFileId)
 {
-    static const QRegularExpression plainId(u"^[A-Za-z0-9_][A-Za-z0-9._+-]*\\.desktop$"_s);
+    static const QRegularExpression plainId(
+        QRegularExpression::anchoredPattern(u"[A-Za-z0-9_][A-Za-z0-9._+-]*\\.desktop"_s));
     if (!plainId.match(desktopFileId).hasMatch()) {
         return {};
     }
