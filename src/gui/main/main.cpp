@@ -1,7 +1,29 @@
+#include "main/MessageBox.h"
+#include "main/Posterak.h"
+#include "main/QtTranslation.h"
+#include "main/SingleInstance.h"
+
 #include <QApplication>
+
+using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    QApplication application(argc, argv);
+    application.setApplicationName(u"posterak"_s);
+    application.setDesktopFileName(u"posterak"_s);
+    // The program lives in the tray: closing its last window must not end it.
+    application.setQuitOnLastWindowClosed(false);
+    posterak::QtTranslation::install(application);
+
+    posterak::SingleInstance instance;
+    if (!instance.tryLock()) {
+        posterak::MessageBox::show(nullptr, QMessageBox::Warning, u"Nelze spustit"_s,
+                                   u"POP3 Posterak je již spuštěn!"_s);
+        return 0;
+    }
+
+    posterak::Posterak window(application.arguments().mid(1));
+    window.start();
+    return application.exec();
 }

@@ -1,0 +1,361 @@
+#include "Posterak.h"
+
+#include "IconLoader.h"
+#include "MessageBox.h"
+#include "SystemTrayPort.h"
+#include "tray/TrayRouting.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeView>
+#include <exception>
+
+namespace posterak {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Places and sizes are kept as the window was drawn, in twips: 15 twips make a pixel at 96 dpi, and Qt
+// scales pixels on screens of higher density.
+constexpr int px(int twips)
+{
+    return (twips * 2 + 15) / 30;
+}
+
+constexpr int TIMER1_INTERVAL_MS = 60000;
+
+TrayActivation toTrayActivation(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Context:
+        return TrayActivation::Context;
+    case QSystemTrayIcon::DoubleClick:
+        return TrayActivation::DoubleClick;
+    case QSystemTrayIcon::Trigger:
+        return TrayActivation::Trigger;
+    case QSystemTrayIcon::MiddleClick:
+        return TrayActivation::MiddleClick;
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+    return TrayActivation::Unknown;
+}
+
+QAction* addItem(QMenu* menu, const char* objectName, const QString& caption, const QKeySequence& shortcut = {})
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1StringView(objectName));
+    action->setShortcut(shortcut);
+    return action;
+}
+
+void addSeparator(QMenu* menu, const char* objectName)
+{
+    menu->addSeparator()->setObjectName(QLatin1StringView(objectName));
+}
+
+} // namespace
+
+Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* parent)
+    : QMainWindow(parent), m_systemTray(trayPort ? nullptr : new SystemTrayPort(this)),
+      m_tray(m_display, trayPort ? *trayPort : *m_systemTray), m_accounts(u"Nečinný"_s),
+      m_lifecycle(m_tray, m_accounts), m_noshow(arguments == QStringList{u"noshow"_s}),
+      m_trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable), m_quit([] { QCoreApplication::exit(0); })
+{
+    setObjectName(u"Posterak"_s);
+    setWindowTitle(u"POP3 Posterak"_s);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    buildControls();
+    buildMenus();
+    resize(px(4680), px(3090) + menuBar()->sizeHint().height());
+
+    if (m_systemTray) {
+        m_systemTray->setContextMenu(m_mnuPopup);
+        connect(m_systemTray, &SystemTrayPort::activated, this, &Posterak::trayActivated);
+    }
+    connect(&m_display, &StatusDisplay::changed, this, &Posterak::showStatus);
+    showStatus();
+
+    m_pop.setObjectName(u"POP"_s);
+
+    m_timer1.setObjectName(u"Timer1"_s);
+    m_timer1.setInterval(TIMER1_INTERVAL_MS);
+    m_timer1.start();
+}
+
+Posterak::~Posterak() = default;
+
+void Posterak::buildControls()
+{
+    auto* surface = new QWidget(this);
+    setCentralWidget(surface);
+
+    m_image1 = new QLabel(surface);
+    m_image1->setObjectName(u"Image1"_s);
+    m_image1->setGeometry(px(120), px(120), px(480), px(480));
+
+    m_label1 = new QLabel(surface);
+    m_label1->setObjectName(u"Label1"_s);
+    m_label1->setGeometry(px(840), px(120), px(3735), px(495));
+    m_label1->setTextFormat(Qt::PlainText);
+    QFont labelFont(u"Arial Black"_s);
+    labelFont.setPointSizeF(15.75);
+    m_label1->setFont(labelFont);
+
+    m_listView1 = new QTreeView(surface);
+    m_listView1->setObjectName(u"ListView1"_s);
+    m_listView1->setGeometry(px(120), px(720), px(4455), px(2295));
+    m_listView1->setRootIsDecorated(false);
+    m_listView1->setItemsExpandable(false);
+    m_listView1->setUniformRowHeights(true);
+    m_listView1->setAllColumnsShowFocus(true);
+    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QFont listFont(u"Small Fonts"_s);
+    listFont.setPointSizeF(6.75);
+    m_listView1->setFont(listFont);
+    m_listView1->setModel(&m_accounts);
+    m_listView1->header()->setStretchLastSection(false);
+    const int widths[] = {840, 1040, 840, 840, 540};
+    for (int column = 0; column < AccountTable::ColumnCount; ++column) {
+        m_listView1->setColumnWidth(column, px(widths[column]));
+    }
+}
+
+void Posterak::buildMenus()
+{
+    QMenu* check = menuBar()->addMenu(u"&Posterak"_s);
+    check->setObjectName(u"mnu_check"_s);
+    connect(addItem(check, "mnu_define", u"&Definovat účty"_s, Qt::Key_F5), &QAction::triggered, this,
+            &Posterak::mnu_define_Click);
+    connect(addItem(check, "mnu_checknow", u"&Zkontrolovat hned"_s, Qt::Key_F6), &QAction::triggered, this,
+            &Posterak::mnu_checknow_Click);
+    addSeparator(check, "od1");
+    connect(addItem(check, "mnu_info", u"I&nformace"_s, Qt::Key_F1), &QAction::triggered, this,
+            &Posterak::mnu_info_Click);
+    addSeparator(check, "od2");
+    connect(addItem(check, "mnu_exit", u"&Konec"_s, QKeySequence(Qt::CTRL | Qt::Key_X)), &QAction::triggered, this,
+            &Posterak::mnu_exit_Click);
+
+    QMenu* setup = menuBar()->addMenu(u"&Nastavení"_s);
+    setup->setObjectName(u"mnusetup"_s);
+    connect(addItem(setup, "mnu_runatstart", u"&Spouštět po startu Windows"_s), &QAction::triggered, this,
+            &Posterak::mnu_runatstart_Click);
+    addSeparator(setup, "od4");
+    connect(addItem(setup, "configuration", u"&Konfigurovat"_s, Qt::Key_F8), &QAction::triggered, this,
+            &Posterak::configuration_Click);
+
+    // The tray's menu: never in the menu bar.
+    m_mnuPopup = new QMenu(u"Popup"_s, this);
+    m_mnuPopup->setObjectName(u"mnuPopup"_s);
+    connect(addItem(m_mnuPopup, "mnuMaxim", u"Maximalizovat"_s), &QAction::triggered, this, &Posterak::mnuMaxim_Click);
+    connect(addItem(m_mnuPopup, "mnuHned", u"Zkontrolovat hned"_s), &QAction::triggered, this,
+            &Posterak::mnu_checknow_Click);
+    addSeparator(m_mnuPopup, "mnuod1");
+    connect(addItem(m_mnuPopup, "mnu_finish", u"Ukončit POP3 Posterak"_s), &QAction::triggered, this,
+            &Posterak::mnu_exit_Click);
+}
+
+void Posterak::start()
+{
+    load();
+    if (!m_noshow) {
+        show();
+    }
+}
+
+void Posterak::reload()
+{
+    load();
+}
+
+void Posterak::load()
+{
+    if (m_noshow) {
+        hideToTray();
+    }
+    qint32 poptimeout = this->poptimeout();
+    m_lifecycle.load(poptimeout);
+    setPoptimeout(poptimeout);
+}
+
+AccountTable& Posterak::accountTable()
+{
+    return m_accounts;
+}
+
+StatusDisplay& Posterak::statusDisplay()
+{
+    return m_display;
+}
+
+TrayController& Posterak::tray()
+{
+    return m_tray;
+}
+
+QTimer& Posterak::timer1()
+{
+    return m_timer1;
+}
+
+qint32 Posterak::poptimeout() const
+{
+    return m_pop.options().timeoutMs;
+}
+
+pop3::MailboxSession& Posterak::pop()
+{
+    return m_pop;
+}
+
+void Posterak::setPoptimeout(qint32 value)
+{
+    pop3::SessionOptions options = m_pop.options();
+    options.timeoutMs = value;
+    m_pop.setOptions(options);
+}
+
+bool Posterak::konec() const
+{
+    return m_lifecycle.konec();
+}
+
+QMenu* Posterak::popupMenu() const
+{
+    return m_mnuPopup;
+}
+
+void Posterak::setTrayAvailability(std::function<bool()> available)
+{
+    m_trayAvailable = std::move(available);
+}
+
+void Posterak::setQuitAction(std::function<void()> quit)
+{
+    m_quit = std::move(quit);
+}
+
+// The account editor opens here.
+void Posterak::mnu_define_Click()
+{
+}
+
+// Check now starts here.
+void Posterak::mnu_checknow_Click()
+{
+}
+
+// The about window opens here.
+void Posterak::mnu_info_Click()
+{
+}
+
+void Posterak::mnu_exit_Click()
+{
+    const QMessageBox::StandardButton answer =
+        MessageBox::show(this, QMessageBox::Question, u"Konec"_s, u"Opravdu chcete POP3 Posterak ukončit?"_s,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    m_lifecycle.exit();
+    m_quit();
+}
+
+// Registering the start with the desktop session happens here.
+void Posterak::mnu_runatstart_Click()
+{
+}
+
+// The configuration window opens here.
+void Posterak::configuration_Click()
+{
+}
+
+void Posterak::mnuMaxim_Click()
+{
+    bringBack();
+}
+
+// The summary window opens here.
+void Posterak::showSummary()
+{
+}
+
+void Posterak::trayActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    try {
+        switch (trayAction(trayEventCode(toTrayActivation(reason)), m_tray.stahnout())) {
+        case TrayAction::ShowSummary:
+            showSummary();
+            break;
+        case TrayAction::ShowMainWindow:
+            bringBack();
+            break;
+        case TrayAction::PopupMenu:
+            // The tray opens mnuPopup itself at the mouse (QSystemTrayIcon::setContextMenu), where the desktop
+            // wants its menus; opening it here as well would show it twice.
+        case TrayAction::None:
+            break;
+        }
+    } catch (const std::exception&) {
+        MessageBox::show(this, QMessageBox::NoIcon, u"POP3 Posterak"_s, u"Chyba"_s);
+    }
+}
+
+void Posterak::closeEvent(QCloseEvent* event)
+{
+    if (m_lifecycle.closeRequested()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    hideToTray();
+}
+
+void Posterak::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || m_hiding) {
+        return;
+    }
+    if (!m_lifecycle.closeRequested()) {
+        hideToTray();
+    }
+}
+
+void Posterak::showStatus()
+{
+    m_label1->setText(m_display.label());
+    m_image1->setPixmap(IconLoader::icon(m_display.image()).pixmap(m_image1->size()));
+    setWindowIcon(IconLoader::icon(m_display.windowIcon()));
+}
+
+// Without a tray on the desktop a hidden window could never be brought back, so it goes to the task bar.
+void Posterak::hideToTray()
+{
+    m_hiding = true;
+    if (m_trayAvailable()) {
+        hide();
+    } else {
+        showMinimized();
+    }
+    m_hiding = false;
+}
+
+void Posterak::bringBack()
+{
+    setWindowState(Qt::WindowNoState);
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace posterak

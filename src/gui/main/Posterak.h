@@ -1,0 +1,108 @@
+#pragma once
+
+#include "accounts/AccountTable.h"
+#include "pop3/MailboxSession.h"
+#include "tray/ProgramLifecycle.h"
+#include "tray/StatusDisplay.h"
+#include "tray/TrayController.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTreeView;
+
+namespace posterak {
+
+class SystemTrayPort;
+
+// The main window "POP3 Posterak": it lives for the whole run, holds what the other windows share (the
+// account table, the status display, the tray, the minute timer Timer1 and the main session POP)
+// and routes the menus and the tray's clicks. The rules behind its load, close and exit are in
+// ProgramLifecycle; the window only shows, hides and ends.
+//
+// The confirmed exit removes the tray icon and leaves the event loop with QCoreApplication::exit(), never
+// quit(): quit() first offers every window a close event, and a window that stores its values when closed
+// (the configuration window) must not do so when the program ends. Windows are then destroyed with the
+// main window, which sends no close event either.
+class Posterak : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // arguments: the command line after the program's name; exactly "noshow" starts hidden in the tray.
+    // trayPort: where tray calls go; the desktop's tray when none is given.
+    explicit Posterak(const QStringList& arguments, TrayPort* trayPort = nullptr, QWidget* parent = nullptr);
+    ~Posterak() override;
+
+    // The load: hides the window for "noshow", reads the settings and the accounts, adds the tray icon;
+    // then shows the window unless it starts hidden.
+    void start();
+
+    AccountTable& accountTable();
+    StatusDisplay& statusDisplay();
+    TrayController& tray();
+    QTimer& timer1();
+    // The main session POP; its time-out follows poptimeout.
+    pop3::MailboxSession& pop();
+    qint32 poptimeout() const;
+    // The main session's time-out in milliseconds (10000 until config.cfg says otherwise).
+    void setPoptimeout(qint32 value);
+    bool konec() const;
+    QMenu* popupMenu() const;
+
+    // Whether the desktop has a tray to hide in; asked at every hide, since a tray may appear later.
+    void setTrayAvailability(std::function<bool()> available);
+    // How the confirmed exit ends the program (QCoreApplication::exit(0) unless a test replaces it).
+    void setQuitAction(std::function<void()> quit);
+
+public Q_SLOTS:
+    // Repeats the whole load in the running program (after the account editor saved the accounts).
+    void reload();
+
+    void mnu_define_Click();
+    void mnu_checknow_Click();
+    void mnu_info_Click();
+    void mnu_exit_Click();
+    void mnu_runatstart_Click();
+    void configuration_Click();
+    void mnuMaxim_Click();
+    void showSummary();
+
+    void trayActivated(QSystemTrayIcon::ActivationReason reason);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void load();
+    void showStatus();
+    void hideToTray();
+    void bringBack();
+
+    StatusDisplay m_display;
+    SystemTrayPort* m_systemTray = nullptr;
+    TrayController m_tray;
+    AccountTable m_accounts;
+    ProgramLifecycle m_lifecycle;
+    QTimer m_timer1;
+    pop3::MailboxSession m_pop;
+    bool m_noshow = false;
+    bool m_hiding = false;
+    std::function<bool()> m_trayAvailable;
+    std::function<void()> m_quit;
+
+    QLabel* m_image1 = nullptr;
+    QLabel* m_label1 = nullptr;
+    QTreeView* m_listView1 = nullptr;
+    QMenu* m_mnuPopup = nullptr;
+};
+
+} // namespace posterak
