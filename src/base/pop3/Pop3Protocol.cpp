@@ -165,7 +165,8 @@ void Pop3Protocol::parse()
         const qsizetype newline = m_buffer.indexOf('\n', m_scanFrom);
         if (newline < 0) {
             m_scanFrom = m_buffer.size();
-            if (m_buffer.size() - m_lineStart > lineLimit()) {
+            // + 1: the CR of a line at the limit may arrive before its LF.
+            if (m_buffer.size() - m_lineStart > lineLimit() + 1) {
                 breakProtocol(m_inBody ? u"odpověď serveru je příliš dlouhá"_s : u"řádek odpovědi je příliš dlouhý"_s);
             }
             break;
@@ -297,6 +298,7 @@ void Pop3Protocol::completeReply()
         m_capabilities = reply.ok ? parseCapabilities(reply.lines) : Pop3Capabilities{};
         break;
     case Kind::Stls:
+        m_stlsPending = false;
         if (reply.ok) {
             setState(State::StartTls);
         }
@@ -352,11 +354,7 @@ Pop3Protocol::Misuse Pop3Protocol::checkSend(const Pop3Command& command) const
         arg.contains('\r') || arg.contains('\n') || arg.contains('\0')) {
         return Misuse::BadArgument;
     }
-    const bool stlsPending =
-        std::any_of(m_inFlight.begin(), m_inFlight.end(),
-                    [](const InFlight& f) { return f.command.kind == Kind::Stls; }) ||
-        std::any_of(m_queue.begin(), m_queue.end(), [](const Pop3Command& c) { return c.kind == Kind::Stls; });
-    if (m_state == State::StartTls || stlsPending) {
+    if (m_state == State::StartTls || m_stlsPending) {
         return Misuse::WrongState;
     }
     switch (command.kind) {
@@ -386,9 +384,8 @@ Pop3Protocol::Misuse Pop3Protocol::send(const Pop3Command& command)
         return misuse;
     }
     m_queue.push_back(command);
-    if (command.kind == Kind::Quit) {
-        m_quitQueued = true;
-    }
+    m_quitQueued = m_quitQueued || command.kind == Kind::Quit;
+    m_stlsPending = m_stlsPending || command.kind == Kind::Stls;
     return Misuse::None;
 }
 

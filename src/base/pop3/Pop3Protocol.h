@@ -151,6 +151,7 @@ private:
     State m_state = State::Greeting;
     bool m_tls = false;
     bool m_quitQueued = false;
+    bool m_stlsPending = false;
     QString m_peerError;
     Pop3Capabilities m_capabilities;
     QByteArray m_apopTimestamp;

@@ -1,0 +1,559 @@
+#include "pop3/Pop3Protocol.h"
+
+#include <QTest>
+
+using namespace posterak::pop3;
+using namespace Qt::StringLiterals;
+using Kind = Pop3Command::Kind;
+using State = Pop3Protocol::State;
+using Misuse = Pop3Protocol::Misuse;
+
+namespace {
+
+// One step of a transcript: the client asks for a command, the server sends bytes, or the client must
+// have exactly these bytes to send now.
+struct Step
+{
+    enum class Type { Send, Server, ClientSends };
+    Type type;
+    Pop3Command command;
+    QByteArray bytes;
+};
+
+Step cmd(Kind kind, QByteArray argument = {})
+{
+    return {Step::Type::Send, {kind, std::move(argument)}, {}};
+}
+
+Step server(QByteArray bytes)
+{
+    return {Step::Type::Server, {}, std::move(bytes)};
+}
+
+Step client(QByteArray bytes)
+{
+    return {Step::Type::ClientSends, {}, std::move(bytes)};
+}
+
+using Transcript = QList<Step>;
+
+QByteArray kindName(Kind kind)
+{
+    static const QList<std::pair<Kind, QByteArray>> names{
+        {Kind::Greeting, "GREETING"}, {Kind::Capa, "CAPA"}, {Kind::Stls, "STLS"}, {Kind::User, "USER"},
+        {Kind::Pass, "PASS"},         {Kind::Apop, "APOP"}, {Kind::Stat, "STAT"}, {Kind::Uidl, "UIDL"},
+        {Kind::List, "LIST"},         {Kind::Top, "TOP"},   {Kind::Dele, "DELE"}, {Kind::Noop, "NOOP"},
+        {Kind::Rset, "RSET"},         {Kind::Quit, "QUIT"}};
+    for (const auto& [k, name] : names) {
+        if (k == kind) {
+            return name;
+        }
+    }
+    return "?";
+}
+
+// "KIND ok|err [code] text {line|line}"
+QByteArray describe(const Pop3Reply& reply)
+{
+    QByteArray out = kindName(reply.command.kind) + (reply.ok ? " ok" : " err");
+    if (!reply.responseCode.isEmpty()) {
+        out += " [" + reply.responseCode + "]";
+    }
+    out += " " + reply.text;
+    if (!reply.lines.isEmpty()) {
+        out += " {" + reply.lines.join('|') + "}";
+    }
+    return out;
+}
+
+enum class Feeding { Whole, ByteByByte, TrailingBytes };
+
+struct Outcome
+{
+    QList<QByteArray> replies;
+    State state;
+    QString failure; // a step that did not go as the transcript says
+};
+
+Outcome play(const Transcript& transcript, Feeding feeding)
+{
+    Pop3Protocol protocol;
+    Outcome outcome;
+    const auto drain = [&] {
+        while (auto reply = protocol.nextReply()) {
+            outcome.replies.append(describe(*reply));
+        }
+    };
+    qsizetype lastServer = -1;
+    for (qsizetype i = 0; i < transcript.size(); ++i) {
+        if (transcript[i].type == Step::Type::Server) {
+            lastServer = i;
+        }
+    }
+    for (qsizetype i = 0; i < transcript.size(); ++i) {
+        const Step& step = transcript[i];
+        switch (step.type) {
+        case Step::Type::Send:
+            if (protocol.send(step.command) != Misuse::None) {
+                outcome.failure = u"send refused at step %1"_s.arg(i);
+            }
+            break;
+        case Step::Type::Server: {
+            QByteArray bytes = step.bytes;
+            // The start of a reply that never completes must change nothing.
+            if (feeding == Feeding::TrailingBytes && i == lastServer) {
+                bytes += "+OK this line has no end";
+            }
+            if (feeding == Feeding::ByteByByte) {
+                for (const char c : std::as_const(bytes)) {
+                    protocol.feed(QByteArrayView(&c, 1));
+                }
+            } else {
+                protocol.feed(bytes);
+            }
+            drain();
+            break;
+        }
+        case Step::Type::ClientSends: {
+            const QByteArray sent = protocol.takeOutgoing();
+            if (sent != step.bytes) {
+                outcome.failure = u"step %1: client sent \"%2\", expected \"%3\""_s.arg(i).arg(
+                    QString::fromLatin1(sent), QString::fromLatin1(step.bytes));
+            }
+            break;
+        }
+        }
+        if (!outcome.failure.isEmpty()) {
+            break;
+        }
+    }
+    drain();
+    outcome.state = protocol.state();
+    return outcome;
+}
+
+Transcript loggedIn(const QByteArray& capa = "+OK\r\nUSER\r\n.\r\n")
+{
+    return {server("+OK ready\r\n"),   cmd(Kind::Capa),        client("CAPA\r\n"), server(capa),
+            cmd(Kind::User, "joe"),    client("USER joe\r\n"), server("+OK\r\n"),  cmd(Kind::Pass, "secret"),
+            client("PASS secret\r\n"), server("+OK in\r\n")};
+}
+
+QList<QByteArray> loggedInReplies(const QByteArray& capa = "CAPA ok  {USER}")
+{
+    return {"GREETING ok ready", capa, "USER ok ", "PASS ok in"};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Transcript)
+Q_DECLARE_METATYPE(Pop3Command)
+
+class TestPop3Protocol : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void transcripts_data();
+    void transcripts();
+    void boundedBuffers_data();
+    void boundedBuffers();
+    void misuse_data();
+    void misuse();
+    void pipeliningWindow_data();
+    void pipeliningWindow();
+    void injectedAfterStls_data();
+    void injectedAfterStls();
+    void apop_data();
+    void apop();
+    void listingLines_data();
+    void listingLines();
+};
+
+void TestPop3Protocol::transcripts_data()
+{
+    QTest::addColumn<Transcript>("transcript");
+    QTest::addColumn<QList<QByteArray>>("replies");
+    QTest::addColumn<State>("state");
+
+    QTest::newRow("user/pass, stat, quit")
+        << (loggedIn() + Transcript{cmd(Kind::Stat), client("STAT\r\n"), server("+OK 2 320\r\n"), cmd(Kind::Quit),
+                                    client("QUIT\r\n"), server("+OK bye\r\n")})
+        << (loggedInReplies() + QList<QByteArray>{"STAT ok 2 320", "QUIT ok bye"}) << State::Closed;
+
+    QTest::newRow("TOP body: byte-stuffing undone, empty line kept")
+        << (loggedIn() + Transcript{cmd(Kind::Top, "1 0"), client("TOP 1 0\r\n"),
+                                    server("+OK header\r\nSubject: a\r\n..dot\r\n.x\r\n\r\n.\r\n")})
+        << (loggedInReplies() + QList<QByteArray>{"TOP ok header {Subject: a|.dot|x|}"}) << State::Transaction;
+
+    QTest::newRow("bare LF line ends") << (loggedIn() + Transcript{cmd(Kind::Uidl), client("UIDL\r\n"),
+                                                                   server("+OK\n1 a\n2 b\n.\n")})
+                                       << (loggedInReplies() + QList<QByteArray>{"UIDL ok  {1 a|2 b}"})
+                                       << State::Transaction;
+
+    QTest::newRow("single-line UIDL and LIST with argument")
+        << (loggedIn() + Transcript{cmd(Kind::Uidl, "2"), client("UIDL 2\r\n"), server("+OK 2 b\r\n"),
+                                    cmd(Kind::List, "2"), client("LIST 2\r\n"), server("+OK 2 120\r\n")})
+        << (loggedInReplies() + QList<QByteArray>{"UIDL ok 2 b", "LIST ok 2 120"}) << State::Transaction;
+
+    QTest::newRow("-ERR to a multi-line command has no body")
+        << (loggedIn() + Transcript{cmd(Kind::Top, "9 0"), client("TOP 9 0\r\n"), server("-ERR no such message\r\n"),
+                                    cmd(Kind::Noop), client("NOOP\r\n"), server("+OK\r\n")})
+        << (loggedInReplies() + QList<QByteArray>{"TOP err no such message", "NOOP ok "}) << State::Transaction;
+
+    QTest::newRow("CAPA refused: login goes on")
+        << Transcript{server("+OK ready\r\n"), cmd(Kind::Capa),        client("CAPA\r\n"), server("-ERR unknown\r\n"),
+                      cmd(Kind::User, "joe"),  client("USER joe\r\n"), server("+OK\r\n")}
+        << QList<QByteArray>{"GREETING ok ready", "CAPA err unknown", "USER ok "} << State::Authorization;
+
+    QTest::newRow("in-use response code kept, still not logged in")
+        << Transcript{server("+OK ready\r\n"),
+                      cmd(Kind::User, "joe"),
+                      client("USER joe\r\n"),
+                      server("+OK\r\n"),
+                      cmd(Kind::Pass, "secret"),
+                      client("PASS secret\r\n"),
+                      server("-ERR [IN-USE] mailbox locked\r\n")}
+        << QList<QByteArray>{"GREETING ok ready", "USER ok ", "PASS err [IN-USE] [IN-USE] mailbox locked"}
+        << State::Authorization;
+
+    QTest::newRow("commands wait for the greeting")
+        << Transcript{cmd(Kind::User, "joe"), client(""), server("+OK hi\r\n"), client("USER joe\r\n")}
+        << QList<QByteArray>{"GREETING ok hi"} << State::Authorization;
+
+    QTest::newRow("greeting -ERR closes")
+        << Transcript{server("-ERR too busy\r\n")} << QList<QByteArray>{"GREETING err too busy"} << State::Closed;
+
+    QTest::newRow("STLS accepted waits for the handshake")
+        << Transcript{server("+OK ready\r\n"), cmd(Kind::Stls), client("STLS\r\n"), server("+OK go ahead\r\n")}
+        << QList<QByteArray>{"GREETING ok ready", "STLS ok go ahead"} << State::StartTls;
+
+    QTest::newRow("status line neither +OK nor -ERR")
+        << Transcript{server("* OK IMAP here\r\n")} << QList<QByteArray>{} << State::Broken;
+
+    QTest::newRow("+OKAY is not +OK") << Transcript{server("+OKAY\r\n")} << QList<QByteArray>{} << State::Broken;
+
+    QTest::newRow("reply nobody asked for") << Transcript{server("+OK ready\r\n+OK surprise\r\n")}
+                                            << QList<QByteArray>{"GREETING ok ready"} << State::Broken;
+
+    QTest::newRow("STAT without numbers")
+        << (loggedIn() + Transcript{cmd(Kind::Stat), client("STAT\r\n"), server("+OK many messages\r\n")})
+        << loggedInReplies() << State::Broken;
+
+    QTest::newRow("STAT with a negative count")
+        << (loggedIn() + Transcript{cmd(Kind::Stat), client("STAT\r\n"), server("+OK -1 0\r\n")}) << loggedInReplies()
+        << State::Broken;
+}
+
+void TestPop3Protocol::transcripts()
+{
+    QFETCH(Transcript, transcript);
+    QFETCH(QList<QByteArray>, replies);
+    QFETCH(State, state);
+
+    for (const Feeding feeding : {Feeding::Whole, Feeding::ByteByByte, Feeding::TrailingBytes}) {
+        if (feeding == Feeding::TrailingBytes && state == State::StartTls) {
+            continue; // trailing bytes after STLS are an attack; injectedAfterStls covers them
+        }
+        const Outcome outcome = play(transcript, feeding);
+        QVERIFY2(outcome.failure.isEmpty(), qPrintable(outcome.failure + u" (feeding %1)"_s.arg(int(feeding))));
+        QCOMPARE(outcome.replies, replies);
+        QCOMPARE(outcome.state, state);
+    }
+}
+
+void TestPop3Protocol::boundedBuffers_data()
+{
+    QTest::addColumn<Transcript>("transcript");
+    QTest::addColumn<QByteArray>("flood"); // fed after the transcript, a kilobyte at a time
+    QTest::addColumn<State>("state");
+
+    const QByteArray longLine = QByteArray(Pop3Protocol::MAX_STATUS_LINE, 'x');
+    QTest::newRow("greeting at the cap fits") << Transcript{} << "+OK " + longLine.first(longLine.size() - 4) + "\r\n"
+                                              << State::Authorization;
+    QTest::newRow("greeting over the cap, with line end") << Transcript{} << "+OK" + longLine + "\r\n" << State::Broken;
+    QTest::newRow("10 MB without a line end") << Transcript{} << QByteArray(10 * 1024 * 1024, 'y') << State::Broken;
+
+    const Transcript top = loggedIn() + Transcript{cmd(Kind::Top, "1 0"), client("TOP 1 0\r\n")};
+    QByteArray bigHeader = "+OK\r\n";
+    while (bigHeader.size() <= Pop3Protocol::MAX_HEADER_REPLY) {
+        bigHeader += "X-Filler: " + QByteArray(60, 'f') + "\r\n";
+    }
+    QTest::newRow("header over the cap in many lines") << top << bigHeader + ".\r\n" << State::Broken;
+    QTest::newRow("header of one endless line")
+        << top << "+OK\r\n" + QByteArray(Pop3Protocol::MAX_HEADER_REPLY + 10, 'h') << State::Broken;
+    QTest::newRow("header within the cap")
+        << top << "+OK\r\n" + QByteArray(Pop3Protocol::MAX_HEADER_REPLY / 2, 'h') + "\r\n.\r\n"
+        << State::Transaction;
+
+    // Two messages: a UIDL listing far longer than two lines is not a listing of this mailbox.
+    const Transcript uidl = loggedIn() + Transcript{cmd(Kind::Stat), client("STAT\r\n"), server("+OK 2 200\r\n"),
+                                                    cmd(Kind::Uidl), client("UIDL\r\n")};
+    QByteArray endlessListing = "+OK\r\n";
+    for (int i = 1; i <= 1000; ++i) {
+        endlessListing += QByteArray::number(i) + " uid" + QByteArray::number(i) + "\r\n";
+    }
+    QTest::newRow("listing far beyond STAT's count") << uidl << endlessListing << State::Broken;
+    QTest::newRow("listing as long as STAT's count")
+        << uidl << QByteArray("+OK\r\n1 a\r\n2 b\r\n.\r\n") << State::Transaction;
+}
+
+void TestPop3Protocol::boundedBuffers()
+{
+    QFETCH(Transcript, transcript);
+    QFETCH(QByteArray, flood);
+    QFETCH(State, state);
+
+    Transcript all = transcript;
+    if (transcript.isEmpty()) {
+        all.append(server({}));
+    }
+    Pop3Protocol protocol;
+    // Replay the transcript, then pour the flood in.
+    for (const Step& step : std::as_const(all)) {
+        if (step.type == Step::Type::Send) {
+            QCOMPARE(protocol.send(step.command), Misuse::None);
+        } else if (step.type == Step::Type::Server) {
+            protocol.feed(step.bytes);
+        } else {
+            QCOMPARE(protocol.takeOutgoing(), step.bytes);
+        }
+    }
+    for (qsizetype at = 0; at < flood.size() && protocol.state() != State::Broken; at += 1024) {
+        protocol.feed(QByteArrayView(flood).sliced(at, std::min<qsizetype>(1024, flood.size() - at)));
+    }
+    QCOMPARE(protocol.state(), state);
+    if (state == State::Broken) {
+        QVERIFY(!protocol.peerError().isEmpty());
+    }
+}
+
+void TestPop3Protocol::misuse_data()
+{
+    QTest::addColumn<Transcript>("before");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<Pop3Command>("command");
+    QTest::addColumn<Misuse>("misuse");
+
+    const Transcript greeted{server("+OK ready\r\n")};
+    QTest::newRow("STAT before login") << greeted << false << Pop3Command{Kind::Stat, {}} << Misuse::WrongState;
+    QTest::newRow("DELE before login") << greeted << false << Pop3Command{Kind::Dele, "1"} << Misuse::WrongState;
+    QTest::newRow("USER with CR LF inside")
+        << greeted << false << Pop3Command{Kind::User, "joe\r\nDELE 1"} << Misuse::BadArgument;
+    QTest::newRow("PASS with NUL") << greeted << false << Pop3Command{Kind::Pass, QByteArray("a\0b", 3)}
+                                   << Misuse::BadArgument;
+    QTest::newRow("USER without a name") << greeted << false << Pop3Command{Kind::User, {}} << Misuse::BadArgument;
+    QTest::newRow("STAT with an argument")
+        << (loggedIn()) << false << Pop3Command{Kind::Stat, "1"} << Misuse::BadArgument;
+    QTest::newRow("greeting is not a command")
+        << greeted << false << Pop3Command{Kind::Greeting, {}} << Misuse::BadArgument;
+    QTest::newRow("STLS inside TLS") << greeted << true << Pop3Command{Kind::Stls, {}} << Misuse::WrongState;
+    QTest::newRow("STLS after login") << loggedIn() << false << Pop3Command{Kind::Stls, {}} << Misuse::WrongState;
+    QTest::newRow("STLS with a command outstanding") << Transcript{server("+OK ready\r\n"), cmd(Kind::Capa)} << false
+                                                     << Pop3Command{Kind::Stls, {}} << Misuse::WrongState;
+    QTest::newRow("command behind STLS") << Transcript{server("+OK ready\r\n"), cmd(Kind::Stls)} << false
+                                         << Pop3Command{Kind::User, "joe"} << Misuse::WrongState;
+    QTest::newRow("command before the TLS handshake")
+        << Transcript{server("+OK ready\r\n"), cmd(Kind::Stls), client("STLS\r\n"), server("+OK\r\n")} << false
+        << Pop3Command{Kind::Capa, {}} << Misuse::WrongState;
+    QTest::newRow("command after QUIT") << Transcript{server("+OK ready\r\n"), cmd(Kind::Quit)} << false
+                                        << Pop3Command{Kind::Noop, {}} << Misuse::Finished;
+    QTest::newRow("command after a broken reply")
+        << Transcript{server("garbage\r\n")} << false << Pop3Command{Kind::Noop, {}} << Misuse::Finished;
+}
+
+void TestPop3Protocol::misuse()
+{
+    QFETCH(Transcript, before);
+    QFETCH(bool, tls);
+    QFETCH(Pop3Command, command);
+    QFETCH(Misuse, misuse);
+
+    Pop3Protocol protocol(tls);
+    for (const Step& step : std::as_const(before)) {
+        if (step.type == Step::Type::Send) {
+            QCOMPARE(protocol.send(step.command), Misuse::None);
+        } else if (step.type == Step::Type::Server) {
+            protocol.feed(step.bytes);
+        } else {
+            QCOMPARE(protocol.takeOutgoing(), step.bytes);
+        }
+    }
+    const State stateBefore = protocol.state();
+    protocol.takeOutgoing();
+    QCOMPARE(protocol.send(command), misuse);
+    QCOMPARE(protocol.state(), stateBefore);
+    // A refused command never reaches the wire.
+    QCOMPARE(protocol.takeOutgoing(), QByteArray());
+}
+
+void TestPop3Protocol::pipeliningWindow_data()
+{
+    QTest::addColumn<QByteArray>("capa");
+    QTest::addColumn<int>("commands");
+    QTest::addColumn<bool>("pipelined");
+
+    QTest::newRow("no PIPELINING: lock-step") << QByteArray("+OK\r\nUSER\r\n.\r\n") << 50 << false;
+    QTest::newRow("PIPELINING, a small mailbox: all at once")
+        << QByteArray("+OK\r\nPIPELINING\r\n.\r\n") << 2000 << true;
+    QTest::newRow("PIPELINING, a huge mailbox: bounded by bytes")
+        << QByteArray("+OK\r\nPIPELINING\r\n.\r\n") << 20000 << true;
+}
+
+void TestPop3Protocol::pipeliningWindow()
+{
+    QFETCH(QByteArray, capa);
+    QFETCH(int, commands);
+    QFETCH(bool, pipelined);
+
+    Pop3Protocol protocol;
+    protocol.feed("+OK ready\r\n");
+    QCOMPARE(protocol.send({Kind::Capa, {}}), Misuse::None);
+    protocol.takeOutgoing();
+    protocol.feed(capa);
+    // Logging in is lock-step even with PIPELINING: PASS must not follow USER before USER is answered.
+    QCOMPARE(protocol.send({Kind::User, "joe"}), Misuse::None);
+    QCOMPARE(protocol.send({Kind::Pass, "pw"}), Misuse::None);
+    QCOMPARE(protocol.takeOutgoing(), QByteArray("USER joe\r\n"));
+    protocol.feed("+OK\r\n");
+    QCOMPARE(protocol.takeOutgoing(), QByteArray("PASS pw\r\n"));
+    protocol.feed("+OK\r\n");
+    QCOMPARE(protocol.state(), State::Transaction);
+    while (protocol.nextReply()) {
+    }
+
+    for (int i = 1; i <= commands; ++i) {
+        QCOMPARE(protocol.send({Kind::Dele, QByteArray::number(i)}), Misuse::None);
+    }
+    int answered = 0;
+    int sentTotal = 0;
+    while (answered < commands) {
+        const QByteArray sent = protocol.takeOutgoing();
+        const int lines = int(sent.count("\r\n"));
+        QVERIFY(lines > 0);
+        QVERIFY(protocol.bytesInFlight() <= Pop3Protocol::PIPELINE_WINDOW);
+        if (!pipelined) {
+            QCOMPARE(lines, 1);
+        } else if (sentTotal == 0) {
+            // The first burst fills the window (or holds everything when that is less).
+            const qsizetype everything = commands * qsizetype(QByteArray("DELE 10000\r\n").size());
+            QVERIFY(protocol.bytesInFlight() > std::min(everything, Pop3Protocol::PIPELINE_WINDOW) / 2);
+        }
+        sentTotal += lines;
+        QByteArray replies;
+        for (int i = 0; i < lines; ++i) {
+            replies += "+OK deleted\r\n";
+        }
+        protocol.feed(replies);
+        int got = 0;
+        while (protocol.nextReply()) {
+            ++got;
+        }
+        QCOMPARE(got, lines);
+        answered += got;
+    }
+    QCOMPARE(sentTotal, commands);
+    QVERIFY(!protocol.hasPending());
+    QVERIFY(protocol.wantsCommands());
+}
+
+void TestPop3Protocol::injectedAfterStls_data()
+{
+    QTest::addColumn<QByteArrayList>("chunks");
+    QTest::addColumn<State>("state");
+
+    QTest::newRow("clean +OK") << QByteArrayList{"+OK begin TLS\r\n"} << State::StartTls;
+    QTest::newRow("reply injected in the same read")
+        << QByteArrayList{"+OK begin TLS\r\n+OK fake CAPA\r\n"} << State::Broken;
+    QTest::newRow("partial line injected in the same read") << QByteArrayList{"+OK begin TLS\r\nX"} << State::Broken;
+    QTest::newRow("bytes in a later read") << QByteArrayList{"+OK begin TLS\r\n", "-ERR"} << State::Broken;
+    QTest::newRow("STLS refused") << QByteArrayList{"-ERR not now\r\n"} << State::Authorization;
+}
+
+void TestPop3Protocol::injectedAfterStls()
+{
+    QFETCH(QByteArrayList, chunks);
+    QFETCH(State, state);
+
+    Pop3Protocol protocol;
+    protocol.feed("+OK ready <1.2@host>\r\n");
+    QCOMPARE(protocol.send({Kind::Capa, {}}), Misuse::None);
+    protocol.takeOutgoing();
+    protocol.feed("+OK\r\nSTLS\r\nUSER\r\n.\r\n");
+    QVERIFY(protocol.capabilities().stls);
+    QCOMPARE(protocol.send({Kind::Stls, {}}), Misuse::None);
+    QCOMPARE(protocol.takeOutgoing(), QByteArray("STLS\r\n"));
+    for (const QByteArray& chunk : std::as_const(chunks)) {
+        protocol.feed(chunk);
+    }
+    QCOMPARE(protocol.state(), state);
+    if (state != State::StartTls) {
+        return;
+    }
+    // Inside TLS nothing learnt in the clear is trusted: capabilities and timestamp are asked for again.
+    QCOMPARE(protocol.tlsEstablished(), Misuse::None);
+    QVERIFY(protocol.isTls());
+    QCOMPARE(protocol.state(), State::Authorization);
+    QVERIFY(!protocol.capabilities().known);
+    QVERIFY(protocol.apopTimestamp().isEmpty());
+    QCOMPARE(protocol.send({Kind::Stls, {}}), Misuse::WrongState);
+}
+
+void TestPop3Protocol::apop_data()
+{
+    QTest::addColumn<QByteArray>("greeting");
+    QTest::addColumn<QByteArray>("timestamp");
+
+    // RFC 1939 section 7's example.
+    QTest::newRow("RFC 1939 example") << QByteArray("+OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>\r\n")
+                                      << QByteArray("<1896.697170952@dbc.mtview.ca.us>");
+    QTest::newRow("no timestamp") << QByteArray("+OK Dovecot ready.\r\n") << QByteArray();
+    QTest::newRow("angle brackets without @") << QByteArray("+OK <not a stamp>\r\n") << QByteArray();
+    QTest::newRow("unclosed") << QByteArray("+OK <1.2@host\r\n") << QByteArray();
+}
+
+void TestPop3Protocol::apop()
+{
+    QFETCH(QByteArray, greeting);
+    QFETCH(QByteArray, timestamp);
+
+    Pop3Protocol protocol;
+    protocol.feed(greeting);
+    QCOMPARE(protocol.apopTimestamp(), timestamp);
+    QCOMPARE(Pop3Protocol::apopDigest("<1896.697170952@dbc.mtview.ca.us>", "tanstaaf"),
+             QByteArray("c4c9334bac560ecc979e58001b3e22fb"));
+}
+
+void TestPop3Protocol::listingLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<QByteArray>("rest");
+
+    QTest::newRow("uid") << QByteArray("1 whqtswO00WBw418f9t5JxYwZ") << true << qint64(1)
+                         << QByteArray("whqtswO00WBw418f9t5JxYwZ");
+    QTest::newRow("size with more after it") << QByteArray("12 3400 extra") << true << qint64(12) << QByteArray("3400");
+    QTest::newRow("large number") << QByteArray("2147483648 x") << true << qint64(2147483648) << QByteArray("x");
+    QTest::newRow("no second word") << QByteArray("1") << false << qint64(0) << QByteArray();
+    QTest::newRow("signed number") << QByteArray("-1 x") << false << qint64(0) << QByteArray();
+    QTest::newRow("not a number") << QByteArray("one x") << false << qint64(0) << QByteArray();
+    QTest::newRow("number too long") << QByteArray("1234567890123456789012 x") << false << qint64(0) << QByteArray();
+}
+
+void TestPop3Protocol::listingLines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, valid);
+    QFETCH(qint64, number);
+    QFETCH(QByteArray, rest);
+
+    const auto parsed = Pop3Protocol::parseListing(line);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid) {
+        QCOMPARE(parsed->first, number);
+        QCOMPARE(parsed->second, rest);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestPop3Protocol)
+#include "tst_pop3protocol.moc"
