@@ -1,0 +1,191 @@
+#include "Summary.h"
+
+#include "Resources.h"
+#include "Twips.h"
+#include "main/MessageBox.h"
+#include "pop3/MailboxSession.h"
+#include "summary/DeleteJob.h"
+#include "summary/MailClientLauncher.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+using twips::px;
+
+Summary::Summary(const SummaryContext& context, std::function<void(const SummaryRow*)> showProperties)
+    : m_context(context), m_showProperties(std::move(showProperties)), m_effects(context.display, context.tray),
+      m_list(new SummaryList(this)),
+      m_deleteJob(new DeleteJob(*m_list, context.accounts, context.sessionOptions(), this)),
+      m_launcher(new MailClientLauncher(this))
+{
+    setObjectName(u"Summary"_s);
+    setWindowTitle(u"Souhrn"_s);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(builtinIcon(u"summary"_s));
+    setFixedSize(px(6705), px(4335));
+    buildControls();
+
+    connect(m_deleteJob, &DeleteJob::finished, this, &Summary::deletionFinished);
+    connect(m_launcher, &MailClientLauncher::finished, this, &Summary::handOverFinished);
+}
+
+Summary::~Summary() = default;
+
+void Summary::buildControls()
+{
+    m_listView1 = new QTreeView(this);
+    m_listView1->setObjectName(u"ListView1"_s);
+    m_listView1->setGeometry(px(120), px(120), px(6495), px(3615));
+    m_listView1->setRootIsDecorated(false);
+    m_listView1->setItemsExpandable(false);
+    m_listView1->setUniformRowHeights(true);
+    m_listView1->setAllColumnsShowFocus(true);
+    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    QFont listFont(u"Small Fonts"_s);
+    listFont.setPointSizeF(6.75);
+    m_listView1->setFont(listFont);
+    m_listView1->setModel(m_list);
+    m_listView1->header()->setStretchLastSection(false);
+    const int widths[] = {1440, 1940, 1940, 1040};
+    for (int column = 0; column < SummaryList::ColumnCount; ++column) {
+        m_listView1->setColumnWidth(column, px(widths[column]));
+    }
+
+    m_frame1 = new QFrame(this);
+    m_frame1->setObjectName(u"Frame1"_s);
+    m_frame1->setGeometry(px(960), px(1680), px(4815), px(855));
+    m_frame1->setFrameShape(QFrame::Box);
+    m_frame1->setFrameShadow(QFrame::Sunken);
+    m_frame1->setAutoFillBackground(true);
+    auto* image1 = new QLabel(m_frame1);
+    image1->setObjectName(u"Image1"_s);
+    image1->setGeometry(px(120), px(240), px(480), px(480));
+    image1->setPixmap(builtinIcon(u"busy-delete"_s).pixmap(px(480), px(480)));
+    auto* label4 = new QLabel(u"Mažu zprávu, čekejte prosím ..."_s, m_frame1);
+    label4->setObjectName(u"Label4"_s);
+    label4->setGeometry(px(840), px(360), px(3855), px(255));
+    QFont noticeFont(u"MS Sans Serif"_s);
+    noticeFont.setPointSizeF(8.25);
+    noticeFont.setBold(true);
+    label4->setFont(noticeFont);
+    m_frame1->hide();
+
+    m_command4 = new QPushButton(u"Vla&stnosti"_s, this);
+    m_command4->setObjectName(u"Command4"_s);
+    m_command4->setGeometry(px(120), px(3840), px(1455), px(375));
+    connect(m_command4, &QPushButton::clicked, this, &Summary::Command4_Click);
+
+    m_command2 = new QPushButton(u"&Odstranit vybrané"_s, this);
+    m_command2->setObjectName(u"Command2"_s);
+    m_command2->setGeometry(px(3240), px(3840), px(1455), px(375));
+    connect(m_command2, &QPushButton::clicked, this, &Summary::Command2_Click);
+
+    m_command1 = new QPushButton(u"&Vše stáhnout"_s, this);
+    m_command1->setObjectName(u"Command1"_s);
+    m_command1->setGeometry(px(5160), px(3840), px(1455), px(375));
+    connect(m_command1, &QPushButton::clicked, this, &Summary::Command1_Click);
+}
+
+SummaryList& Summary::list()
+{
+    return *m_list;
+}
+
+void Summary::openingSteps()
+{
+    m_effects.openingSteps();
+}
+
+bool Summary::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        openingSteps();
+    }
+    return QWidget::event(event);
+}
+
+void Summary::closeEvent(QCloseEvent* event)
+{
+    // The hand-over's answer will not come once the window is gone; the main window must not stay "STAHOVÁNÍ".
+    if (m_launcher->isRunning()) {
+        m_effects.downloadEnded();
+    }
+    QWidget::closeEvent(event);
+}
+
+void Summary::setButtonsEnabled(bool enabled)
+{
+    m_command1->setEnabled(enabled);
+    m_command2->setEnabled(enabled);
+    m_command4->setEnabled(enabled);
+}
+
+void Summary::Command4_Click()
+{
+    const QModelIndex current = m_listView1->currentIndex();
+    m_showProperties(current.isValid() ? &m_list->row(current.row()) : nullptr);
+}
+
+void Summary::Command2_Click()
+{
+    const QMessageBox::StandardButton answer =
+        MessageBox::show(this, QMessageBox::Question, u"Smazat zprávy"_s, u"Opravdu chcete vybrané zprávy smazat?"_s,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    QList<int> rows;
+    for (const QModelIndex& selected : m_listView1->selectionModel()->selectedRows()) {
+        rows.append(selected.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    m_frame1->show();
+    m_frame1->raise();
+    setButtonsEnabled(false);
+    m_deleteJob->start(rows);
+}
+
+void Summary::deletionFinished()
+{
+    m_frame1->hide();
+    setButtonsEnabled(true);
+    const QString report = DeleteJob::report(m_deleteJob->failures());
+    if (!report.isEmpty()) {
+        MessageBox::show(this, QMessageBox::Warning, u"Smazat zprávy"_s, report);
+    }
+}
+
+void Summary::Command1_Click()
+{
+    m_context.mainPop.abort();
+    m_effects.downloadStarts();
+    // Asking the desktop takes a moment; a second hand-over or a deletion meanwhile would meet a closing window.
+    setButtonsEnabled(false);
+    m_launcher->start();
+}
+
+void Summary::handOverFinished(bool started, const QString& problem)
+{
+    m_effects.downloadEnded();
+    if (!started) {
+        setButtonsEnabled(true);
+        MessageBox::show(this, QMessageBox::Warning, u"POP3 Posterak"_s, problem);
+        return;
+    }
+    close();
+}
+
+} // namespace posterak

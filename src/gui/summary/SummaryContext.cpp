@@ -1,0 +1,14 @@
+#include "SummaryContext.h"
+
+#include "pop3/MailboxSession.h"
+
+namespace posterak {
+
+pop3::SessionOptions SummaryContext::sessionOptions() const
+{
+    pop3::SessionOptions options = mainPop.options();
+    options.timeoutMs = SESSION_TIMEOUT_MS;
+    return options;
+}
+
+} // namespace posterak

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "pop3/Pop3Types.h"
+
+namespace posterak {
+
+class AccountTable;
+class StatusDisplay;
+class TrayController;
+
+namespace pop3 {
+class MailboxSession;
+}
+
+// What the summary and properties windows use of the main window: the account table (read when an
+// action needs an account), the status display and the tray, and the main session, which the hand-over
+// of mail ends first. All of them live as long as the main window.
+struct SummaryContext
+{
+    // The windows' own sessions wait this long for a server, whatever the main session's time-out is.
+    static constexpr int SESSION_TIMEOUT_MS = 10000;
+
+    AccountTable& accounts;
+    StatusDisplay& display;
+    TrayController& tray;
+    pop3::MailboxSession& mainPop;
+
+    // The options of the windows' own sessions: their time-out, and the certificates the main session trusts.
+    pop3::SessionOptions sessionOptions() const;
+};
+
+} // namespace posterak

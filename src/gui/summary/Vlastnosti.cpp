@@ -1,0 +1,132 @@
+#include "Vlastnosti.h"
+
+#include "Resources.h"
+#include "Twips.h"
+#include "summary/HeaderJob.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+using twips::px;
+
+Vlastnosti::Vlastnosti(const AccountTable& accounts, const std::optional<SummaryRow>& row,
+                       const pop3::SessionOptions& options)
+    : m_accounts(accounts), m_row(row), m_job(new HeaderJob(options, this))
+{
+    setObjectName(u"Vlastnosti"_s);
+    setWindowTitle(u"Vlastnosti zprávy"_s);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(builtinIcon(u"program"_s));
+    setFixedSize(px(5055), px(3900));
+    buildControls();
+
+    connect(m_job, &HeaderJob::loaded, this, &Vlastnosti::showHeader);
+    connect(m_job, &HeaderJob::failed, this, &Vlastnosti::showFailure);
+}
+
+Vlastnosti::~Vlastnosti()
+{
+    m_job->disconnect(this);
+    m_job->abort();
+}
+
+void Vlastnosti::buildControls()
+{
+    // Nothing reads the boxes back; they are read-only and look like the window, not like input fields.
+    QPalette boxPalette = palette();
+    boxPalette.setColor(QPalette::Base, boxPalette.color(QPalette::Button));
+
+    const auto addLabel = [this](const char* name, const QString& text, int top) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(QLatin1StringView(name));
+        label->setGeometry(px(120), px(top), px(735), px(255));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    };
+    const auto addLine = [&](const char* name, int top) {
+        auto* box = new QLineEdit(this);
+        box->setObjectName(QLatin1StringView(name));
+        box->setGeometry(px(1080), px(top), px(3855), px(285));
+        box->setReadOnly(true);
+        box->setPalette(boxPalette);
+        return box;
+    };
+    addLabel("Label1", u"Od:"_s, 240);
+    m_text1 = addLine("Text1", 200);
+    addLabel("Label2", u"Datum:"_s, 520);
+    m_text2 = addLine("Text2", 480);
+    addLabel("Label3", u"Předmět:"_s, 800);
+    m_text3 = addLine("Text3", 760);
+
+    m_text4 = new QPlainTextEdit(this);
+    m_text4->setObjectName(u"Text4"_s);
+    m_text4->setGeometry(px(120), px(1200), px(4815), px(2565));
+    m_text4->setReadOnly(true);
+    m_text4->setPalette(boxPalette);
+    m_text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text4->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QFont headerFont(u"Courier New"_s);
+    headerFont.setPointSizeF(8.25);
+    m_text4->setFont(headerFont);
+
+    m_frame1 = new QFrame(this);
+    m_frame1->setObjectName(u"Frame1"_s);
+    m_frame1->setGeometry(px(120), px(2160), px(4815), px(855));
+    m_frame1->setFrameShape(QFrame::Box);
+    m_frame1->setFrameShadow(QFrame::Sunken);
+    m_frame1->setAutoFillBackground(true);
+    m_image1 = new QLabel(m_frame1);
+    m_image1->setObjectName(u"Image1"_s);
+    m_image1->setGeometry(px(120), px(240), px(480), px(480));
+    m_image1->setPixmap(builtinIcon(u"busy-header"_s).pixmap(px(480), px(480)));
+    m_label4 = new QLabel(u"Příjímám hlavičku zprávy"_s, m_frame1);
+    m_label4->setObjectName(u"Label4"_s);
+    m_label4->setGeometry(px(840), px(360), px(3855), px(255));
+    m_label4->setTextFormat(Qt::PlainText);
+    m_label4->setWordWrap(true);
+    QFont noticeFont(u"MS Sans Serif"_s);
+    noticeFont.setPointSizeF(8.25);
+    noticeFont.setBold(true);
+    m_label4->setFont(noticeFont);
+    m_frame1->raise();
+}
+
+void Vlastnosti::load()
+{
+    m_job->start(m_row ? &*m_row : nullptr, m_accounts);
+}
+
+void Vlastnosti::closeEvent(QCloseEvent* event)
+{
+    m_job->abort();
+    QWidget::closeEvent(event);
+}
+
+void Vlastnosti::showHeader(const pop3::HeaderInfo& info)
+{
+    m_text1->setText(info.from);
+    m_text2->setText(HeaderJob::dateLine(info));
+    m_text3->setText(info.subject);
+    QString header = info.header;
+    header.replace(u"\r\n"_s, u"\n"_s);
+    m_text4->setPlainText(header);
+    m_frame1->hide();
+}
+
+void Vlastnosti::showFailure(const QString& reason)
+{
+    // The reason takes the whole notice: it may run to two lines, and nothing is busy any more.
+    m_image1->hide();
+    m_label4->setGeometry(px(120), px(120), px(4575), px(615));
+    m_label4->setText(reason);
+}
+
+} // namespace posterak

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "summary/SummaryList.h"
+
+#include <QWidget>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace posterak {
+
+class AccountTable;
+class HeaderJob;
+
+namespace pop3 {
+struct HeaderInfo;
+struct SessionOptions;
+} // namespace pop3
+
+// The window "Vlastnosti zprávy": sender, date and size, subject and the whole header of one message,
+// fetched on a session of its own. It keeps the message it loaded, whatever the summary does meanwhile.
+class Vlastnosti : public QWidget
+{
+    Q_OBJECT
+public:
+    // row: the summary's current row as it was when the window was asked for; none when there was none.
+    Vlastnosti(const AccountTable& accounts, const std::optional<SummaryRow>& row, const pop3::SessionOptions& options);
+    ~Vlastnosti() override;
+
+    // Starts fetching the header; the busy notice stays up until it comes, or gives way to the reason
+    // it did not.
+    void load();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void showHeader(const pop3::HeaderInfo& info);
+    void showFailure(const QString& reason);
+
+    const AccountTable& m_accounts;
+    std::optional<SummaryRow> m_row;
+    HeaderJob* m_job;
+
+    QLineEdit* m_text1 = nullptr;
+    QLineEdit* m_text2 = nullptr;
+    QLineEdit* m_text3 = nullptr;
+    QPlainTextEdit* m_text4 = nullptr;
+    QFrame* m_frame1 = nullptr;
+    QLabel* m_image1 = nullptr;
+    QLabel* m_label4 = nullptr;
+};
+
+} // namespace posterak
