@@ -1,0 +1,33 @@
+#pragma once
+
+#include "pop3/MailboxSession.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+namespace posterak::testing {
+
+// Starts a session operation and runs the event loop until its finished signal arrives, for tests and
+// benchmarks that need the result before going on. Empty when no signal came within `limitMs`.
+template <typename T>
+std::optional<pop3::Result<T>> waitForResult(pop3::MailboxSession& session,
+                                             void (pop3::MailboxSession::*finished)(const pop3::Result<T>&),
+                                             const std::function<void()>& start, int limitMs = 60000)
+{
+    std::optional<pop3::Result<T>> result;
+    QEventLoop loop;
+    QObject::connect(&session, finished, &loop, [&](const pop3::Result<T>& value) {
+        result = value;
+        loop.quit();
+    });
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    start();
+    if (!result) {
+        loop.exec();
+    }
+    return result;
+}
+
+} // namespace posterak::testing
