@@ -3,6 +3,7 @@
 #include "IconLoader.h"
 #include "MessageBox.h"
 #include "SystemTrayPort.h"
+#include "summary/Summary.h"
 #include "tray/TrayRouting.h"
 
 #include <QCloseEvent>
@@ -284,9 +285,19 @@ void Posterak::mnuMaxim_Click()
     bringBack();
 }
 
-// The summary window opens here.
 void Posterak::showSummary()
 {
+    m_summaryHost.showSummary();
+}
+
+SummaryList* Posterak::ensureSummary()
+{
+    return &m_summaryHost.ensureSummary()->list();
+}
+
+SummaryHost& Posterak::summaryHost()
+{
+    return m_summaryHost;
 }
 
 void Posterak::trayActivated(QSystemTrayIcon::ActivationReason reason)

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountTable.h"
 #include "pop3/MailboxSession.h"
+#include "summary/SummaryHost.h"
 #include "tray/ProgramLifecycle.h"
 #include "tray/StatusDisplay.h"
 #include "tray/TrayController.h"
@@ -60,6 +61,11 @@ public:
     // How the confirmed exit ends the program (QCoreApplication::exit(0) unless a test replaces it).
     void setQuitAction(std::function<void()> quit);
 
+    // The summary's list for check now; the summary window is created hidden, with its opening steps, when
+    // it does not exist.
+    SummaryList* ensureSummary();
+    SummaryHost& summaryHost();
+
 public Q_SLOTS:
     // Repeats the whole load in the running program (after the account editor saved the accounts).
     void reload();
@@ -94,6 +100,7 @@ private:
     ProgramLifecycle m_lifecycle;
     QTimer m_timer1;
     pop3::MailboxSession m_pop;
+    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop}};
     bool m_noshow = false;
     bool m_hiding = false;
     std::function<bool()> m_trayAvailable;
