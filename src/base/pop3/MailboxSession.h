@@ -4,15 +4,32 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace posterak::pop3 {
 
 // One POP3 mailbox session at a time, on the caller's event loop: a call starts the session and
 // returns at once; the matching signal reports its end exactly once (also for abort()).
 // Starting an operation while one runs aborts the running one first.
+//
+// Every wait for the server is bounded by options().timeoutMs; the whole session by options().sessionDeadlineMs,
+// or by default max(60 s, 6 x timeoutMs) plus LISTING_MS_PER_MESSAGE for each message a listing or deletion
+// has to go through. The session may be destroyed at any time, also from a slot of its own signals; destroying
+// it ends a running session without a signal.
+//
+// deleteFinished: an error when the session never got as far as the mailbox (connect, TLS, login) or was
+// aborted; otherwise every requested message is in exactly one of the outcome's lists. A message counts as
+// deleted only once QUIT is answered +OK; when the connection ends before that, all are failed.
+// headerFinished: sizeKb is the size rounded up to whole kilobytes (1 to 1024 bytes give 1).
 class MailboxSession : public QObject
 {
     Q_OBJECT
 public:
+    // A mailbox claiming more messages than this is not listed (an error), so that a server's
+    // absurd count cannot make the program allocate without bound.
+    static constexpr int MAX_LISTED_MESSAGES = 1000000;
+    static constexpr int LISTING_MS_PER_MESSAGE = 10;
+
     explicit MailboxSession(QObject* parent = nullptr);
     ~MailboxSession() override;
 
@@ -40,7 +57,7 @@ Q_SIGNALS:
 
 private:
     class Private;
-    Private* d;
+    std::unique_ptr<Private> d;
 };
 
 } // namespace posterak::pop3

@@ -130,6 +130,7 @@ void Pop3Protocol::setState(State state)
     m_state = state;
     if (state == State::Broken || state == State::Closed) {
         m_queue.clear();
+        m_queuedBytes = 0;
     }
 }
 
@@ -384,6 +385,7 @@ Pop3Protocol::Misuse Pop3Protocol::send(const Pop3Command& command)
         return misuse;
     }
     m_queue.push_back(command);
+    m_queuedBytes += encode(command).size();
     m_quitQueued = m_quitQueued || command.kind == Kind::Quit;
     m_stlsPending = m_stlsPending || command.kind == Kind::Stls;
     return Misuse::None;
@@ -405,6 +407,7 @@ QByteArray Pop3Protocol::takeOutgoing()
         }
         m_inFlight.push_back({std::move(m_queue.front()), line.size()});
         m_inFlightBytes += line.size();
+        m_queuedBytes -= line.size();
         m_queue.pop_front();
         out += line;
     }
@@ -461,13 +464,13 @@ bool Pop3Protocol::hasPending() const
 
 bool Pop3Protocol::wantsCommands() const
 {
-    if (!m_queue.empty() || m_state == State::Broken || m_state == State::Closed || m_quitQueued) {
+    if (m_state == State::Broken || m_state == State::Closed || m_quitQueued) {
         return false;
     }
-    if (m_inFlight.empty()) {
-        return true;
+    if (m_state == State::Transaction && m_capabilities.pipelining) {
+        return m_inFlightBytes + m_queuedBytes < PIPELINE_WINDOW;
     }
-    return m_state == State::Transaction && m_capabilities.pipelining && m_inFlightBytes < PIPELINE_WINDOW;
+    return m_queue.empty() && m_inFlight.empty();
 }
 
 qsizetype Pop3Protocol::bytesInFlight() const

@@ -121,7 +121,9 @@ public:
     QByteArray apopTimestamp() const;           // RFC 1939 section 7 timestamp of the greeting, or empty
     std::optional<qint64> messageCount() const; // from the last +OK to STAT
     bool hasPending() const;                    // a command queued or unanswered
-    bool wantsCommands() const;                 // nothing queued and room on the wire: a good moment to send()
+    // Room for more: lock-step with nothing outstanding, or while pipelining, queued and unanswered commands
+    // together under the window. Sending while this is true keeps the wire full without a growing queue.
+    bool wantsCommands() const;
     qsizetype bytesInFlight() const;
 
     static bool isMultiLine(const Pop3Command& command);
@@ -164,6 +166,7 @@ private:
     std::deque<Pop3Command> m_queue;
     std::deque<InFlight> m_inFlight;
     qsizetype m_inFlightBytes = 0;
+    qsizetype m_queuedBytes = 0;
 
     bool m_inBody = false;
     qsizetype m_bodyBytes = 0;

@@ -59,6 +59,7 @@ struct SessionOptions
 {
     int timeoutMs = 10000;   // bounds the connect and every wait for a reply
     QString caFile;          // an extra certificate authority trusted besides the system's, or empty
+    int sessionDeadlineMs = 0; // the whole session's limit; 0: max(60 s, 6 x timeoutMs), more for big mailboxes
 };
 
 // A message as it was listed: its number then, and its unique id (empty when the server has no UIDL).

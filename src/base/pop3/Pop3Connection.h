@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Pop3Protocol.h"
+#include "Pop3Types.h"
+#include "ServerAddress.h"
+
+#include <QObject>
+#include <QTimer>
+
+class QSslSocket;
+
+namespace posterak::pop3 {
+
+// One POP3 connection on a QSslSocket, driven by the caller's event loop: connects, takes the greeting,
+// asks CAPA, upgrades with STLS where the address asks for it, asks CAPA again inside TLS, and logs in
+// (APOP on a plain connection whose greeting offers it, else USER/PASS). Then it carries the caller's commands
+// and hands back the replies. Every wait for the server is bounded by timeoutMs, the whole connection by a
+// deadline. It ends by failed() or by the caller's close(); after close() it emits nothing more.
+//
+// The caller must never delete it while one of its signals is being delivered: use deleteLater().
+class Pop3Connection : public QObject
+{
+    Q_OBJECT
+public:
+    // The whole session's time unless SessionOptions::sessionDeadlineMs says otherwise.
+    static constexpr int MIN_DEADLINE_MS = 60000;
+    static constexpr int DEADLINE_TIMEOUTS = 6;
+
+    explicit Pop3Connection(const SessionOptions& options, QObject* parent = nullptr);
+    ~Pop3Connection() override;
+
+    void open(const ServerAddress& address, const Credentials& credentials);
+    // Queues a command; false (and the connection fails) when the protocol refuses it.
+    bool send(const Pop3Command& command);
+    // Writes what the protocol lets through now.
+    void flush();
+    bool wantsCommands() const;
+    const Pop3Protocol& protocol() const;
+    // Gives a long listing more time.
+    void extendDeadline(qint64 ms);
+    void close();
+
+Q_SIGNALS:
+    void loggedIn();
+    void replyReceived(const posterak::pop3::Pop3Reply& reply);
+    void failed(const posterak::pop3::Error& error);
+
+private:
+    enum class Step { Idle, Connecting, Greeting, Capabilities, StartTls, Handshake, User, Password, Ready, Closed };
+
+    void setStep(Step step);
+    void onConnected();
+    void onEncrypted();
+    void onReadyRead();
+    void onSocketError();
+    void onIdleTimeout();
+    void onDeadline();
+    void handleReply(const Pop3Reply& reply);
+    void authenticate();
+    void fail(ErrorCode code, const QString& text, const QByteArray& serverText = {});
+    void restartIdleTimer();
+
+    SessionOptions m_options;
+    ServerAddress m_address;
+    QByteArray m_user;
+    QByteArray m_password;
+    QSslSocket* m_socket = nullptr;
+    Pop3Protocol m_protocol;
+    Step m_step = Step::Idle;
+    QString m_tlsErrors;
+    QTimer m_idleTimer;
+    QTimer m_deadlineTimer;
+};
+
+} // namespace posterak::pop3
