@@ -1,9 +1,68 @@
+// posterak-cli: the program's core from a terminal. Each command lives in its own class; this file only
+// picks the command by its first argument.
+#include "AccountCommands.h"
+#include "Version.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int EXIT_BAD = 2;
+
+struct Command
+{
+    QLatin1StringView name;
+    int (*run)(const QStringList& arguments);
+    QString (*help)();
+};
+
+const Command COMMANDS[] = {
+    {"accounts"_L1, &posterak::AccountCommands::run, &posterak::AccountCommands::help},
+};
+
+QString usage()
+{
+    QString text = u"Usage: posterak-cli COMMAND [OPTIONS]\n"
+                   u"Works on ucty.dat in the data folder: $POSTERAK_DATA_DIR when set, else the program's folder\n"
+                   u"when it is writable, else $XDG_CONFIG_HOME/posterak.\n"
+                   u"Exit status: 0 on success, 2 for bad input or a file that cannot be read or written.\n\n"
+                   u"Commands:\n"_s;
+    for (const Command& command : COMMANDS) {
+        text += command.help();
+    }
+    text += u"  --help, -h\n      This text.\n  --version, -v\n      The program's version.\n"_s;
+    return text;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream(stdout) << "posterak-cli\n";
-    return 0;
+    QCoreApplication application(argc, argv);
+    application.setApplicationName(u"posterak-cli"_s);
+    application.setApplicationVersion(
+        u"%1.%2.%3"_s.arg(posterak::VERSION_MAJOR).arg(posterak::VERSION_MINOR).arg(posterak::VERSION_REVISION));
+
+    const QStringList arguments = application.arguments().mid(1);
+    const QString first = arguments.value(0);
+    if (first == "--help"_L1 || first == "-h"_L1) {
+        QTextStream(stdout) << usage();
+        return 0;
+    }
+    if (first == "--version"_L1 || first == "-v"_L1) {
+        QTextStream(stdout) << "posterak-cli " << application.applicationVersion() << '\n';
+        return 0;
+    }
+    for (const Command& command : COMMANDS) {
+        if (first == command.name) {
+            return command.run(arguments);
+        }
+    }
+    QTextStream(stderr) << (first.isEmpty() ? u"posterak-cli: no command given"_s
+                                            : u"posterak-cli: unknown command: %1"_s.arg(first))
+                        << " (see posterak-cli --help)\n";
+    return EXIT_BAD;
 }

@@ -1,0 +1,226 @@
+#include "ImmutableFolder.h"
+#include "accounts/AccountFile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the built posterak-cli on a data folder, with `input` as its standard input (not a terminal).
+Run runCli(const QString& dataDir, const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"POSTERAK_DATA_DIR"_s, dataDir);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(POSTERAK_CLI), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    Run run;
+    if (process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QStringList ADD_POSTA = {
+    u"accounts"_s, u"add"_s,       u"--name"_s,     u"Pošta"_s, u"--server"_s, u"pop3s://pop3.seznam.cz"_s,
+    u"--user"_s,   u"jan.novák"_s, u"--interval"_s, u"5"_s};
+const QStringList ADD_PRACE = {u"accounts"_s,      u"add"_s,    u"--name"_s, u"Práce"_s,      u"--server"_s,
+                               u"mail.firma.cz"_s, u"--user"_s, u"novak"_s,  u"--interval"_s, u"15"_s,
+                               u"--inactive"_s};
+
+} // namespace
+
+class TestAccountCommands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addListRemove();
+    void badInput_data();
+    void badInput();
+    void damagedFileIsNeverOverwritten();
+    void unwritableFolder();
+    void helpListsEveryCommand();
+};
+
+void TestAccountCommands::addListRemove()
+{
+    QTemporaryDir dir;
+    Run run = runCli(dir.path(), ADD_POSTA, "Tajné-heslo 1\n");
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    run = runCli(dir.path(), ADD_PRACE, "druhe-heslo\r\n");
+    QCOMPARE(run.exitCode, 0);
+    run = runCli(dir.path(), ADD_POSTA, "treti-heslo");
+    QCOMPARE(run.exitCode, 0);
+
+    const AccountReadResult stored = AccountFile::read(dir.filePath(u"ucty.dat"_s));
+    QCOMPARE(stored.error, QString());
+    QCOMPARE(stored.accounts.size(), 3);
+    QCOMPARE(stored.accounts.at(0).password, u"Tajné-heslo 1"_s);
+    QCOMPARE(stored.accounts.at(1).password, u"druhe-heslo"_s);
+    QCOMPARE(stored.accounts.at(2).password, u"treti-heslo"_s);
+
+    run = runCli(dir.path(), {u"accounts"_s, u"list"_s});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, u"Pošta\tpop3s://pop3.seznam.cz\tjan.novák\t5\tactive\n"
+                      u"Práce\tmail.firma.cz\tnovak\t15\tinactive\n"
+                      u"Pošta\tpop3s://pop3.seznam.cz\tjan.novák\t5\tactive\n"_s);
+    QVERIFY(!run.out.contains(u"heslo"_s));
+
+    run = runCli(dir.path(), {u"accounts"_s, u"list"_s, u"--json"_s});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(!run.out.contains(u"heslo"_s));
+    const QJsonArray array = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    QCOMPARE(array.size(), 3);
+    const QJsonObject second = array.at(1).toObject();
+    QCOMPARE(second.keys(), (QStringList{u"active"_s, u"interval"_s, u"name"_s, u"server"_s, u"user"_s}));
+    QCOMPARE(second.value(u"name"_s).toString(), u"Práce"_s);
+    QCOMPARE(second.value(u"server"_s).toString(), u"mail.firma.cz"_s);
+    QCOMPARE(second.value(u"user"_s).toString(), u"novak"_s);
+    QCOMPARE(second.value(u"interval"_s).toString(), u"15"_s);
+    QCOMPARE(second.value(u"active"_s).toBool(), false);
+    QCOMPARE(array.at(0).toObject().value(u"active"_s).toBool(), true);
+
+    run = runCli(dir.path(), {u"accounts"_s, u"remove"_s, u"Pošta"_s});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, u"2\n"_s);
+    run = runCli(dir.path(), {u"accounts"_s, u"remove"_s, u"Nikdo"_s});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, u"0\n"_s);
+    run = runCli(dir.path(), {u"accounts"_s, u"list"_s});
+    QCOMPARE(run.out, u"Práce\tmail.firma.cz\tnovak\t15\tinactive\n"_s);
+    QCOMPARE(AccountFile::read(dir.filePath(u"ucty.dat"_s)).accounts.at(0).password, u"druhe-heslo"_s);
+}
+
+void TestAccountCommands::badInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("errorPart");
+
+    const auto addWith = [](const QString& option, const QString& value) {
+        QStringList arguments = ADD_PRACE;
+        const qsizetype at = arguments.indexOf(option);
+        arguments[at + 1] = value;
+        return arguments;
+    };
+    QStringList withoutInterval = ADD_PRACE;
+    withoutInterval.remove(withoutInterval.indexOf(u"--interval"_s), 2);
+
+    QTest::newRow("no command") << QStringList{} << QByteArray() << u"no command"_s;
+    QTest::newRow("unknown command") << QStringList{u"mailbox"_s} << QByteArray() << u"mailbox"_s;
+    QTest::newRow("accounts alone") << QStringList{u"accounts"_s} << QByteArray() << u"list, add or remove"_s;
+    QTest::newRow("unknown accounts command") << QStringList{u"accounts"_s, u"rename"_s} << QByteArray() << u"rename"_s;
+    QTest::newRow("missing option") << withoutInterval << QByteArray("p\n") << u"--interval"_s;
+    QTest::newRow("interval zero") << addWith(u"--interval"_s, u"0"_s) << QByteArray("p\n") << u"--interval"_s;
+    QTest::newRow("interval not a number")
+        << addWith(u"--interval"_s, u"5 min"_s) << QByteArray("p\n") << u"--interval"_s;
+    QTest::newRow("interval beyond 16 bits")
+        << addWith(u"--interval"_s, u"32768"_s) << QByteArray("p\n") << u"--interval"_s;
+    QTest::newRow("blank name") << addWith(u"--name"_s, u"  "_s) << QByteArray("p\n") << u"--name"_s;
+    QTest::newRow("empty server") << addWith(u"--server"_s, u""_s) << QByteArray("p\n") << u"--server"_s;
+    QTest::newRow("no password") << ADD_PRACE << QByteArray() << u"password"_s;
+    QTest::newRow("password as an option")
+        << ADD_PRACE + QStringList{u"--password=tajne"_s} << QByteArray("p\n") << u"password"_s;
+    QTest::newRow("name beyond Windows-1250")
+        << addWith(u"--name"_s, u"邮件"_s) << QByteArray("p\n") << u"Windows-1250"_s;
+    QTest::newRow("list with an argument")
+        << QStringList{u"accounts"_s, u"list"_s, u"all"_s} << QByteArray() << u"no arguments"_s;
+    QTest::newRow("remove without a name")
+        << QStringList{u"accounts"_s, u"remove"_s} << QByteArray() << u"one account name"_s;
+    QTest::newRow("remove two names") << QStringList{u"accounts"_s, u"remove"_s, u"a"_s, u"b"_s} << QByteArray()
+                                      << u"one account name"_s;
+}
+
+void TestAccountCommands::badInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, errorPart);
+    QTemporaryDir dir;
+    QCOMPARE(runCli(dir.path(), ADD_POSTA, "heslo\n").exitCode, 0);
+    const QByteArray before = readFile(dir.filePath(u"ucty.dat"_s));
+
+    const Run run = runCli(dir.path(), arguments, input);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(errorPart), qPrintable(run.err));
+    QCOMPARE(run.err.count(u'\n'), 1);
+    QVERIFY(!run.err.contains(u"tajne"_s));
+    QCOMPARE(readFile(dir.filePath(u"ucty.dat"_s)), before);
+}
+
+void TestAccountCommands::damagedFileIsNeverOverwritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ucty.dat"_s);
+    const QByteArray damaged = QByteArray("6e\x9a"
+                                          "Bw\r\n\x00\x01\x02\r\n",
+                                          11);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    for (const QStringList& arguments :
+         {QStringList{u"accounts"_s, u"list"_s}, ADD_PRACE, QStringList{u"accounts"_s, u"remove"_s, u"Pošta"_s}}) {
+        const Run run = runCli(dir.path(), arguments, "heslo\n");
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(u"řádek 2"_s), qPrintable(run.err));
+        QCOMPARE(readFile(path), damaged);
+    }
+}
+
+void TestAccountCommands::unwritableFolder()
+{
+    ImmutableFolder folder;
+    if (!folder.lock()) {
+        QSKIP("chattr +i is not supported here");
+    }
+    const Run run = runCli(folder.path(), ADD_PRACE, "heslo\n");
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(u"ucty.dat"_s), qPrintable(run.err));
+    QVERIFY(!QFile::exists(folder.filePath(u"ucty.dat"_s)));
+}
+
+void TestAccountCommands::helpListsEveryCommand()
+{
+    QTemporaryDir dir;
+    const Run run = runCli(dir.path(), {u"--help"_s});
+    QCOMPARE(run.exitCode, 0);
+    for (const QString& command :
+         {u"accounts list"_s, u"--json"_s, u"accounts add"_s, u"--inactive"_s, u"accounts remove"_s, u"--version"_s}) {
+        QVERIFY2(run.out.contains(command), qPrintable(command));
+    }
+}
+
+} // namespace posterak
+
+QTEST_GUILESS_MAIN(posterak::TestAccountCommands)
+#include "tst_accountcommands.moc"
