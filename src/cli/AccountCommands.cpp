@@ -182,6 +182,11 @@ int remove(const QStringList& arguments)
 
 } // namespace
 
+bool AccountCommands::handles(const QString& command)
+{
+    return command == "accounts"_L1;
+}
+
 int AccountCommands::run(const QStringList& arguments)
 {
     const QString subcommand = arguments.value(1);

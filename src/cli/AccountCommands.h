@@ -10,6 +10,7 @@ namespace posterak {
 class AccountCommands
 {
 public:
+    static bool handles(const QString& command);
     // arguments starts with the command's own name, "accounts". Returns the exit code: 0 on success,
     // 2 with one line on standard error for bad input or a file that cannot be read or written.
     static int run(const QStringList& arguments);

@@ -12,15 +12,16 @@ namespace {
 
 constexpr int EXIT_BAD = 2;
 
+// One entry per command class; a class may answer to several command names.
 struct Command
 {
-    QLatin1StringView name;
+    bool (*handles)(const QString& name);
     int (*run)(const QStringList& arguments);
     QString (*help)();
 };
 
 const Command COMMANDS[] = {
-    {"accounts"_L1, &posterak::AccountCommands::run, &posterak::AccountCommands::help},
+    {&posterak::AccountCommands::handles, &posterak::AccountCommands::run, &posterak::AccountCommands::help},
 };
 
 QString usage()
@@ -28,7 +29,8 @@ QString usage()
     QString text = u"Usage: posterak-cli COMMAND [OPTIONS]\n"
                    u"Works on ucty.dat in the data folder: $POSTERAK_DATA_DIR when set, else the program's folder\n"
                    u"when it is writable, else $XDG_CONFIG_HOME/posterak.\n"
-                   u"Exit status: 0 on success, 2 for bad input or a file that cannot be read or written.\n\n"
+                   u"Exit status: 0 on success, 2 for bad input or a file that cannot be read or written.\n"
+                   u"A command may give other codes for its own failures (see below).\n\n"
                    u"Commands:\n"_s;
     for (const Command& command : COMMANDS) {
         text += command.help();
@@ -57,7 +59,7 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const Command& command : COMMANDS) {
-        if (first == command.name) {
+        if (command.handles(first)) {
             return command.run(arguments);
         }
     }
