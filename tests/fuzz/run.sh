@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (build-fuzz, incremental) and runs each for a bounded
+# time on a copy of its seed corpus. Fails on any crash, leak, timeout or broken rule, naming the
+# input that caused it.
+#   FUZZ_SECONDS   seconds per target (default 45)
+#   FUZZ_TARGETS   targets to run (default: all)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+build=$root/build-fuzz
+seconds=${FUZZ_SECONDS:-45}
+targets=(${FUZZ_TARGETS:-headerdecoder pop3protocol accountfile})
+
+# Longest input worth trying: a header as TOP n 0 gives it, a server conversation, an account file.
+declare -A max_len=([headerdecoder]=16384 [pop3protocol]=8192 [accountfile]=4096)
+
+if [ ! -f "$build/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DPOSTERAK_FUZZ=ON -DPOSTERAK_WERROR=ON
+fi
+cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/posterak-fuzz.XXXXXX")
+keep_work=0
+cleanup() { [ "$keep_work" -eq 1 ] || rm -rf "$work"; }
+trap cleanup EXIT
+
+failed=()
+for target in "${targets[@]}"; do
+    corpus=$work/$target/corpus
+    artifacts=$work/$target/artifacts/
+    mkdir -p "$corpus" "$artifacts"
+    cp "$root/tests/fuzz/corpus/$target/"* "$corpus/"
+    echo "== fuzz_$target for ${seconds}s"
+    if ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
+        -rss_limit_mb=2048 -timeout=10 -detect_leaks=1 -print_final_stats=1 \
+        -artifact_prefix="$artifacts" "$corpus" >"$work/$target/log" 2>&1; then
+        tail -n 12 "$work/$target/log" | grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done)' || true
+    else
+        keep_work=1
+        failed+=("$target")
+        tail -n 60 "$work/$target/log"
+        for input in "$artifacts"*; do
+            [ -e "$input" ] && echo "fuzz_$target failed on input: $input"
+        done
+    fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "fuzzers failed: ${failed[*]} (logs and inputs kept in $work)"
+    exit 1
+fi
+echo "== fuzzers found nothing"
