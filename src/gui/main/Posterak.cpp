@@ -4,6 +4,7 @@
 #include "MessageBox.h"
 #include "SystemTrayPort.h"
 #include "summary/Summary.h"
+#include "summary/Twips.h"
 #include "tray/TrayRouting.h"
 
 #include <QCloseEvent>
@@ -21,12 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Places and sizes are kept as the window was drawn, in twips: 15 twips make a pixel at 96 dpi, and Qt
-// scales pixels on screens of higher density.
-constexpr int px(int twips)
-{
-    return (twips * 2 + 15) / 30;
-}
+using twips::px;
 
 constexpr int TIMER1_INTERVAL_MS = 60000;
 
