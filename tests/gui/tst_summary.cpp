@@ -1,0 +1,449 @@
+#include "RecordingTrayPort.h"
+#include "accounts/AccountTable.h"
+#include "main/MessageBox.h"
+#include "main/Posterak.h"
+#include "pop3/MailboxSession.h"
+#include "summary/MailboxKey.h"
+#include "summary/Summary.h"
+#include "summary/SummaryHost.h"
+#include "summary/Vlastnosti.h"
+#include "tray/StatusDisplay.h"
+#include "tray/TrayController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+namespace {
+
+// The summary as the main window would have it: its own status display, tray and account table.
+struct Fixture
+{
+    StatusDisplay display;
+    RecordingTrayPort port;
+    TrayController tray{display, port};
+    AccountTable accounts{u"Nečinný"_s};
+    pop3::MailboxSession mainPop;
+    SummaryHost host{SummaryContext{accounts, display, tray, mainPop}};
+
+    Summary* summary() { return host.ensureSummary(); }
+
+    template <typename T> T* child(const char* name) { return summary()->findChild<T*>(QLatin1StringView(name)); }
+
+    void click(const char* button) { child<QPushButton>(button)->click(); }
+
+    // Rows as check now lists them: account A on the given server, messages 1..count.
+    void listMessages(const QString& server, int count)
+    {
+        accounts.setAccounts({{u"A"_s, server, u"jana"_s, u"heslo"_s, u"5"_s, true}});
+        for (int n = 1; n <= count; ++n) {
+            summary()->list().append(
+                {u"A"_s, u"Odesílatel %1"_s.arg(n), u"Předmět %1"_s.arg(n), n, server, u"jana"_s, u"uid-%1"_s.arg(n)});
+        }
+    }
+
+    void select(const QList<int>& rows)
+    {
+        auto* view = child<QTreeView>("ListView1");
+        view->clearSelection();
+        for (int row : rows) {
+            view->selectionModel()->select(view->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+    bool buttonsEnabled(bool enabled)
+    {
+        return child<QPushButton>("Command1")->isEnabled() == enabled &&
+               child<QPushButton>("Command2")->isEnabled() == enabled &&
+               child<QPushButton>("Command4")->isEnabled() == enabled;
+    }
+
+    // Frame1 up and the three buttons off, as while a deletion runs.
+    bool busy() { return !child<QFrame>("Frame1")->isHidden() && buttonsEnabled(false); }
+    bool idle() { return child<QFrame>("Frame1")->isHidden() && buttonsEnabled(true); }
+
+    QStringList tips() const
+    {
+        QStringList result;
+        for (const RecordingTrayPort::Call& call : port.calls()) {
+            result.append(call.record.szTip);
+        }
+        return result;
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+}
+
+} // namespace
+
+class TestSummary : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void window();
+    void controls_data();
+    void controls();
+    void openingSteps();
+    void trayClickAfterBalloon();
+    void confirmation_data();
+    void confirmation();
+    void busyWhileDeleting();
+    void handOver_data();
+    void handOver();
+    void propertiesOnce();
+    void closingDiscardsRows();
+
+private:
+    QTemporaryDir m_xdg;
+};
+
+void TestSummary::initTestCase()
+{
+    // A private desktop for the hand-over: xdg-mime reads only these folders.
+    QVERIFY(m_xdg.isValid());
+    const QDir dir(m_xdg.path());
+    qputenv("HOME", m_xdg.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(u"config"_s).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", dir.filePath(u"data"_s).toLocal8Bit());
+    qputenv("XDG_CONFIG_DIRS", dir.filePath(u"no-config"_s).toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", dir.filePath(u"no-data"_s).toLocal8Bit());
+    for (const char* name :
+         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
+        qunsetenv(name);
+    }
+    writeFile(dir.filePath(u"bin/standin.sh"_s), "#!/bin/sh\ntouch \"$(dirname \"$0\")/mark\"\n");
+    QVERIFY(QFile::setPermissions(dir.filePath(u"bin/standin.sh"_s),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeFile(dir.filePath(u"data/applications/standin.desktop"_s),
+              "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + dir.filePath(u"bin/standin.sh"_s).toUtf8() +
+                  " %u\n");
+}
+
+void TestSummary::init()
+{
+    MessageBox::clearLastShown();
+}
+
+void TestSummary::window()
+{
+    Fixture f;
+    Summary* summary = f.summary();
+    QCOMPARE(summary->objectName(), u"Summary"_s);
+    QCOMPARE(summary->windowTitle(), u"Souhrn"_s);
+    QVERIFY(!summary->parentWidget());
+    QCOMPARE(summary->size(), QSize(447, 289));
+    QCOMPARE(summary->minimumSize(), summary->maximumSize());
+    QVERIFY(!(summary->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(summary->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(summary->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(!summary->windowIcon().isNull());
+
+    auto* view = f.child<QTreeView>("ListView1");
+    QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(view->font().family(), u"Small Fonts"_s);
+    QCOMPARE(view->font().pointSizeF(), 6.75);
+    QStringList titles;
+    QList<int> widths;
+    for (int column = 0; column < view->model()->columnCount(); ++column) {
+        titles.append(view->model()->headerData(column, Qt::Horizontal).toString());
+        widths.append(view->columnWidth(column));
+    }
+    QCOMPARE(titles, (QStringList{u"Účet"_s, u"Od"_s, u"Předmět"_s, u"ID v účtu"_s}));
+    QCOMPARE(widths, (QList<int>{96, 129, 129, 69}));
+
+    auto* label4 = f.child<QLabel>("Label4");
+    QCOMPARE(label4->font().family(), u"MS Sans Serif"_s);
+    QCOMPARE(label4->font().pointSizeF(), 8.25);
+    QVERIFY(label4->font().bold());
+    QVERIFY(!f.child<QLabel>("Image1")->pixmap().isNull());
+    QVERIFY(f.child<QFrame>("Frame1")->isHidden());
+}
+
+void TestSummary::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("place"); // pixels, from the twips the window was drawn in
+
+    QTest::newRow("ListView1") << u"ListView1"_s << QString() << QRect(8, 8, 433, 241);
+    QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(64, 112, 321, 57);
+    QTest::newRow("Image1") << u"Image1"_s << QString() << QRect(8, 16, 32, 32);
+    QTest::newRow("Label4") << u"Label4"_s << u"Mažu zprávu, čekejte prosím ..."_s << QRect(56, 24, 257, 17);
+    QTest::newRow("Command4") << u"Command4"_s << u"Vla&stnosti"_s << QRect(8, 256, 97, 25);
+    QTest::newRow("Command2") << u"Command2"_s << u"&Odstranit vybrané"_s << QRect(216, 256, 97, 25);
+    QTest::newRow("Command1") << u"Command1"_s << u"&Vše stáhnout"_s << QRect(344, 256, 97, 25);
+}
+
+void TestSummary::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QRect, place);
+
+    Fixture f;
+    auto* control = f.summary()->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), place);
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(button->text(), text);
+    } else if (auto* label = qobject_cast<QLabel*>(control); label && !text.isEmpty()) {
+        QCOMPARE(label->text(), text);
+    }
+}
+
+void TestSummary::openingSteps()
+{
+    Fixture f;
+    f.display.setWindowIcon(TrayIcon::Check);
+    f.display.setImage(TrayIcon::Check);
+    f.tray.setText(u"A: 2"_s);
+    f.tray.setBublina1(true);
+    f.tray.SetNidData();
+    f.port.clear();
+
+    // Check now reaching the list: created hidden, its opening steps run once.
+    Summary* summary = f.summary();
+    QVERIFY(!summary->isVisible());
+    QVERIFY(!f.tray.stahnout());
+    QCOMPARE(f.display.image(), TrayIcon::Error);
+    QCOMPARE(f.display.windowIcon(), TrayIcon::Check);
+    QCOMPARE(f.port.operations(), (QList<TrayOperation>{TrayOperation::Modify, TrayOperation::Modify}));
+    QCOMPARE(f.port.calls().at(0).record.hIcon, TrayIcon::Check);
+    QCOMPARE(f.host.ensureSummary(), summary);
+    QCOMPARE(f.port.calls().size(), 2);
+
+    // Each activation runs them again and leaves the list alone.
+    summary->list().append({u"A"_s, u"Od"_s, u"Věc"_s, 1, u"pop.a.cz"_s, u"jana"_s, u"u1"_s});
+    f.tray.setStahnout(true);
+    f.port.clear();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(summary, &activate);
+    QVERIFY(!f.tray.stahnout());
+    QCOMPARE(f.port.calls().size(), 2);
+    QCOMPARE(summary->list().rowCount(), 1);
+}
+
+void TestSummary::trayClickAfterBalloon()
+{
+    QTemporaryDir data;
+    qputenv("POSTERAK_DATA_DIR", QFile::encodeName(data.path()));
+    RecordingTrayPort port;
+    Posterak main({}, &port);
+    main.tray().setText(u"A: 2"_s);
+    main.tray().setBublina1(true);
+    main.tray().SetNidData();
+    QVERIFY(main.tray().stahnout());
+
+    main.trayActivated(QSystemTrayIcon::Trigger);
+    Summary* summary = main.summaryHost().summary();
+    QVERIFY(summary);
+    QVERIFY(summary->isVisible());
+    QVERIFY(!main.tray().stahnout());
+    QCOMPARE(port.calls().constLast().record.hIcon, main.statusDisplay().windowIcon());
+    QCOMPARE(main.ensureSummary(), &summary->list());
+
+    // The announcement is acknowledged: the next click brings the main window back instead.
+    main.hide();
+    main.trayActivated(QSystemTrayIcon::Trigger);
+    QVERIFY(main.isVisible());
+    QCOMPARE(main.summaryHost().summary(), summary);
+}
+
+void TestSummary::confirmation_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("deletes");
+
+    QTest::newRow("yes") << QMessageBox::Yes << true;
+    QTest::newRow("no") << QMessageBox::No << false;
+}
+
+void TestSummary::confirmation()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, deletes);
+
+    Fixture f;
+    f.listMessages(u"pop.a.cz"_s, 2);
+    // The account is gone by the time of the deletion, so no server is asked.
+    f.accounts.setAccounts({});
+    f.select({1});
+
+    MessageBox::setNextAnswer(answer);
+    f.click("Command2");
+    const std::optional<MessageBox::Shown> asked = MessageBox::lastShown();
+    QVERIFY(asked);
+    QCOMPARE(asked->caption, u"Smazat zprávy"_s);
+    QCOMPARE(asked->text, u"Opravdu chcete vybrané zprávy smazat?"_s);
+    QCOMPARE(asked->icon, QMessageBox::Question);
+    QCOMPARE(asked->buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(asked->defaultButton, QMessageBox::Yes);
+    QCOMPARE(f.busy(), deletes);
+
+    MessageBox::clearLastShown();
+    if (deletes) {
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+    }
+    QTRY_VERIFY(f.idle());
+    if (deletes) {
+        QTRY_VERIFY(MessageBox::lastShown());
+        QCOMPARE(MessageBox::lastShown()->caption, u"Smazat zprávy"_s);
+        QVERIFY2(MessageBox::lastShown()->text.contains(u"Předmět 2"_s), qPrintable(MessageBox::lastShown()->text));
+        QVERIFY(MessageBox::lastShown()->text.contains(u"už v seznamu účtů není"_s));
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!MessageBox::lastShown());
+    }
+    QCOMPARE(f.summary()->list().row(1).number, 2);
+    QCOMPARE(f.summary()->list().row(1).subject, u"Předmět 2"_s);
+}
+
+void TestSummary::busyWhileDeleting()
+{
+    // A server that takes the connection and says nothing until the test lets it go.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    Fixture f;
+    f.listMessages(u"pop3://127.0.0.1:%1"_s.arg(server.serverPort()), 3);
+    f.select({0, 2});
+
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    f.click("Command2");
+    QVERIFY(f.busy());
+    QTRY_VERIFY(server.hasPendingConnections());
+    QTcpSocket* client = server.nextPendingConnection();
+    // The window goes on answering while the session waits.
+    QTest::qWait(100);
+    QVERIFY(f.busy());
+
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    client->close();
+    QTRY_VERIFY(f.idle());
+    QTRY_VERIFY(MessageBox::lastShown() && MessageBox::lastShown()->icon == QMessageBox::Warning);
+    const QString report = MessageBox::lastShown()->text;
+    QVERIFY2(report.contains(u"Předmět 1"_s) && report.contains(u"Předmět 3"_s), qPrintable(report));
+    QVERIFY2(!report.contains(u"Předmět 2"_s), qPrintable(report));
+    // Nothing was deleted, so nothing was emptied or renumbered.
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(f.summary()->list().row(row).number, row + 1);
+    }
+}
+
+void TestSummary::handOver_data()
+{
+    QTest::addColumn<bool>("registered");
+
+    QTest::newRow("stand-in mail client") << true;
+    QTest::newRow("no mail client") << false;
+}
+
+void TestSummary::handOver()
+{
+    QFETCH(bool, registered);
+
+    const QDir dir(m_xdg.path());
+    QFile::remove(dir.filePath(u"bin/mark"_s));
+    writeFile(dir.filePath(u"config/mimeapps.list"_s),
+              registered ? "[Default Applications]\nx-scheme-handler/mailto=standin.desktop\n"_ba
+                         : "[Default Applications]\n"_ba);
+    Fixture f;
+    f.listMessages(u"pop.a.cz"_s, 1);
+    QPointer<Summary> summary = f.summary();
+    f.port.clear();
+    if (!registered) {
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+    }
+
+    f.click("Command1");
+    QCOMPARE(f.display.label(), u"STAHOVÁNÍ"_s);
+    QCOMPARE(f.display.image(), TrayIcon::Download);
+    QCOMPARE(f.display.windowIcon(), TrayIcon::Download);
+    QTRY_COMPARE(f.display.label(), u"NEČINNÝ"_s);
+    QCOMPARE(f.display.image(), TrayIcon::Error);
+    QCOMPARE(f.display.windowIcon(), TrayIcon::Error);
+    QCOMPARE(f.tips(), (QStringList{u"STAHOVÁNÍ"_s, u"STAHOVÁNÍ"_s, u"NEČINNÝ"_s, u"NEČINNÝ"_s}));
+
+    if (registered) {
+        QTRY_VERIFY(QFile::exists(dir.filePath(u"bin/mark"_s)));
+        QTRY_VERIFY(!summary);
+        QVERIFY(!MessageBox::lastShown());
+        QCOMPARE(f.summary()->list().rowCount(), 0);
+    } else {
+        QTRY_VERIFY(MessageBox::lastShown());
+        QCOMPARE(MessageBox::lastShown()->text, u"Není nastaven žádný výchozí poštovní program."_s);
+        QCOMPARE(MessageBox::lastShown()->icon, QMessageBox::Warning);
+        // Nothing was handed over: the list stays for another try.
+        QTest::qWait(50);
+        QVERIFY(summary);
+        QCOMPARE(summary->list().rowCount(), 1);
+        QVERIFY(f.child<QPushButton>("Command1")->isEnabled());
+    }
+}
+
+void TestSummary::propertiesOnce()
+{
+    Fixture f;
+    f.listMessages(u"pop3://127.0.0.1:1"_s, 2);
+    f.summary()->list().applyDeletion(MailboxKey::of(f.summary()->list().row(0)), {0}, {1});
+    auto* view = f.child<QTreeView>("ListView1");
+    view->setCurrentIndex(view->model()->index(0, 0));
+
+    f.click("Command4");
+    QPointer<Vlastnosti> properties = f.host.vlastnosti();
+    QVERIFY(properties);
+    QVERIFY(properties->isVisible());
+    QVERIFY(!properties->parentWidget());
+    auto* label4 = properties->findChild<QLabel*>(u"Label4"_s);
+    QTRY_COMPARE(label4->text(), u"Zpráva byla smazána."_s);
+
+    // Another row and another click only bring the open window up, with its first message.
+    view->setCurrentIndex(view->model()->index(1, 0));
+    f.click("Command4");
+    QCOMPARE(f.host.vlastnosti(), properties.data());
+    QTest::qWait(50);
+    QCOMPARE(label4->text(), u"Zpráva byla smazána."_s);
+
+    properties->close();
+    QTRY_VERIFY(!properties);
+    f.click("Command4");
+    QVERIFY(f.host.vlastnosti());
+    QTRY_VERIFY(f.host.vlastnosti()->findChild<QLabel*>(u"Label4"_s)->text() != u"Příjímám hlavičku zprávy"_s);
+}
+
+void TestSummary::closingDiscardsRows()
+{
+    Fixture f;
+    f.listMessages(u"pop.a.cz"_s, 2);
+    QPointer<Summary> summary = f.summary();
+    summary->show();
+    summary->close();
+    QTRY_VERIFY(!summary);
+    QVERIFY(!f.host.summary());
+    QCOMPARE(f.summary()->list().rowCount(), 0);
+}
+
+} // namespace posterak
+
+QTEST_MAIN(posterak::TestSummary)
+#include "tst_summary.moc"
