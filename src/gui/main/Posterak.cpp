@@ -85,6 +85,9 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     m_timer1.setObjectName(u"Timer1"_s);
     m_timer1.setInterval(TIMER1_INTERVAL_MS);
     m_timer1.start();
+    connect(&m_timer1, &QTimer::timeout, &m_checker, &MailChecker::tick);
+    m_checker.setTimer(&m_timer1);
+    m_checker.setSummaryProvider([this] { return ensureSummary(); });
 }
 
 Posterak::~Posterak() = default;
@@ -244,9 +247,9 @@ void Posterak::mnu_define_Click()
 {
 }
 
-// Check now starts here.
 void Posterak::mnu_checknow_Click()
 {
+    m_checker.checkNow();
 }
 
 // The about window opens here.
@@ -294,6 +297,11 @@ SummaryList* Posterak::ensureSummary()
 SummaryHost& Posterak::summaryHost()
 {
     return m_summaryHost;
+}
+
+MailChecker& Posterak::checker()
+{
+    return m_checker;
 }
 
 void Posterak::trayActivated(QSystemTrayIcon::ActivationReason reason)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/AccountTable.h"
+#include "checking/MailChecker.h"
 #include "pop3/MailboxSession.h"
 #include "summary/SummaryHost.h"
 #include "tray/ProgramLifecycle.h"
@@ -65,6 +66,8 @@ public:
     // it does not exist.
     SummaryList* ensureSummary();
     SummaryHost& summaryHost();
+    // The minute counter, the scheduled round and check now; Timer1 ticks it.
+    MailChecker& checker();
 
 public Q_SLOTS:
     // Repeats the whole load in the running program (after the account editor saved the accounts).
@@ -101,6 +104,8 @@ private:
     QTimer m_timer1;
     pop3::MailboxSession m_pop;
     SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop}};
+    // Declared after what it uses, so at exit it goes first and ends a running check quietly.
+    MailChecker m_checker{m_accounts, m_display, m_tray, m_pop};
     bool m_noshow = false;
     bool m_hiding = false;
     std::function<bool()> m_trayAvailable;
