@@ -44,16 +44,18 @@ private:
     void onReadyRead()
     {
         m_buffer += m_socket->readAll();
+        qsizetype start = 0;
         qsizetype newline;
-        while ((newline = m_buffer.indexOf('\n')) >= 0) {
-            QByteArray line = m_buffer.first(newline);
+        while ((newline = m_buffer.indexOf('\n', start)) >= 0) {
+            QByteArray line = m_buffer.sliced(start, newline - start);
             if (line.endsWith('\r')) {
                 line.chop(1);
             }
-            m_buffer.remove(0, newline + 1);
+            start = newline + 1;
             m_server->m_received.append(line);
             m_lines.append(line);
         }
+        m_buffer.remove(0, start);
         advance();
     }
 
@@ -101,6 +103,15 @@ private:
                 }
                 break;
             }
+            case Step::Type::SkipTo:
+                while (!m_lines.isEmpty() && m_lines.first() != step.bytes) {
+                    m_lines.removeFirst();
+                }
+                if (m_lines.isEmpty()) {
+                    return;
+                }
+                m_lines.removeFirst();
+                break;
             case Step::Type::Delay:
                 ++m_next;
                 m_waiting = true;
@@ -180,6 +191,11 @@ FakePop3Server& FakePop3Server::send(const QByteArray& bytes)
 FakePop3Server& FakePop3Server::expect(const QByteArray& line)
 {
     return add({Step::Type::Expect, line});
+}
+
+FakePop3Server& FakePop3Server::skipTo(const QByteArray& line)
+{
+    return add({Step::Type::SkipTo, line});
 }
 
 FakePop3Server& FakePop3Server::delay(int ms)

@@ -33,6 +33,7 @@ public:
 
     FakePop3Server& send(const QByteArray& bytes);
     FakePop3Server& expect(const QByteArray& line); // without CR LF
+    FakePop3Server& skipTo(const QByteArray& line); // lines before this one are taken without a check
     FakePop3Server& delay(int ms);
     FakePop3Server& close(); // after the written bytes are out
     FakePop3Server& reset(); // at once, unsent bytes dropped
@@ -57,7 +58,17 @@ protected:
 private:
     struct Step
     {
-        enum class Type { Send, Expect, Delay, Close, Reset, Stall, SendForever, StartTls };
+        enum class Type {
+            Send,
+            Expect,
+            SkipTo,
+            Delay,
+            Close,
+            Reset,
+            Stall,
+            SendForever,
+            StartTls,
+        };
         Type type;
         QByteArray bytes;
         int ms = 0;

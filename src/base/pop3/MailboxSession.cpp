@@ -43,7 +43,13 @@ bool isValidUid(QByteArrayView uid)
 class MailboxSession::Private
 {
 public:
-    enum class Operation { None, Count, List, Delete, Header };
+    enum class Operation {
+        None,
+        Count,
+        List,
+        Delete,
+        Header,
+    };
 
     // One requested deletion on its way.
     struct Deletion

@@ -187,7 +187,6 @@ void Pop3Connection::handleReply(const Pop3Reply& reply)
             fail(isLocked(reply) ? ErrorCode::Locked : ErrorCode::Login, {}, reply.text);
             return;
         }
-        m_password.clear();
         setStep(Step::Ready);
         Q_EMIT loggedIn();
         return;
@@ -336,7 +335,12 @@ void Pop3Connection::fail(ErrorCode code, const QString& detail, const QByteArra
     if (m_step == Step::Closed) {
         return;
     }
-    const Error error = sessionError(code, detail, serverText);
+    // A server may echo what it was sent; the password stays out of what the user and any log see.
+    QByteArray words = serverText;
+    if (!m_password.isEmpty()) {
+        words.replace(m_password, "***");
+    }
+    const Error error = sessionError(code, detail, words);
     close();
     Q_EMIT failed(error);
 }

@@ -46,7 +46,18 @@ Q_SIGNALS:
     void failed(const posterak::pop3::Error& error);
 
 private:
-    enum class Step { Idle, Connecting, Greeting, Capabilities, StartTls, Handshake, User, Password, Ready, Closed };
+    enum class Step {
+        Idle,
+        Connecting,
+        Greeting,
+        Capabilities,
+        StartTls,
+        Handshake,
+        User,
+        Password,
+        Ready,
+        Closed,
+    };
 
     void setStep(Step step);
     void onConnected();

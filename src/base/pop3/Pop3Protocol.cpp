@@ -11,7 +11,15 @@ using Kind = Pop3Command::Kind;
 
 namespace {
 
-enum class Argument { None, Required, Optional };
+enum class Argument {
+
+    None,
+
+    Required,
+
+    Optional,
+
+};
 
 // One row per command: its keyword, its argument, and whether +OK starts a multi-line reply
 // (RFC 1939 sections 5 and 7, RFC 2449 section 5). UIDL and LIST are multi-line only without an argument.

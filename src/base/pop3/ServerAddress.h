@@ -15,7 +15,11 @@ namespace posterak::pop3 {
 class ServerAddress
 {
 public:
-    enum class Security { StartTlsIfOffered, Tls, Plain };
+    enum class Security {
+        StartTlsIfOffered,
+        Tls,
+        Plain,
+    };
 
     static constexpr quint16 POP3_PORT = 110;
     static constexpr quint16 POP3S_PORT = 995;

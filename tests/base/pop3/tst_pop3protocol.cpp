@@ -14,7 +14,11 @@ namespace {
 // have exactly these bytes to send now.
 struct Step
 {
-    enum class Type { Send, Server, ClientSends };
+    enum class Type {
+        Send,
+        Server,
+        ClientSends,
+    };
     Type type;
     Pop3Command command;
     QByteArray bytes;
@@ -66,7 +70,15 @@ QByteArray describe(const Pop3Reply& reply)
     return out;
 }
 
-enum class Feeding { Whole, ByteByByte, TrailingBytes };
+enum class Feeding {
+
+    Whole,
+
+    ByteByByte,
+
+    TrailingBytes,
+
+};
 
 struct Outcome
 {

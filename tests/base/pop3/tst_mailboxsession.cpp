@@ -1,0 +1,619 @@
+#include "FakePop3Server.h"
+#include "SessionWait.h"
+#include "pop3/MailboxSession.h"
+#include "pop3/Pop3Protocol.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+using namespace posterak::pop3;
+using namespace Qt::StringLiterals;
+using posterak::test::FakePop3Server;
+using posterak::testing::waitForResult;
+
+namespace {
+
+constexpr int TIMEOUT_MS = 400;
+const QString PASSWORD = u"tajne-heslo-42"_s;
+
+using Script = std::function<void(FakePop3Server&)>;
+
+const QByteArray CAPA = "+OK\r\nUSER\r\nUIDL\r\nTOP\r\n.\r\n";
+const QByteArray CAPA_PIPELINING = "+OK\r\nUSER\r\nUIDL\r\nTOP\r\nPIPELINING\r\n.\r\n";
+
+FakePop3Server& login(FakePop3Server& server, const QByteArray& capa = CAPA)
+{
+    return server.send("+OK ready\r\n")
+        .expect("CAPA")
+        .send(capa)
+        .expect("USER joe")
+        .send("+OK\r\n")
+        .expect("PASS " + PASSWORD.toUtf8())
+        .send("+OK logged in\r\n");
+}
+
+Credentials credentials(const FakePop3Server& server)
+{
+    return {server.address(), u"joe"_s, PASSWORD};
+}
+
+SessionOptions fastOptions()
+{
+    SessionOptions options;
+    options.timeoutMs = TIMEOUT_MS;
+    options.sessionDeadlineMs = 2000;
+    return options;
+}
+
+QByteArray header(const QByteArray& from, const QByteArray& subject)
+{
+    return "+OK\r\nFrom: " + from + "\r\nSubject: " + subject + "\r\nDate: Mon, 1 Jan 2024 10:00:00 +0100\r\n\r\n.\r\n";
+}
+
+void noSecretIn(const Error& error)
+{
+    QVERIFY2(!error.text.contains(PASSWORD) && !error.serverText.contains(PASSWORD), qPrintable(error.text));
+}
+
+using DeletedList = QList<std::pair<int, int>>;      // requested number, number used on the server
+using FailedList = QList<std::pair<int, ErrorCode>>; // requested number, why
+
+} // namespace
+
+Q_DECLARE_METATYPE(Script)
+Q_DECLARE_METATYPE(MessageRef)
+
+class TestMailboxSession : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void countTranscripts_data();
+    void countTranscripts();
+    void failures_data();
+    void failures();
+    void list();
+    void listPipelinesHeaders_data();
+    void listPipelinesHeaders();
+    void listAbsurdCount();
+    void deletion_data();
+    void deletion();
+    void fetchHeader_data();
+    void fetchHeader();
+    void tls_data();
+    void tls();
+    void abortAndLifetime();
+};
+
+void TestMailboxSession::countTranscripts_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("user/pass") << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 3 4500\r\n").expect("QUIT").send("+OK bye\r\n").close();
+    }) << 3;
+    QTest::newRow("empty mailbox") << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 0 0\r\n").expect("QUIT").send("+OK\r\n").close();
+    }) << 0;
+    // RFC 1939 section 7: on a plain connection the password does not travel when the greeting offers APOP.
+    QTest::newRow("APOP") << Script([](FakePop3Server& s) {
+        s.send("+OK ready <1896.697170952@dbc.mtview.ca.us>\r\n")
+            .expect("CAPA")
+            .send(CAPA)
+            .expect("APOP joe " + Pop3Protocol::apopDigest("<1896.697170952@dbc.mtview.ca.us>", PASSWORD.toUtf8()))
+            .send("+OK\r\n")
+            .expect("STAT")
+            .send("+OK 1 10\r\n")
+            .expect("QUIT")
+            .send("+OK\r\n");
+    }) << 1;
+    QTest::newRow("no CAPA, no STLS offered: plain login") << Script([](FakePop3Server& s) {
+        s.send("+OK ready\r\n")
+            .expect("CAPA")
+            .send("-ERR what?\r\n")
+            .expect("USER joe")
+            .send("+OK\r\n")
+            .expect("PASS " + PASSWORD.toUtf8())
+            .send("+OK\r\n")
+            .expect("STAT")
+            .send("+OK 2 20\r\n")
+            .expect("QUIT")
+            .send("+OK\r\n");
+    }) << 2;
+    QTest::newRow("server closes without answering QUIT")
+        << Script([](FakePop3Server& s) { login(s).expect("STAT").send("+OK 5 50\r\n").expect("QUIT").close(); }) << 5;
+}
+
+void TestMailboxSession::countTranscripts()
+{
+    QFETCH(Script, script);
+    QFETCH(int, count);
+
+    FakePop3Server server;
+    script(server);
+    QVERIFY(server.listen());
+    MailboxSession session;
+    session.setOptions(fastOptions());
+    const auto result =
+        waitForResult(session, &MailboxSession::countFinished, [&] { session.count(credentials(server)); });
+    QVERIFY(result);
+    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+    QCOMPARE(result->value(), count);
+    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    QVERIFY(!session.isBusy());
+}
+
+void TestMailboxSession::failures_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<ErrorCode>("code");
+    QTest::addColumn<QString>("serverText"); // a part of the server's words the error must keep
+
+    QTest::newRow("no greeting") << Script([](FakePop3Server& s) { s.stall(); }) << ErrorCode::Timeout << QString();
+    QTest::newRow("greeting -ERR") << Script([](FakePop3Server& s) { s.send("-ERR too many users\r\n").close(); })
+                                   << ErrorCode::Connect << u"too many users"_s;
+    QTest::newRow("not a POP3 server") << Script([](FakePop3Server& s) { s.send("SSH-2.0-OpenSSH\r\n").stall(); })
+                                       << ErrorCode::Protocol << QString();
+    QTest::newRow("closed after the greeting")
+        << Script([](FakePop3Server& s) { s.send("+OK ready\r\n").expect("CAPA").close(); }) << ErrorCode::Protocol
+        << QString();
+    QTest::newRow("cut in the middle of a multi-line reply")
+        << Script([](FakePop3Server& s) { s.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nUSER\r\nTO").close(); })
+        << ErrorCode::Protocol << QString();
+    QTest::newRow("10 MB line without CR LF")
+        << Script([](FakePop3Server& s) { s.send("+OK " + QByteArray(10 * 1024 * 1024, 'x')).stall(); })
+        << ErrorCode::Protocol << QString();
+    QTest::newRow("a reply that never ends") << Script([](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send("+OK\r\n").sendForever("X-FOREVER\r\n");
+    }) << ErrorCode::Protocol << QString();
+    QTest::newRow("stalls in the middle of a reply")
+        << Script([](FakePop3Server& s) { s.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nUSER\r\n").stall(); })
+        << ErrorCode::Timeout << QString();
+    QTest::newRow("trickles past the deadline") << Script([](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send("+OK\r\n");
+        for (int i = 0; i < 100; ++i) {
+            s.send("X\r\n").delay(TIMEOUT_MS / 2);
+        }
+    }) << ErrorCode::Timeout << QString();
+    QTest::newRow("STAT claims 2^31 messages")
+        << Script([](FakePop3Server& s) { login(s).expect("STAT").send("+OK 2147483648 1\r\n").stall(); })
+        << ErrorCode::Protocol << QString();
+    QTest::newRow("STAT refused") << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("-ERR not now\r\n").stall();
+    }) << ErrorCode::Protocol << u"not now"_s;
+    QTest::newRow("mailbox in use") << Script([](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send(CAPA).expect("USER joe").send("+OK\r\n");
+        s.expect("PASS " + PASSWORD.toUtf8()).send("-ERR [IN-USE] Mailbox locked by another session\r\n").close();
+    }) << ErrorCode::Locked << u"[IN-USE] Mailbox locked"_s;
+    QTest::newRow("login delay") << Script([](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send(CAPA).expect("USER joe").send("+OK\r\n");
+        s.expect("PASS " + PASSWORD.toUtf8()).send("-ERR [LOGIN-DELAY] wait\r\n").close();
+    }) << ErrorCode::Locked << u"[LOGIN-DELAY] wait"_s;
+    QTest::newRow("temporary failure keeps its code") << Script([](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send(CAPA).expect("USER joe").send("+OK\r\n");
+        s.expect("PASS " + PASSWORD.toUtf8()).send("-ERR [SYS/TEMP] try later\r\n").close();
+    }) << ErrorCode::Login << u"[SYS/TEMP] try later"_s;
+    QTest::newRow("wrong password, echoed by the server") << Script([](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send(CAPA).expect("USER joe").send("+OK\r\n");
+        s.expect("PASS " + PASSWORD.toUtf8()).send("-ERR [AUTH] bad password " + PASSWORD.toUtf8() + "\r\n").close();
+    }) << ErrorCode::Login << u"[AUTH] bad password"_s;
+    QTest::newRow("unknown user") << Script([](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send(CAPA).expect("USER joe").send("-ERR no such user\r\n").close();
+    }) << ErrorCode::Login << u"no such user"_s;
+    QTest::newRow("STLS offered, then refused") << Script([](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n");
+        s.expect("STLS").send("-ERR TLS not available\r\n").stall();
+    }) << ErrorCode::Tls << u"TLS not available"_s;
+    // A man in the middle answers STLS and slips in a reply of his own before the handshake.
+    QTest::newRow("bytes injected after STLS +OK") << Script([](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n");
+        s.expect("STLS").send("+OK begin TLS\r\n+OK\r\nUSER\r\n.\r\n").stall();
+    }) << ErrorCode::Tls << QString();
+}
+
+void TestMailboxSession::failures()
+{
+    QFETCH(Script, script);
+    QFETCH(ErrorCode, code);
+    QFETCH(QString, serverText);
+
+    FakePop3Server server;
+    script(server);
+    QVERIFY(server.listen());
+    MailboxSession session;
+    session.setOptions(fastOptions());
+    int signals = 0;
+    connect(&session, &MailboxSession::countFinished, this, [&] { ++signals; });
+    QElapsedTimer clock;
+    clock.start();
+    const auto result =
+        waitForResult(session, &MailboxSession::countFinished, [&] { session.count(credentials(server)); });
+    QVERIFY(result);
+    QVERIFY(!result->ok());
+    QCOMPARE(result->error().code, code);
+    QVERIFY(!result->error().text.isEmpty());
+    QVERIFY2(result->error().serverText.contains(serverText), qPrintable(result->error().serverText));
+    noSecretIn(result->error());
+    // Bounded by the session's own limits, not by the test's.
+    QVERIFY(clock.elapsed() < fastOptions().sessionDeadlineMs + 2000);
+    QTest::qWait(50);
+    QCOMPARE(signals, 1);
+    QVERIFY(!session.isBusy());
+}
+
+void TestMailboxSession::list()
+{
+    FakePop3Server server;
+    login(server)
+        .expect("STAT")
+        .send("+OK 3 6000\r\n")
+        .expect("UIDL")
+        .send("+OK\r\n1 uid-a\r\n2 uid-b\r\n3 uid-c\r\n.\r\n")
+        .expect("LIST")
+        .send("+OK\r\n1 1000\r\n2 2000\r\n3 3000\r\n.\r\n")
+        .expect("TOP 1 0")
+        .send(header("Jan <jan@example.cz>", "=?UTF-8?B?UMWZZWRtxJt0?="))
+        .expect("TOP 2 0")
+        .send("-ERR cannot read\r\n")
+        .expect("TOP 3 0")
+        .send("+OK\r\nSubject: third\r\n\r\n.\r\n")
+        .expect("QUIT")
+        .send("+OK\r\n");
+    QVERIFY(server.listen());
+    MailboxSession session;
+    session.setOptions(fastOptions());
+    const auto result =
+        waitForResult(session, &MailboxSession::listFinished, [&] { session.list(credentials(server)); });
+    QVERIFY(result);
+    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    const QList<MessageSummary>& messages = result->value();
+    QCOMPARE(messages.size(), 3);
+    QCOMPARE(messages[0].number, 1);
+    QCOMPARE(messages[0].uid, u"uid-a"_s);
+    QCOMPARE(messages[0].size, 1000);
+    QVERIFY(messages[0].from.contains(u"jan@example.cz"_s));
+    QCOMPARE(messages[0].subject, u"Předmět"_s);
+    QVERIFY(!messages[0].date.isEmpty());
+    // A header the server would not give leaves the message listed, without sender and subject.
+    QCOMPARE(messages[1].number, 2);
+    QCOMPARE(messages[1].uid, u"uid-b"_s);
+    QVERIFY(messages[1].subject.isEmpty());
+    QCOMPARE(messages[2].subject, u"third"_s);
+}
+
+void TestMailboxSession::listPipelinesHeaders_data()
+{
+    QTest::addColumn<int>("messages");
+
+    QTest::newRow("a few") << 5;
+    QTest::newRow("more than 32766") << 33000;
+}
+
+// With PIPELINING the server sees every TOP before it answers the first: a lock-step client would wait
+// for TOP 1's reply and never finish this script.
+void TestMailboxSession::listPipelinesHeaders()
+{
+    QFETCH(int, messages);
+
+    FakePop3Server server;
+    login(server, CAPA_PIPELINING).expect("STAT").send("+OK " + QByteArray::number(messages) + " 100\r\n");
+    QByteArray uidl = "+OK\r\n";
+    QByteArray sizes = "+OK\r\n";
+    for (int i = 1; i <= messages; ++i) {
+        uidl += QByteArray::number(i) + " u" + QByteArray::number(i) + "\r\n";
+        sizes += QByteArray::number(i) + " 100\r\n";
+    }
+    server.expect("UIDL").expect("LIST");
+    const int inOneWindow = int(Pop3Protocol::PIPELINE_WINDOW / QByteArray("TOP 33000 0\r\n").size());
+    const int first = std::min(messages, inOneWindow - 2);
+    for (int i = 1; i <= first; ++i) {
+        server.expect("TOP " + QByteArray::number(i) + " 0");
+    }
+    server.send(uidl + ".\r\n").send(sizes + ".\r\n");
+    QByteArray replies;
+    for (int i = 1; i <= messages; ++i) {
+        replies += "+OK\r\nSubject: m" + QByteArray::number(i) + "\r\n\r\n.\r\n";
+    }
+    server.send(replies).skipTo("QUIT").send("+OK\r\n");
+    QVERIFY(server.listen());
+
+    MailboxSession session;
+    SessionOptions options = fastOptions();
+    options.timeoutMs = 5000;
+    options.sessionDeadlineMs = 0;
+    session.setOptions(options);
+    const auto result = waitForResult(
+        session, &MailboxSession::listFinished, [&] { session.list(credentials(server)); }, 120000);
+    QVERIFY(result);
+    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    QCOMPARE(result->value().size(), messages);
+    QCOMPARE(result->value().last().number, messages);
+    QCOMPARE(result->value().last().subject, u"m"_s + QString::number(messages));
+    QCOMPARE(result->value().last().uid, u"u"_s + QString::number(messages));
+}
+
+void TestMailboxSession::listAbsurdCount()
+{
+    FakePop3Server server;
+    login(server).expect("STAT").send("+OK 2147483648 1\r\n").stall();
+    QVERIFY(server.listen());
+    MailboxSession session;
+    session.setOptions(fastOptions());
+    const auto result =
+        waitForResult(session, &MailboxSession::listFinished, [&] { session.list(credentials(server)); });
+    QVERIFY(result);
+    QVERIFY(!result->ok());
+    QCOMPARE(result->error().code, ErrorCode::Protocol);
+}
+
+void TestMailboxSession::deletion_data()
+{
+    QTest::addColumn<QList<MessageRef>>("requested");
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<DeletedList>("deleted");
+    QTest::addColumn<FailedList>("failed");
+
+    const QByteArray uidl = "+OK\r\n1 a\r\n2 b\r\n3 c\r\n.\r\n";
+    QTest::newRow("checked by uid") << QList<MessageRef>{{2, u"b"_s}, {3, u"c"_s}} << Script([=](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL").send(uidl);
+        s.expect("DELE 2").send("+OK\r\n").expect("DELE 3").send("+OK\r\n").expect("QUIT").send("+OK\r\n");
+    }) << DeletedList{{2, 2}, {3, 3}}
+                                    << FailedList{};
+    // Message a went away meanwhile: b is now number 1, and number 2 is c, which must survive.
+    QTest::newRow("uid moved") << QList<MessageRef>{{2, u"b"_s}} << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 2 20\r\n").expect("UIDL").send("+OK\r\n1 b\r\n2 c\r\n.\r\n");
+        s.expect("DELE 1").send("+OK\r\n").expect("QUIT").send("+OK\r\n");
+    }) << DeletedList{{2, 1}} << FailedList{};
+    QTest::newRow("uid vanished") << QList<MessageRef>{{2, u"b"_s}, {3, u"c"_s}} << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 2 20\r\n").expect("UIDL").send("+OK\r\n1 a\r\n2 c\r\n.\r\n");
+        s.expect("DELE 2").send("+OK\r\n").expect("QUIT").send("+OK\r\n");
+    }) << DeletedList{{3, 2}} << FailedList{{2, ErrorCode::NoSuchMessage}};
+    QTest::newRow("no uid, number in range") << QList<MessageRef>{{1, {}}} << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 1 10\r\n").expect("DELE 1").send("+OK\r\n").expect("QUIT").send("+OK\r\n");
+    }) << DeletedList{{1, 1}} << FailedList{};
+    QTest::newRow("no uid, number beyond the mailbox") << QList<MessageRef>{{4, {}}} << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 3 30\r\n").expect("QUIT").send("+OK\r\n");
+    }) << DeletedList{} << FailedList{{4, ErrorCode::NoSuchMessage}};
+    QTest::newRow("DELE refused") << QList<MessageRef>{{1, u"a"_s}} << Script([=](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL").send(uidl);
+        s.expect("DELE 1").send("-ERR message 1 already deleted\r\n").expect("QUIT").send("+OK\r\n");
+    }) << DeletedList{} << FailedList{{1, ErrorCode::NoSuchMessage}};
+    QTest::newRow("connection lost before QUIT's +OK")
+        << QList<MessageRef>{{1, u"a"_s}, {2, u"b"_s}} << Script([=](FakePop3Server& s) {
+               login(s).expect("STAT").send("+OK 3 30\r\n");
+               s.expect("UIDL").send(uidl).expect("DELE 1");
+               s.send("+OK\r\n").expect("DELE 2").send("+OK\r\n");
+               s.expect("QUIT").reset();
+           })
+        << DeletedList{} << FailedList{{1, ErrorCode::Protocol}, {2, ErrorCode::Protocol}};
+    QTest::newRow("QUIT answered -ERR") << QList<MessageRef>{{1, u"a"_s}} << Script([=](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL").send(uidl);
+        s.expect("DELE 1").send("+OK\r\n").expect("QUIT").send("-ERR some messages not removed\r\n");
+    }) << DeletedList{} << FailedList{{1, ErrorCode::Protocol}};
+    QTest::newRow("server without UIDL cannot check a uid")
+        << QList<MessageRef>{{1, u"a"_s}} << Script([](FakePop3Server& s) {
+               login(s).expect("STAT").send("+OK 3 30\r\n");
+               s.expect("UIDL").send("-ERR unknown\r\n");
+               s.expect("QUIT").send("+OK\r\n");
+           })
+        << DeletedList{} << FailedList{{1, ErrorCode::Protocol}};
+}
+
+void TestMailboxSession::deletion()
+{
+    QFETCH(QList<MessageRef>, requested);
+    QFETCH(Script, script);
+    QFETCH(DeletedList, deleted);
+    QFETCH(FailedList, failed);
+
+    FakePop3Server server;
+    script(server);
+    QVERIFY(server.listen());
+    MailboxSession session;
+    session.setOptions(fastOptions());
+    const auto result = waitForResult(session, &MailboxSession::deleteFinished,
+                                      [&] { session.deleteMessages(credentials(server), requested); });
+    QVERIFY(result);
+    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    DeletedList gotDeleted;
+    for (const DeleteOutcome::Deleted& d : result->value().deleted) {
+        gotDeleted.append({d.requested.number, d.serverNumber});
+    }
+    FailedList gotFailed;
+    for (const DeleteOutcome::Failed& f : result->value().failed) {
+        gotFailed.append({f.requested.number, f.error.code});
+        noSecretIn(f.error);
+    }
+    QCOMPARE(gotDeleted, deleted);
+    QCOMPARE(gotFailed, failed);
+}
+
+void TestMailboxSession::fetchHeader_data()
+{
+    QTest::addColumn<MessageRef>("message");
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<qint64>("sizeKb");
+
+    const auto fetch = [](FakePop3Server& s, int number, const QByteArray& size) {
+        const QByteArray n = QByteArray::number(number);
+        s.expect("LIST " + n).send("+OK " + n + " " + size + "\r\n");
+        s.expect("TOP " + n + " 0").send(header("Jan <jan@example.cz>", "Ahoj")).expect("QUIT").send("+OK\r\n");
+    };
+    QTest::newRow("uid matches") << MessageRef{2, u"b"_s} << Script([=](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL 2").send("+OK 2 b\r\n");
+        fetch(s, 2, "2048");
+    }) << true << qint64(2);
+    QTest::newRow("uid moved") << MessageRef{2, u"b"_s} << Script([=](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 2 30\r\n").expect("UIDL 2").send("+OK 2 c\r\n");
+        s.expect("UIDL").send("+OK\r\n1 b\r\n2 c\r\n.\r\n");
+        fetch(s, 1, "1025");
+    }) << true << qint64(2);
+    QTest::newRow("uid vanished") << MessageRef{2, u"b"_s} << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 2 30\r\n").expect("UIDL 2").send("+OK 2 c\r\n");
+        s.expect("UIDL").send("+OK\r\n1 a\r\n2 c\r\n.\r\n").stall();
+    }) << false << qint64(0);
+    QTest::newRow("number beyond the mailbox, uid still there")
+        << MessageRef{5, u"b"_s} << Script([=](FakePop3Server& s) {
+               login(s).expect("STAT").send("+OK 1 30\r\n");
+               s.expect("UIDL").send("+OK\r\n1 b\r\n.\r\n");
+               fetch(s, 1, "1");
+           })
+        << true << qint64(1);
+    QTest::newRow("no uid, exactly a kilobyte") << MessageRef{1, {}} << Script([=](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 1 30\r\n");
+        fetch(s, 1, "1024");
+    }) << true << qint64(1);
+    QTest::newRow("no uid, number gone") << MessageRef{3, {}} << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 2 30\r\n").stall();
+    }) << false << qint64(0);
+}
+
+void TestMailboxSession::fetchHeader()
+{
+    QFETCH(MessageRef, message);
+    QFETCH(Script, script);
+    QFETCH(bool, found);
+    QFETCH(qint64, sizeKb);
+
+    FakePop3Server server;
+    script(server);
+    QVERIFY(server.listen());
+    MailboxSession session;
+    session.setOptions(fastOptions());
+    const auto result = waitForResult(session, &MailboxSession::headerFinished,
+                                      [&] { session.fetchHeader(credentials(server), message); });
+    QVERIFY(result);
+    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    if (!found) {
+        QVERIFY(!result->ok());
+        QCOMPARE(result->error().code, ErrorCode::NoSuchMessage);
+        return;
+    }
+    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+    const HeaderInfo& info = result->value();
+    QCOMPARE(info.sizeKb, sizeKb);
+    QCOMPARE(info.subject, u"Ahoj"_s);
+    QVERIFY(info.from.contains(u"jan@example.cz"_s));
+    QVERIFY(!info.date.isEmpty());
+    QVERIFY(info.header.contains(u"Subject: Ahoj"_s));
+}
+
+void TestMailboxSession::tls_data()
+{
+    QTest::addColumn<QString>("certificateHost");
+    QTest::addColumn<bool>("implicit");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("pop3s, certificate for this host") << u"localhost"_s << true << true;
+    QTest::newRow("pop3s, certificate for another host") << u"other.example"_s << true << false;
+    QTest::newRow("STLS, certificate for this host") << u"localhost"_s << false << true;
+    QTest::newRow("STLS, certificate for another host") << u"other.example"_s << false << false;
+}
+
+void TestMailboxSession::tls()
+{
+    QFETCH(QString, certificateHost);
+    QFETCH(bool, implicit);
+    QFETCH(bool, ok);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FakePop3Server server;
+    const QString caFile = server.useThrowAwayCertificate(dir.path(), certificateHost);
+    QVERIFY(!caFile.isEmpty());
+    server.setImplicitTls(implicit);
+    if (!implicit) {
+        server.send("+OK ready <1.2@localhost>\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n");
+        server.expect("STLS").send("+OK begin\r\n").startTls();
+        // Inside TLS: CAPA again, and USER/PASS although the plain greeting offered APOP.
+        server.expect("CAPA").send(CAPA).expect("USER joe").send("+OK\r\n");
+    } else {
+        server.send("+OK ready <1.2@localhost>\r\n").expect("CAPA").send(CAPA).expect("USER joe").send("+OK\r\n");
+    }
+    server.expect("PASS " + PASSWORD.toUtf8()).send("+OK\r\n");
+    server.expect("STAT").send("+OK 7 70\r\n").expect("QUIT").send("+OK\r\n");
+    QVERIFY(server.listen());
+
+    MailboxSession session;
+    SessionOptions options = fastOptions();
+    options.timeoutMs = 3000;
+    options.caFile = caFile;
+    session.setOptions(options);
+    const QString address = (implicit ? u"pop3s://localhost:%1"_s : u"localhost:%1"_s).arg(server.port());
+    const auto result = waitForResult(session, &MailboxSession::countFinished, [&] {
+        session.count({address, u"joe"_s, PASSWORD});
+    });
+    QVERIFY(result);
+    if (ok) {
+        QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+        QCOMPARE(result->value(), 7);
+        QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    } else {
+        QVERIFY(!result->ok());
+        QCOMPARE(result->error().code, ErrorCode::Tls);
+        // The password never went out on a connection whose certificate was refused.
+        QVERIFY(!server.received().contains("PASS " + PASSWORD.toUtf8()));
+    }
+}
+
+void TestMailboxSession::abortAndLifetime()
+{
+    FakePop3Server server;
+    server.stall();
+    QVERIFY(server.listen());
+    const Credentials account = credentials(server);
+
+    // abort() ends a running session at once with one Aborted; without a session it does nothing.
+    {
+        MailboxSession session;
+        session.setOptions(fastOptions());
+        QList<ErrorCode> codes;
+        connect(&session, &MailboxSession::countFinished, this,
+                [&](const Result<int>& r) { codes.append(r.ok() ? ErrorCode::Protocol : r.error().code); });
+        session.abort();
+        session.count(account);
+        QVERIFY(session.isBusy());
+        session.abort();
+        QCOMPARE(codes, QList<ErrorCode>{ErrorCode::Aborted});
+        QVERIFY(!session.isBusy());
+        session.abort();
+        QTest::qWait(TIMEOUT_MS * 2);
+        QCOMPARE(codes, QList<ErrorCode>{ErrorCode::Aborted});
+    }
+    // A new operation aborts the running one first; the new one still ends with its own signal.
+    {
+        MailboxSession session;
+        session.setOptions(fastOptions());
+        QList<ErrorCode> codes;
+        connect(&session, &MailboxSession::countFinished, this,
+                [&](const Result<int>& r) { codes.append(r.ok() ? ErrorCode::Protocol : r.error().code); });
+        session.count(account);
+        const auto second = waitForResult(session, &MailboxSession::listFinished, [&] { session.list(account); });
+        QVERIFY(second);
+        QCOMPARE(second->error().code, ErrorCode::Timeout);
+        QCOMPARE(codes, QList<ErrorCode>{ErrorCode::Aborted});
+    }
+    // The session may be destroyed from a slot of its own signal, also while its socket is reporting.
+    for (const bool byTimeout : {true, false}) {
+        FakePop3Server closing;
+        closing.send("+OK ready\r\n").expect("CAPA").send("garbage\r\n").stall();
+        QVERIFY(closing.listen());
+        QPointer<MailboxSession> session = new MailboxSession;
+        session->setOptions(fastOptions());
+        connect(session, &MailboxSession::countFinished, session, [&] { delete session.data(); });
+        session->count(byTimeout ? account : credentials(closing));
+        QTRY_VERIFY_WITH_TIMEOUT(session.isNull(), 5000);
+        QTest::qWait(20); // deferred deletions run here, under the sanitizers
+    }
+}
+
+QTEST_MAIN(TestMailboxSession)
+#include "tst_mailboxsession.moc"
