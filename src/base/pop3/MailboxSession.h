@@ -3,7 +3,6 @@
 #include "Pop3Types.h"
 
 #include <QObject>
-
 #include <memory>
 
 namespace posterak::pop3 {
