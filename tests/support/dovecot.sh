@@ -107,6 +107,15 @@ mail_location = maildir:~/Maildir
 # Throw-away mail: no fsync.
 mail_fsync = never
 
+# Tests fail logins on purpose, one after another from 127.0.0.1: keep a short first delay, as servers do,
+# but no growing penalty per address, which would reach the client's time-out.
+auth_failure_delay = 1 secs
+service anvil {
+  unix_listener anvil-auth-penalty {
+    mode = 0
+  }
+}
+
 service pop3-login {
   inet_listener pop3 {
     address = 127.0.0.1
@@ -191,7 +200,8 @@ start() {
         pop3s=$(free_port)
         [ "$pop3" != "$pop3s" ] || continue
         write_config "$root" "$pop3" "$pop3s" "$login_user" "$internal_user" "$internal_group" "$uid" "$gid"
-        if ! dovecot -c "$root/dovecot.conf"; then
+        # The daemon must not keep our output open: CTest waits for it to close.
+        if ! dovecot -c "$root/dovecot.conf" </dev/null >>"$root/dovecot.log" 2>&1; then
             continue
         fi
         local i

@@ -1,0 +1,246 @@
+// posterak-cli's mail commands against the test Dovecot, with the account file in a temporary data folder.
+#include "DovecotEnv.h"
+#include "accounts/AccountFile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using posterak::Account;
+using posterak::AccountFile;
+using posterak::testing::DovecotEnv;
+
+namespace {
+
+struct CliRun
+{
+    int exitCode = -1;
+    QStringList lines;
+    QString errors;
+};
+
+} // namespace
+
+class TestDovecotCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void count_data();
+    void count();
+    void listTabs();
+    void listJson();
+    void deleteAndHeader();
+    void usageErrors_data();
+    void usageErrors();
+
+private:
+    Account account(const QString& name, const QString& user, const QString& server, bool active = true) const;
+    void writeAccounts(const QList<Account>& accounts);
+    CliRun cli(const QStringList& arguments, bool trustCa = true);
+
+    DovecotEnv m_env;
+    QTemporaryDir m_dataDir;
+};
+
+void TestDovecotCli::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_env.load(TESTS_BINARY_DIR "/dovecot/env"_L1, &error), qPrintable(error));
+    QVERIFY(m_dataDir.isValid());
+}
+
+void TestDovecotCli::init()
+{
+    QFile::remove(m_dataDir.filePath(u"ucty.dat"_s));
+}
+
+Account TestDovecotCli::account(const QString& name, const QString& user, const QString& server, bool active) const
+{
+    return {name, server, user, m_env.password(), u"5"_s, active};
+}
+
+void TestDovecotCli::writeAccounts(const QList<Account>& accounts)
+{
+    QCOMPARE(AccountFile::write(m_dataDir.filePath(u"ucty.dat"_s), accounts), QString());
+}
+
+CliRun TestDovecotCli::cli(const QStringList& arguments, bool trustCa)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"POSTERAK_DATA_DIR"_s, m_dataDir.path());
+    process.setProcessEnvironment(environment);
+    QStringList all = arguments;
+    if (trustCa) {
+        all << u"--ca-file"_s << m_env.caFile();
+    }
+    process.start(QStringLiteral(POSTERAK_CLI), all);
+    CliRun run;
+    if (!process.waitForFinished(60000)) {
+        run.errors = u"posterak-cli did not end"_s;
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+void TestDovecotCli::count_data()
+{
+    QTest::addColumn<QList<Account>>("accounts");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("trustCa");
+    // A line ending in "\terror\t" stands for any error text after it.
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("exitCode");
+
+    const QList<Account> accounts{
+        account(u"Práce"_s, u"cli"_s, m_env.stlsServer()),
+        account(u"Prázdný"_s, u"prazdna"_s, m_env.tlsServer()),
+        account(u"Vypnutý"_s, u"novak"_s, m_env.plainServer(), false),
+    };
+    QTest::newRow("active accounts in file order")
+        << accounts << QStringList{u"count"_s} << true << QStringList{u"Práce\t2"_s, u"Prázdný\t0"_s} << 0;
+    QTest::newRow("--account names an inactive one too")
+        << accounts << QStringList{u"count"_s, u"--account"_s, u"Vypnutý"_s} << true << QStringList{u"Vypnutý\t4"_s}
+        << 0;
+    Account wrong = account(u"Špatné heslo"_s, u"novak"_s, m_env.stlsServer());
+    wrong.password = u"spatne"_s;
+    QTest::newRow("a failing account is told, the others counted")
+        << QList<Account>{wrong, accounts[0]} << QStringList{u"count"_s} << true
+        << QStringList{u"Špatné heslo\terror\t"_s, u"Práce\t2"_s} << 1;
+    QTest::newRow("private CA not trusted without --ca-file")
+        << accounts << QStringList{u"count"_s} << false << QStringList{u"Práce\terror\t"_s, u"Prázdný\terror\t"_s} << 1;
+    QTest::newRow("no active account") << QList<Account>{accounts[2]} << QStringList{u"count"_s} << true
+                                       << QStringList{} << 0;
+}
+
+void TestDovecotCli::count()
+{
+    QFETCH(QList<Account>, accounts);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, trustCa);
+    QFETCH(QStringList, expected);
+    QFETCH(int, exitCode);
+
+    writeAccounts(accounts);
+    const CliRun run = cli(arguments, trustCa);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.lines.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        if (expected[i].endsWith(u"\terror\t"_s)) {
+            QVERIFY2(run.lines[i].startsWith(expected[i]) && run.lines[i].size() > expected[i].size(),
+                     qPrintable(run.lines[i]));
+            QVERIFY2(!run.lines[i].contains(m_env.password()), "no password on the screen");
+        } else {
+            QCOMPARE(run.lines[i], expected[i]);
+        }
+    }
+}
+
+void TestDovecotCli::listTabs()
+{
+    writeAccounts(
+        {account(u"Práce"_s, u"cli"_s, m_env.stlsServer()), account(u"Prázdný"_s, u"prazdna"_s, m_env.plainServer())});
+    const CliRun run = cli({u"list"_s});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.lines.size(), 2);
+    const QStringList first = run.lines[0].split(u'\t');
+    const QStringList second = run.lines[1].split(u'\t');
+    QCOMPARE(first.size(), 5);
+    QCOMPARE(second.size(), 5);
+    QCOMPARE(first[0], u"Práce"_s);
+    QCOMPARE(first[1], u"1"_s);
+    QVERIFY(!first[2].isEmpty());
+    QCOMPARE(first[3], u"Jiří Dvořák <jiri.dvorak@example.cz>"_s);
+    QCOMPARE(first[4], u"Příliš žluťoučký kůň úpěl ďábelské ódy"_s);
+    QCOMPARE(second[1], u"2"_s);
+    QVERIFY(second[2] != first[2]);
+    QCOMPARE(second[3], u"Božena Němcová <bozena@example.cz>"_s);
+    QCOMPARE(second[4], u"Schůze výboru v úterý"_s);
+}
+
+void TestDovecotCli::listJson()
+{
+    Account wrong = account(u"Špatné"_s, u"novak"_s, m_env.tlsServer());
+    wrong.password = u"spatne"_s;
+    writeAccounts({account(u"Práce"_s, u"cli"_s, m_env.tlsServer()), wrong});
+    const CliRun run = cli({u"list"_s, u"--json"_s});
+    QCOMPARE(run.exitCode, 1);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(run.lines.join(u'\n').toUtf8(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonArray accounts = document.array();
+    QCOMPARE(accounts.size(), 2);
+    QCOMPARE(accounts[0][u"account"_s].toString(), u"Práce"_s);
+    const QJsonArray messages = accounts[0][u"messages"_s].toArray();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[1][u"number"_s].toInt(), 2);
+    QCOMPARE(messages[1][u"from"_s].toString(), u"Božena Němcová <bozena@example.cz>"_s);
+    QCOMPARE(messages[1][u"subject"_s].toString(), u"Schůze výboru v úterý"_s);
+    QVERIFY(!messages[1][u"uid"_s].toString().isEmpty());
+    QCOMPARE(accounts[1][u"account"_s].toString(), u"Špatné"_s);
+    QVERIFY(!accounts[1][u"error"_s].toString().isEmpty());
+}
+
+void TestDovecotCli::deleteAndHeader()
+{
+    QCOMPARE(m_env.resetMailbox(u"cli-mazani"_s), QString());
+    writeAccounts({account(u"Mazání"_s, u"cli-mazani"_s, m_env.stlsServer())});
+
+    const CliRun header = cli({u"header"_s, u"--account"_s, u"Mazání"_s, u"2"_s});
+    QCOMPARE(header.exitCode, 0);
+    QVERIFY2(header.lines.contains(u"Od: Tomáš Kovář <tomas.kovar@example.cz>"_s),
+             qPrintable(header.lines.join(u'\n')));
+    QVERIFY(header.lines.contains(u"Předmět: Zpráva č. 2 – porada v pondělí"_s));
+    QVERIFY(header.lines.contains(u"Message-ID: <gen-2@example.cz>"_s));
+
+    const CliRun deleted = cli({u"delete"_s, u"--account"_s, u"Mazání"_s, u"3"_s, u"1"_s, u"7"_s});
+    QCOMPARE(deleted.exitCode, 1);
+    QCOMPARE(deleted.lines.size(), 3);
+    QVERIFY2(deleted.lines[0].startsWith(u"Mazání\t7\terror\t"_s), qPrintable(deleted.lines[0]));
+    QCOMPARE(deleted.lines[1], u"Mazání\t1\tdeleted"_s);
+    QCOMPARE(deleted.lines[2], u"Mazání\t3\tdeleted"_s);
+
+    const CliRun left = cli({u"list"_s});
+    QCOMPARE(left.exitCode, 0);
+    QCOMPARE(left.lines.size(), 1);
+    QVERIFY2(left.lines[0].endsWith(u"\tZpráva č. 2 – porada v pondělí"_s), qPrintable(left.lines[0]));
+}
+
+void TestDovecotCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("delete without --account") << QStringList{u"delete"_s, u"1"_s};
+    QTest::newRow("delete without numbers") << QStringList{u"delete"_s, u"--account"_s, u"Práce"_s};
+    QTest::newRow("header of two messages") << QStringList{u"header"_s, u"--account"_s, u"Práce"_s, u"1"_s, u"2"_s};
+    QTest::newRow("message number zero") << QStringList{u"delete"_s, u"--account"_s, u"Práce"_s, u"0"_s};
+    QTest::newRow("not a number") << QStringList{u"header"_s, u"--account"_s, u"Práce"_s, u"první"_s};
+    QTest::newRow("unknown account") << QStringList{u"count"_s, u"--account"_s, u"Nikdo"_s};
+    QTest::newRow("unknown option") << QStringList{u"count"_s, u"--rychle"_s};
+    QTest::newRow("time-out not a number") << QStringList{u"count"_s, u"--timeout"_s, u"brzy"_s};
+    QTest::newRow("--json only for list") << QStringList{u"count"_s, u"--json"_s};
+}
+
+void TestDovecotCli::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+
+    writeAccounts({account(u"Práce"_s, u"cli"_s, m_env.stlsServer())});
+    const CliRun run = cli(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.lines.isEmpty());
+    QVERIFY(!run.errors.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestDovecotCli)
+#include "tst_dovecotcli.moc"
