@@ -84,8 +84,8 @@ QByteArray fieldName(const QByteArray& line)
     return name;
 }
 
-// Splits the header block into fields by hand instead of with GMime's parser, which gives up on
-// the whole block when its first line is not a field and stops at the first malformed line.
+// Splits the header block into fields here rather than with GMime's parser, which gives up on the
+// whole block when its first line is not a field and drops malformed lines the header box should show.
 QList<RawField> splitFields(const QByteArray& block)
 {
     QList<RawField> fields;
