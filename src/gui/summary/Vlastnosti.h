@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pop3/Pop3Types.h"
 #include "summary/SummaryList.h"
 
 #include <QWidget>
@@ -14,11 +15,6 @@ namespace posterak {
 
 class AccountTable;
 class HeaderJob;
-
-namespace pop3 {
-struct HeaderInfo;
-struct SessionOptions;
-} // namespace pop3
 
 // The window "Vlastnosti zprávy": sender, date and size, subject and the whole header of one message,
 // fetched on a session of its own. It keeps the message it loaded, whatever the summary does meanwhile.
