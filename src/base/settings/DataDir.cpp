@@ -16,7 +16,15 @@ namespace {
 bool isPrivateAndWritable(const QString& folder)
 {
     const QFileInfo info(folder);
-    return info.isDir() && info.isWritable() && !info.permissions().testFlag(QFileDevice::WriteOther);
+    if (!info.isDir() || !info.isWritable()) {
+        return false;
+    }
+#if defined(Q_OS_UNIX)
+    // Windows reports no such bit without an ACL lookup; there the user's own folders are the norm.
+    return !info.permissions().testFlag(QFileDevice::WriteOther);
+#else
+    return true;
+#endif
 }
 
 } // namespace
