@@ -1,0 +1,165 @@
+#include "FakePop3Server.h"
+#include "RecordingTrayPort.h"
+#include "accounts/AccountFile.h"
+#include "checking/MailChecker.h"
+#include "main/MessageBox.h"
+#include "main/Posterak.h"
+#include "summary/Summary.h"
+#include "summary/SummaryHost.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+namespace {
+
+constexpr int SLOW_CHECK_LIMIT_MS = 20000;
+
+} // namespace
+
+// The main window while a check hangs on a server that greets and then says nothing more: the window,
+// its menus and the tray must keep answering, and the check must end on its own time-out.
+class TstChecking : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Fixture
+    {
+        QTemporaryDir dir;
+        RecordingTrayPort port;
+        test::FakePop3Server server;
+        int quits = 0;
+        std::unique_ptr<Posterak> window;
+
+        Fixture()
+        {
+            server.send("+OK Posterak fake server\r\n").stall();
+            QVERIFY(server.listen());
+            qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
+            QFile config(dir.filePath(u"config.cfg"_s));
+            QVERIFY(config.open(QIODevice::WriteOnly));
+            // A short POP3 time-out, so the hanging check ends within the test.
+            config.write(" 1500 \r\n 1000 \r\n");
+            config.close();
+            const Account slow{u"Pomalý"_s, server.address(), u"jana"_s, u"heslo"_s, u"1"_s, true};
+            QCOMPARE(AccountFile::write(dir.filePath(u"ucty.dat"_s), {slow}), QString());
+
+            window = std::make_unique<Posterak>(QStringList{}, &port);
+            window->setTrayAvailability([] { return true; });
+            window->setQuitAction([this] { ++quits; });
+            window->start();
+        }
+
+        template <typename T> T* child(const char* name) const
+        {
+            return window->findChild<T*>(QLatin1StringView(name));
+        }
+
+        void trigger(const char* action) const
+        {
+            QAction* item = child<QAction>(action);
+            QVERIFY(item);
+            item->trigger();
+        }
+
+        QString label() const { return child<QLabel>("Label1")->text(); }
+        QString statusCell() const
+        {
+            const QAbstractItemModel* model = child<QTreeView>("ListView1")->model();
+            return model->index(0, AccountTable::Status).data().toString();
+        }
+        QString statusTooltip() const
+        {
+            const QAbstractItemModel* model = child<QTreeView>("ListView1")->model();
+            return model->index(0, AccountTable::Status).data(Qt::ToolTipRole).toString();
+        }
+        const TrayRecord& lastTray() const { return port.calls().last().record; }
+    };
+
+private Q_SLOTS:
+    void init() { MessageBox::clearLastShown(); }
+
+    void windowAndTrayAnswerDuringSlowCheck()
+    {
+        Fixture f;
+        QVERIFY(f.window->isVisible());
+
+        // Timer1 itself starts the round; a short interval stands in for the minute.
+        f.window->timer1().start(10);
+        QTRY_VERIFY(f.window->checker().isRunning());
+        f.window->timer1().start(60000);
+        QTRY_COMPARE(f.server.connectionCount(), 1);
+
+        QCOMPARE(f.label(), u"KONTROLA"_s);
+        QCOMPARE(f.statusCell(), u"Kontrola"_s);
+        QCOMPARE(f.lastTray().szTip, u"KONTROLA"_s);
+        QCOMPARE(f.lastTray().hIcon, TrayIcon::Check);
+
+        // Minimising hides to the tray and the popup's "Maximalizovat" brings the window back, all while
+        // the server keeps the check waiting.
+        f.port.clear();
+        f.window->setWindowState(Qt::WindowMinimized);
+        QVERIFY(!f.window->isVisible());
+        QCOMPARE(f.port.operations(),
+                 (QList<TrayOperation>{TrayOperation::Delete, TrayOperation::Modify, TrayOperation::Add}));
+        QCOMPARE(f.lastTray().szTip, u"KONTROLA"_s);
+        f.trigger("mnuMaxim");
+        QVERIFY(f.window->isVisible());
+        QVERIFY(f.window->popupMenu()->isEnabled());
+
+        // F6 while the round runs: check now waits for it, so the summary does not exist yet.
+        QTest::keyClick(f.window.get(), Qt::Key_F6);
+        QVERIFY(f.window->checker().isRunning());
+        QCOMPARE(f.window->summaryHost().summary(), nullptr);
+        QCOMPARE(f.label(), u"KONTROLA"_s);
+
+        // The scheduled check ends on its time-out and check now follows with Timer1 off.
+        QTRY_VERIFY_WITH_TIMEOUT(f.window->summaryHost().summary() != nullptr, SLOW_CHECK_LIMIT_MS);
+        QVERIFY(!f.window->summaryHost().summary()->isVisible());
+        QVERIFY(!f.window->timer1().isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.connectionCount(), 2, SLOW_CHECK_LIMIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window->checker().isRunning(), SLOW_CHECK_LIMIT_MS);
+
+        QVERIFY(f.window->timer1().isActive());
+        QCOMPARE(f.window->timer1().interval(), 60000);
+        QCOMPARE(f.label(), u"NEČINNÝ"_s);
+        QCOMPARE(f.statusCell(), u"Chyba"_s);
+        QVERIFY(!f.statusTooltip().isEmpty() && f.statusTooltip() != u"Chyba"_s);
+        QCOMPARE(f.lastTray().szTip, u"NEČINNÝ"_s);
+        QCOMPARE(f.window->summaryHost().summary()->list().rows().size(), 0);
+    }
+
+    void exitDuringCheck()
+    {
+        Fixture f;
+        f.trigger("mnu_checknow");
+        QTRY_COMPARE(f.server.connectionCount(), 1);
+        QVERIFY(f.window->checker().isRunning());
+
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        f.trigger("mnu_exit");
+        QCOMPARE(f.quits, 1);
+        QCOMPARE(f.lastTray().szTip, u"KONTROLA"_s);
+        f.port.clear();
+        // The program ends here: the windows go while the session still waits for the server.
+        f.window.reset();
+        QTest::qWait(100);
+        QCOMPARE(f.port.calls().size(), 0);
+    }
+};
+
+} // namespace posterak
+
+QTEST_MAIN(posterak::TstChecking)
+#include "tst_checking.moc"
