@@ -1,6 +1,7 @@
 #include "MailCommands.h"
 
 #include "accounts/AccountFile.h"
+#include "pop3/HeaderDecoder.h"
 #include "pop3/MailboxSession.h"
 #include "settings/ConfigFile.h"
 #include "settings/DataDir.h"
@@ -21,19 +22,22 @@
 using namespace Qt::StringLiterals;
 using namespace posterak::pop3;
 
-namespace posterak::cli {
+namespace posterak {
 
 namespace {
 
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_BAD = 2;
 constexpr int DEFAULT_TIMEOUT_MS = 10000;
 
 struct Request
 {
+    QString command;
     QList<Account> accounts;
     SessionOptions session;
     bool json = false;
     QList<int> numbers;
-    bool accountFileDamaged = false;
 };
 
 Credentials credentialsOf(const Account& account)
@@ -41,9 +45,15 @@ Credentials credentialsOf(const Account& account)
     return {account.server, account.user, account.password};
 }
 
-QString errorLine(const QString& account, const Error& error)
+// Account names are the user's own text: one line without tabs, so the columns stay columns.
+QString shownName(const Account& account)
 {
-    return u"%1\terror\t%2"_s.arg(account, sessionErrorText(error));
+    return cleanDisplayText(account.name, 32767);
+}
+
+QString errorLine(const QString& name, const Error& error)
+{
+    return u"%1\terror\t%2"_s.arg(name, sessionErrorText(error));
 }
 
 // Runs one session per account at the same time and waits on the event loop until all have ended.
@@ -72,20 +82,22 @@ QList<Result<T>> runSessions(const QList<Account>& accounts, const SessionOption
     return results;
 }
 
-// Parses the command line; an empty error text means `request` is ready.
-QString parse(const QString& command, const QStringList& arguments, Request& request, bool& helpAsked, QTextStream& err)
+// Reads the command line, config.cfg and ucty.dat; an empty error text means `request` is ready.
+QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
 {
+    const QString& command = request.command;
     QCommandLineParser parser;
-    const QCommandLineOption account(u"account"_s, u"jen účet s tímto názvem"_s, u"NÁZEV"_s);
-    const QCommandLineOption timeout(u"timeout"_s, u"časový limit serveru v ms"_s, u"MS"_s);
-    const QCommandLineOption caFile(u"ca-file"_s, u"další důvěryhodná certifikační autorita"_s, u"SOUBOR"_s);
-    const QCommandLineOption json(u"json"_s, u"výpis jako JSON"_s);
-    const QCommandLineOption help(u"help"_s, u"nápověda"_s);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption account(u"account"_s, u"Only the account of this name."_s, u"name"_s);
+    const QCommandLineOption timeout(u"timeout"_s, u"Server time-out in milliseconds."_s, u"ms"_s);
+    const QCommandLineOption caFile(u"ca-file"_s, u"Also trust this certificate authority."_s, u"file"_s);
+    const QCommandLineOption json(u"json"_s, u"JSON output."_s);
+    const QCommandLineOption help(u"help"_s, u"This text."_s);
     parser.addOptions({account, timeout, caFile, help});
     if (command == "list"_L1) {
         parser.addOption(json);
     }
-    if (!parser.parse(QStringList{u"posterak-cli"_s} + arguments)) {
+    if (!parser.parse(QStringList{u"posterak-cli "_s + command} + arguments)) {
         return parser.errorText();
     }
     helpAsked = parser.isSet(help);
@@ -97,21 +109,21 @@ QString parse(const QString& command, const QStringList& arguments, Request& req
     const bool perMessage = command == "delete"_L1 || command == "header"_L1;
     const QStringList positional = parser.positionalArguments();
     if (!perMessage && !positional.isEmpty()) {
-        return u"nečekaný argument %1"_s.arg(positional.first());
+        return u"%1 takes no arguments besides its options"_s.arg(command);
     }
     if (perMessage) {
         if (!parser.isSet(account)) {
-            return u"%1 potřebuje --account NÁZEV"_s.arg(command);
+            return u"%1 needs --account NAME"_s.arg(command);
         }
         if (positional.isEmpty() || (command == "header"_L1 && positional.size() != 1)) {
-            return command == "header"_L1 ? u"header potřebuje právě jedno číslo zprávy"_s
-                                          : u"delete potřebuje čísla zpráv"_s;
+            return command == "header"_L1 ? u"header takes exactly one message number"_s
+                                          : u"delete needs message numbers"_s;
         }
         for (const QString& text : positional) {
             bool ok = false;
             const int number = text.toInt(&ok);
             if (!ok || number < 1) {
-                return u"%1 není číslo zprávy (od 1)"_s.arg(text);
+                return u"%1 is not a message number (1 or more)"_s.arg(text);
             }
             request.numbers.append(number);
         }
@@ -124,7 +136,7 @@ QString parse(const QString& command, const QStringList& arguments, Request& req
         bool ok = false;
         poptimeout = parser.value(timeout).toInt(&ok);
         if (!ok || poptimeout < 1) {
-            return u"--timeout potřebuje kladný počet milisekund"_s;
+            return u"--timeout must be a positive number of milliseconds"_s;
         }
     } else {
         qint32 balloon = 0;
@@ -138,16 +150,14 @@ QString parse(const QString& command, const QStringList& arguments, Request& req
     if (parser.isSet(caFile)) {
         const QFileInfo file(parser.value(caFile));
         if (!file.isFile() || !file.isReadable()) {
-            return u"soubor %1 nelze číst"_s.arg(parser.value(caFile));
+            return u"cannot read %1"_s.arg(parser.value(caFile));
         }
         request.session.caFile = file.absoluteFilePath();
     }
 
     const AccountReadResult read = AccountFile::read(DataDir::filePath(u"ucty.dat"_s));
     if (!read.error.isEmpty()) {
-        // What could be read is still used; the rest of the file stays as it is.
-        err << "posterak-cli: ucty.dat: " << read.error << Qt::endl;
-        request.accountFileDamaged = true;
+        return read.error;
     }
     for (const Account& candidate : read.accounts) {
         if (parser.isSet(account) ? candidate.name == parser.value(account) : candidate.active) {
@@ -155,10 +165,10 @@ QString parse(const QString& command, const QStringList& arguments, Request& req
         }
     }
     if (parser.isSet(account) && request.accounts.isEmpty()) {
-        return u"účet %1 v ucty.dat není"_s.arg(parser.value(account));
+        return u"no account named %1 in ucty.dat"_s.arg(parser.value(account));
     }
     if (perMessage && request.accounts.size() > 1) {
-        return u"účtů s názvem %1 je víc; zprávy nelze přiřadit"_s.arg(parser.value(account));
+        return u"several accounts are named %1; their messages cannot be told apart"_s.arg(parser.value(account));
     }
     return {};
 }
@@ -167,14 +177,14 @@ int count(const Request& request, QTextStream& out)
 {
     const auto results = runSessions(request.accounts, request.session, &MailboxSession::countFinished,
                                      [](MailboxSession& session, const Credentials& c) { session.count(c); });
-    int exitCode = 0;
+    int exitCode = EXIT_OK;
     for (qsizetype i = 0; i < results.size(); ++i) {
-        const QString& name = request.accounts.at(i).name;
+        const QString name = shownName(request.accounts.at(i));
         if (results.at(i).ok()) {
             out << name << '\t' << results.at(i).value() << '\n';
         } else {
             out << errorLine(name, results.at(i).error()) << '\n';
-            exitCode = 1;
+            exitCode = EXIT_FAILED;
         }
     }
     return exitCode;
@@ -189,13 +199,13 @@ QList<Result<QList<MessageSummary>>> listAll(const Request& request)
 int list(const Request& request, QTextStream& out)
 {
     const auto results = listAll(request);
-    int exitCode = 0;
+    int exitCode = EXIT_OK;
     QJsonArray accounts;
     for (qsizetype i = 0; i < results.size(); ++i) {
-        const QString& name = request.accounts.at(i).name;
+        const QString name = shownName(request.accounts.at(i));
         const auto& result = results.at(i);
         if (!result.ok()) {
-            exitCode = 1;
+            exitCode = EXIT_FAILED;
             if (request.json) {
                 accounts.append(QJsonObject{{u"account"_s, name}, {u"error"_s, sessionErrorText(result.error())}});
             } else {
@@ -227,12 +237,12 @@ int list(const Request& request, QTextStream& out)
     return exitCode;
 }
 
-// The numbers the user gave, checked against a fresh list so each message is named by its unique id:
-// a message that another client removed meanwhile is then reported instead of its neighbour being hit.
+// The numbers the user gave, looked up in a fresh list so each message is named by its unique id: a
+// message that another client removed meanwhile is then reported instead of its neighbour being hit.
 // Numbers not on the server are written out as failures here.
 std::optional<QList<MessageRef>> resolve(const Request& request, QTextStream& out)
 {
-    const QString& name = request.accounts.first().name;
+    const QString name = shownName(request.accounts.first());
     const auto listed = listAll(request).first();
     if (!listed.ok()) {
         out << errorLine(name, listed.error()) << '\n';
@@ -243,7 +253,7 @@ std::optional<QList<MessageRef>> resolve(const Request& request, QTextStream& ou
         const auto found = std::find_if(listed.value().cbegin(), listed.value().cend(),
                                         [number](const MessageSummary& message) { return message.number == number; });
         if (found == listed.value().cend()) {
-            out << name << '\t' << number << "\terror\t" << u"zpráva %1 na serveru není"_s.arg(number) << '\n';
+            out << name << '\t' << number << "\terror\t" << u"message %1 is not on the server"_s.arg(number) << '\n';
         } else {
             refs.append({number, found->uid});
         }
@@ -255,13 +265,13 @@ int deleteMessages(const Request& request, QTextStream& out)
 {
     const std::optional<QList<MessageRef>> refs = resolve(request, out);
     if (!refs) {
-        return 1;
+        return EXIT_FAILED;
     }
-    int exitCode = refs->size() == request.numbers.size() ? 0 : 1;
+    int exitCode = refs->size() == request.numbers.size() ? EXIT_OK : EXIT_FAILED;
     if (refs->isEmpty()) {
         return exitCode;
     }
-    const QString& name = request.accounts.first().name;
+    const QString name = shownName(request.accounts.first());
     const auto result =
         runSessions(request.accounts, request.session, &MailboxSession::deleteFinished,
                     [&](MailboxSession& session, const Credentials& c) { session.deleteMessages(c, *refs); })
@@ -270,14 +280,14 @@ int deleteMessages(const Request& request, QTextStream& out)
         for (const MessageRef& ref : *refs) {
             out << name << '\t' << ref.number << "\terror\t" << sessionErrorText(result.error()) << '\n';
         }
-        return 1;
+        return EXIT_FAILED;
     }
     for (const DeleteOutcome::Deleted& deleted : result.value().deleted) {
         out << name << '\t' << deleted.requested.number << "\tdeleted\n";
     }
     for (const DeleteOutcome::Failed& failed : result.value().failed) {
         out << name << '\t' << failed.requested.number << "\terror\t" << sessionErrorText(failed.error) << '\n';
-        exitCode = 1;
+        exitCode = EXIT_FAILED;
     }
     return exitCode;
 }
@@ -286,29 +296,29 @@ int header(const Request& request, QTextStream& out)
 {
     const std::optional<QList<MessageRef>> refs = resolve(request, out);
     if (!refs || refs->isEmpty()) {
-        return 1;
+        return EXIT_FAILED;
     }
     const auto result =
         runSessions(request.accounts, request.session, &MailboxSession::headerFinished,
                     [&](MailboxSession& session, const Credentials& c) { session.fetchHeader(c, refs->first()); })
             .first();
     if (!result.ok()) {
-        out << request.accounts.first().name << '\t' << refs->first().number << "\terror\t"
-            << sessionErrorText(result.error()) << '\n';
-        return 1;
+        out << errorLine(u"%1\t%2"_s.arg(shownName(request.accounts.first())).arg(refs->first().number), result.error())
+            << '\n';
+        return EXIT_FAILED;
     }
     const HeaderInfo& info = result.value();
-    out << "Od: " << info.from << '\n'
-        << "Datum: " << info.date << '\n'
-        << "Velikost: " << info.sizeKb << " kB\n"
-        << "Předmět: " << info.subject << "\n\n";
+    out << "From: " << info.from << '\n'
+        << "Date: " << info.date << '\n'
+        << "Size: " << info.sizeKb << " kB\n"
+        << "Subject: " << info.subject << "\n\n";
     QString text = info.header;
     text.replace(u"\r\n"_s, u"\n"_s);
     out << text;
     if (!text.endsWith(u'\n')) {
         out << '\n';
     }
-    return 0;
+    return EXIT_OK;
 }
 
 } // namespace
@@ -320,46 +330,51 @@ bool MailCommands::handles(const QString& command)
 
 QString MailCommands::help()
 {
-    return u"Příkazy pro poštu (aktivní účty z ucty.dat, nebo jen --account NÁZEV):\n"
-           "  count [--account NÁZEV]            počet čekajících zpráv: název<TAB>počet\n"
-           "  list [--account NÁZEV] [--json]    čekající zprávy: účet<TAB>číslo<TAB>uid<TAB>odesílatel<TAB>předmět\n"
-           "  delete --account NÁZEV N...        smaže zprávy N... ze serveru: účet<TAB>N<TAB>deleted\n"
-           "  header --account NÁZEV N           celá hlavička zprávy N\n"
-           "Volby: --timeout MS (jinak poptimeout z config.cfg, jinak 10000), --ca-file SOUBOR (důvěřovat\n"
-           "  i této certifikační autoritě vedle systémových).\n"
-           "Účet, který selže, vypíše název<TAB>error<TAB>text; návratový kód je pak 1.\n"
-           "Tvary serveru v účtu:\n"
-           "  host, host:port          port 110; nabízí-li server STLS, spojení se zašifruje (certifikát\n"
-           "                           se ověřuje; když šifrování selže, nepokračuje se bez něj)\n"
-           "  pop3s://host[:port]      TLS od prvního bajtu, port 995\n"
-           "  pop3://host[:port]       bez šifrování, bez STLS (heslo APOP, nabízí-li ho server)\n"_s;
+    return u"  count [--account NAME]\n"
+           u"      Waiting messages of every active account (or of the one named): name<TAB>count.\n"
+           u"  list [--account NAME] [--json]\n"
+           u"      One line per waiting message: account, number, unique id, sender, subject, tab-separated;\n"
+           u"      --json prints an array of accounts, each with its messages or its error.\n"
+           u"  delete --account NAME N...\n"
+           u"      Deletes messages N... from the server, each checked by its unique id against a fresh list:\n"
+           u"      name<TAB>N<TAB>deleted.\n"
+           u"  header --account NAME N\n"
+           u"      Sender, date, size, subject and the whole header of message N.\n"
+           u"    Options of these four: --timeout MS (else poptimeout of config.cfg, else 10000); --ca-file FILE\n"
+           u"    trusts this certificate authority besides the system's. An account that fails prints\n"
+           u"    name<TAB>error<TAB>text on standard output, and the exit status is 1.\n"
+           u"    The server of an account is one of:\n"
+           u"      host, host:port      port 110; encrypted with STLS when the server offers it (certificate\n"
+           u"                           checked; a failed upgrade is an error, never a plain fall-back)\n"
+           u"      pop3s://host[:port]  TLS from the first byte, port 995\n"
+           u"      pop3://host[:port]   plain, without STLS (APOP when the server offers it)\n"_s;
 }
 
-int MailCommands::run(const QString& command, const QStringList& arguments, QTextStream& out, QTextStream& err)
+int MailCommands::run(const QStringList& arguments)
 {
+    QTextStream out(stdout);
     Request request;
+    request.command = arguments.value(0);
     bool helpAsked = false;
-    const QString error = parse(command, arguments, request, helpAsked, err);
+    const QString error = parse(arguments.mid(1), request, helpAsked);
     if (helpAsked) {
         out << help();
-        return 0;
+        return EXIT_OK;
     }
     if (!error.isEmpty()) {
-        err << "posterak-cli " << command << ": " << error << "\n\n" << help();
-        return 2;
+        QTextStream(stderr) << "posterak-cli: " << cleanDisplayText(error, 2000) << " (see posterak-cli --help)\n";
+        return EXIT_BAD;
     }
-    int exitCode = 0;
-    if (command == "count"_L1) {
-        exitCode = count(request, out);
-    } else if (command == "list"_L1) {
-        exitCode = list(request, out);
-    } else if (command == "delete"_L1) {
-        exitCode = deleteMessages(request, out);
-    } else {
-        exitCode = header(request, out);
+    if (request.command == "count"_L1) {
+        return count(request, out);
     }
-    out.flush();
-    return request.accountFileDamaged ? std::max(exitCode, 1) : exitCode;
+    if (request.command == "list"_L1) {
+        return list(request, out);
+    }
+    if (request.command == "delete"_L1) {
+        return deleteMessages(request, out);
+    }
+    return header(request, out);
 }
 
-} // namespace posterak::cli
+} // namespace posterak

@@ -1,6 +1,7 @@
 // posterak-cli: the program's core from a terminal. Each command lives in its own class; this file only
 // picks the command by its first argument.
 #include "AccountCommands.h"
+#include "MailCommands.h"
 #include "Version.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ struct Command
 
 const Command COMMANDS[] = {
     {&posterak::AccountCommands::handles, &posterak::AccountCommands::run, &posterak::AccountCommands::help},
+    {&posterak::MailCommands::handles, &posterak::MailCommands::run, &posterak::MailCommands::help},
 };
 
 QString usage()

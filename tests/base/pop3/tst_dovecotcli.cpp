@@ -198,9 +198,9 @@ void TestDovecotCli::deleteAndHeader()
 
     const CliRun header = cli({u"header"_s, u"--account"_s, u"Mazání"_s, u"2"_s});
     QCOMPARE(header.exitCode, 0);
-    QVERIFY2(header.lines.contains(u"Od: Tomáš Kovář <tomas.kovar@example.cz>"_s),
+    QVERIFY2(header.lines.contains(u"From: Tomáš Kovář <tomas.kovar@example.cz>"_s),
              qPrintable(header.lines.join(u'\n')));
-    QVERIFY(header.lines.contains(u"Předmět: Zpráva č. 2 – porada v pondělí"_s));
+    QVERIFY(header.lines.contains(u"Subject: Zpráva č. 2 – porada v pondělí"_s));
     QVERIFY(header.lines.contains(u"Message-ID: <gen-2@example.cz>"_s));
 
     const CliRun deleted = cli({u"delete"_s, u"--account"_s, u"Mazání"_s, u"3"_s, u"1"_s, u"7"_s});
