@@ -162,11 +162,14 @@ void TestAccountTable::checkBoxIsActiveFlag()
     QVERIFY(!f.table.flags(f.table.index(1, AccountTable::Ucet)).testFlag(Qt::ItemIsUserCheckable));
 
     QSignalSpy changed(&f.table, &QAbstractItemModel::dataChanged);
-    QVERIFY(f.table.setData(name, Qt::Checked, Qt::CheckStateRole));
+    // Views send the state as the enum itself; code may send it as a plain number.
+    QVERIFY(f.table.setData(name, QVariant::fromValue(Qt::Checked), Qt::CheckStateRole));
     QVERIFY(f.table.account(1).active);
     QCOMPARE(changed.size(), 1);
-    QVERIFY(f.table.setData(name, QVariant::fromValue(Qt::Unchecked), Qt::CheckStateRole));
+    QVERIFY(f.table.setData(name, 0, Qt::CheckStateRole));
     QVERIFY(!f.table.account(1).active);
+    QVERIFY(f.table.setData(name, 2, Qt::CheckStateRole));
+    QVERIFY(f.table.accounts().at(1).active);
 
     QVERIFY(!f.table.setData(f.table.index(1, AccountTable::Ucet), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(!f.table.setData(name, u"jiný název"_s, Qt::EditRole));
