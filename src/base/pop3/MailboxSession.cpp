@@ -207,9 +207,7 @@ void MailboxSession::Private::pump()
             return;
         }
     }
-    if (connection) {
-        connection->flush();
-    }
+    // Replies come in reading the socket; the connection writes all that was queued once that read is done.
 }
 
 void MailboxSession::Private::onLoggedIn()

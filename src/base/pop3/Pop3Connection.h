@@ -30,10 +30,9 @@ public:
     ~Pop3Connection() override;
 
     void open(const ServerAddress& address, const Credentials& credentials);
-    // Queues a command; false (and the connection fails) when the protocol refuses it.
+    // Queues a command, written once the reply being handled is done; false (and the connection fails)
+    // when the protocol refuses it.
     bool send(const Pop3Command& command);
-    // Writes what the protocol lets through now.
-    void flush();
     bool wantsCommands() const;
     const Pop3Protocol& protocol() const;
     // Gives a long listing more time.
@@ -60,6 +59,8 @@ private:
     };
 
     void setStep(Step step);
+    // Writes what the protocol lets through now.
+    void flush();
     void onConnected();
     void onEncrypted();
     void onReadyRead();
