@@ -3,6 +3,10 @@
 #include "IconLoader.h"
 #include "MessageBox.h"
 #include "SystemTrayPort.h"
+#include "editor/Ucty.h"
+#include "settings/AddStartup.h"
+#include "settings/Info.h"
+#include "settings/Konfigurace.h"
 #include "summary/Summary.h"
 #include "summary/Twips.h"
 #include "tray/TrayRouting.h"
@@ -242,9 +246,9 @@ void Posterak::setQuitAction(std::function<void()> quit)
     m_quit = std::move(quit);
 }
 
-// The account editor opens here.
 void Posterak::mnu_define_Click()
 {
+    Ucty::open(this, [this] { reload(); });
 }
 
 void Posterak::mnu_checknow_Click()
@@ -252,9 +256,9 @@ void Posterak::mnu_checknow_Click()
     m_checker.checkNow();
 }
 
-// The about window opens here.
 void Posterak::mnu_info_Click()
 {
+    Info::open(this);
 }
 
 void Posterak::mnu_exit_Click()
@@ -269,14 +273,17 @@ void Posterak::mnu_exit_Click()
     m_quit();
 }
 
-// Registering the start with the desktop session happens here.
 void Posterak::mnu_runatstart_Click()
 {
+    AddStartup::run(this);
 }
 
-// The configuration window opens here.
 void Posterak::configuration_Click()
 {
+    Konfigurace::open(this, [this](qint32 poptimeout, qint32 timeout) {
+        setPoptimeout(poptimeout);
+        m_tray.setTimeout(timeout);
+    });
 }
 
 void Posterak::mnuMaxim_Click()

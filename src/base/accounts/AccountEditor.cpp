@@ -1,0 +1,106 @@
+#include "AccountEditor.h"
+
+#include "AccountFile.h"
+#include "checking/DueRule.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+AccountEditor::AccountEditor() : m_table(u"Nepřístupné"_s)
+{
+}
+
+AccountTable& AccountEditor::table()
+{
+    return m_table;
+}
+
+QString AccountEditor::load(const QString& path)
+{
+    AccountReadResult result = AccountFile::read(path);
+    m_table.setAccounts(result.accounts);
+    m_readWhole = result.error.isEmpty();
+    return result.error;
+}
+
+Account AccountEditor::startAdd()
+{
+    m_pridat = true;
+    Account fields;
+    fields.server = u"pop3."_s;
+    fields.interval = u"5"_s;
+    return fields;
+}
+
+std::optional<Account> AccountEditor::startEdit(int row)
+{
+    if (row < 0 || row >= m_table.rowCount()) {
+        return std::nullopt;
+    }
+    m_edit = true;
+    return m_table.account(row);
+}
+
+QString AccountEditor::apply(const Account& fields, int selectedRow)
+{
+    if (!m_pridat && !m_edit) {
+        return {};
+    }
+    // The round only schedules what it can read as minutes; anything else would never be checked.
+    if (!checkInterval(fields.interval)) {
+        return intervalError();
+    }
+    if (m_edit && (selectedRow < 0 || selectedRow >= m_table.rowCount())) {
+        return u"Vyberte v seznamu účet, do kterého se mají změny zapsat."_s;
+    }
+    if (m_pridat) {
+        m_pridat = false;
+        m_table.appendAccount(fields);
+    }
+    if (m_edit) {
+        m_edit = false;
+        m_table.updateAccount(selectedRow, fields);
+    }
+    return {};
+}
+
+void AccountEditor::remove(int row)
+{
+    m_table.removeAccount(row);
+}
+
+QString AccountEditor::save(const QString& path) const
+{
+    // The accounts that could not be read from a damaged file are not in the table: keep them aside
+    // before the file is replaced.
+    if (!m_readWhole && QFile::exists(path)) {
+        const QString backup = path + u".bak"_s;
+        QFile::remove(backup);
+        if (!QFile::copy(path, backup)) {
+            return u"Poškozený soubor %1 se nepodařilo zálohovat do %2; účty nebyly uloženy."_s.arg(
+                QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup));
+        }
+    }
+    return AccountFile::write(path, m_table.accounts());
+}
+
+bool AccountEditor::pridat() const
+{
+    return m_pridat;
+}
+
+bool AccountEditor::edit() const
+{
+    return m_edit;
+}
+
+QString AccountEditor::intervalError()
+{
+    return u"Prodleva musí být celé číslo minut od 1 do 32767."_s;
+}
+
+} // namespace posterak

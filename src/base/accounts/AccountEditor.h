@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Account.h"
+#include "AccountTable.h"
+
+#include <QString>
+#include <optional>
+
+namespace posterak {
+
+// The account editor's working copy: its own table read from the account file (every status
+// "Nepřístupné"), the two pending modes pridat (add) and edit, and the steps that move the frame's fields
+// into the table. Nothing reaches the file before save(). The window shows the table and the fields.
+class AccountEditor
+{
+public:
+    AccountEditor();
+
+    AccountTable& table();
+
+    // Fills the table from the file. Returns why the file could not be read whole (empty when it could);
+    // what was read stands in the table, and the next save() keeps a copy of the file it replaces.
+    QString load(const QString& path);
+
+    // Starts adding: the fields' new texts (the active flag of the result is not meant for the fields).
+    Account startAdd();
+    // Starts editing a row: the fields' new texts; none, and no mode started, for a row that does not exist.
+    std::optional<Account> startEdit(int row);
+
+    // OK in the frame. With a mode pending the interval must be a whole number of minutes from 1 to 32767,
+    // and a pending edit needs a selected row; otherwise an error text comes back and nothing changes.
+    // On success the add step (a new last row), then the edit step (on selectedRow) run and end their modes.
+    QString apply(const Account& fields, int selectedRow);
+
+    void remove(int row);
+
+    // Writes the table to the file. Returns an error text, or an empty string on success; a failure leaves
+    // the old file as it was.
+    QString save(const QString& path) const;
+
+    bool pridat() const;
+    bool edit() const;
+
+    // The text of the interval error that apply() gives.
+    static QString intervalError();
+
+private:
+    AccountTable m_table;
+    bool m_pridat = false;
+    bool m_edit = false;
+    bool m_readWhole = true;
+};
+
+} // namespace posterak

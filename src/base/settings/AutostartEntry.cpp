@@ -1,0 +1,121 @@
+#include "AutostartEntry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+namespace {
+
+// The characters after which a shell-like split of the Exec line would read an argument differently
+// (Desktop Entry Specification, "The Exec key").
+bool isReserved(QChar c)
+{
+    return u" \t\n\"'\\><~|&;$*?#()`"_s.contains(c);
+}
+
+// Inside double quotes these four still need a backslash before them.
+bool needsBackslashInQuotes(QChar c)
+{
+    return c == u'"' || c == u'`' || c == u'$' || c == u'\\';
+}
+
+} // namespace
+
+QString AutostartEntry::filePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/autostart/posterak.desktop"_s;
+}
+
+std::optional<QString> AutostartEntry::execArgument(const QString& argument)
+{
+    const bool quote = std::any_of(argument.begin(), argument.end(), isReserved);
+    QString quoted;
+    if (quote) {
+        quoted += u'"';
+    }
+    for (const QChar c : argument) {
+        if (c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r') {
+            return std::nullopt;
+        }
+        if (quote && needsBackslashInQuotes(c)) {
+            quoted += u'\\';
+        }
+        // A lone "%" would start a field code such as %f.
+        if (c == u'%') {
+            quoted += u'%';
+        }
+        quoted += c;
+    }
+    if (quote) {
+        quoted += u'"';
+    }
+
+    // The value is a string before it is a command line: a reader undoes these escapes first, then the quoting.
+    QString escaped;
+    escaped.reserve(quoted.size());
+    for (const QChar c : std::as_const(quoted)) {
+        switch (c.unicode()) {
+        case u'\\':
+            escaped += u"\\\\"_s;
+            break;
+        case u'\n':
+            escaped += u"\\n"_s;
+            break;
+        case u'\t':
+            escaped += u"\\t"_s;
+            break;
+        case u'\r':
+            escaped += u"\\r"_s;
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::optional<QByteArray> AutostartEntry::content(const QString& programPath)
+{
+    const std::optional<QString> program = execArgument(programPath);
+    if (!program) {
+        return std::nullopt;
+    }
+    const QString entry = u"[Desktop Entry]\n"
+                          u"Type=Application\n"
+                          u"Name=POP3 Posterak\n"
+                          u"Exec=%1 noshow\n"
+                          u"X-GNOME-Autostart-enabled=true\n"_s.arg(*program);
+    return entry.toUtf8();
+}
+
+QString AutostartEntry::write(const QString& entryPath, const QString& programPath)
+{
+    if (programPath.isEmpty() || !QFileInfo(programPath).isAbsolute()) {
+        return u"Cestu k programu se nepodařilo zjistit."_s;
+    }
+    const std::optional<QByteArray> bytes = content(programPath);
+    if (!bytes) {
+        return u"Cesta k programu %1 obsahuje řídicí znaky."_s.arg(QDir::toNativeSeparators(programPath));
+    }
+    const QString shownPath = QDir::toNativeSeparators(entryPath);
+    const QString folder = QFileInfo(entryPath).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return u"Složku %1 nelze vytvořit."_s.arg(QDir::toNativeSeparators(folder));
+    }
+    QSaveFile file(entryPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString());
+    }
+    if (file.write(*bytes) != bytes->size() || !file.commit()) {
+        return u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString());
+    }
+    return {};
+}
+
+} // namespace posterak

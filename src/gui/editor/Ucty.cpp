@@ -1,0 +1,274 @@
+#include "Ucty.h"
+
+#include "main/MessageBox.h"
+#include "settings/DataDir.h"
+#include "settings/OwnedWindow.h"
+#include "summary/Twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+using twips::px;
+
+namespace {
+
+constexpr int CLIENT_WIDTH = 7215;
+constexpr int CLIENT_HEIGHT = 3030;
+// The window's outer height grows from 3510 to 4725 twips to show the frame below the buttons.
+constexpr int FRAME_EXTRA_HEIGHT = 4725 - 3510;
+
+const QString PROGRAM_TITLE = u"POP3 Posterak"_s;
+
+QString accountsFile()
+{
+    return DataDir::filePath(u"ucty.dat"_s);
+}
+
+} // namespace
+
+Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
+{
+    setObjectName(u"Ucty"_s);
+    setWindowTitle(u"Účty"_s);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildControls();
+    setFrameShown(false);
+
+    m_readError = m_editor.load(accountsFile());
+    m_listView1->setModel(&m_editor.table());
+    const int widths[] = {1575, 2055, 1335, 1095, 840};
+    for (int column = 0; column < AccountTable::ColumnCount; ++column) {
+        m_listView1->setColumnWidth(column, px(widths[column]));
+    }
+    connect(m_listView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Ucty::updateButtons);
+    connect(&m_editor.table(), &QAbstractItemModel::rowsRemoved, this, &Ucty::updateButtons);
+    updateButtons();
+    m_listView1->setFocus();
+}
+
+Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved)
+{
+    if (Ucty* existing = raiseOpenWindow<Ucty>(owner)) {
+        return existing;
+    }
+    auto* ucty = new Ucty(owner);
+    connect(ucty, &Ucty::saved, owner, onSaved);
+    ucty->show();
+    if (!ucty->m_readError.isEmpty()) {
+        MessageBox::show(ucty, QMessageBox::Warning, PROGRAM_TITLE,
+                         u"%1\n\nZobrazeny jsou jen účty, které se podařilo přečíst. Při uložení zůstane "
+                         u"původní soubor zachován jako ucty.dat.bak."_s.arg(ucty->m_readError));
+    }
+    return ucty;
+}
+
+AccountEditor& Ucty::editor()
+{
+    return m_editor;
+}
+
+void Ucty::buildControls()
+{
+    m_listView1 = new QTreeView(this);
+    m_listView1->setObjectName(u"ListView1"_s);
+    m_listView1->setGeometry(0, 0, px(7215), px(2295));
+    m_listView1->setRootIsDecorated(false);
+    m_listView1->setItemsExpandable(false);
+    m_listView1->setUniformRowHeights(true);
+    m_listView1->setAllColumnsShowFocus(true);
+    m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView1->header()->setStretchLastSection(false);
+    QFont listFont(u"Small Fonts"_s);
+    listFont.setPointSizeF(6.75);
+    m_listView1->setFont(listFont);
+
+    const auto addButton = [this](const char* name, const QString& caption, int left, int width) {
+        auto* button = new QPushButton(caption, this);
+        button->setObjectName(QLatin1StringView(name));
+        button->setGeometry(px(left), px(2520), px(width), px(375));
+        button->setAutoDefault(false);
+        return button;
+    };
+    m_command3 = addButton("Command3", u"Přidat účet"_s, 120, 1335);
+    m_command4 = addButton("Command4", u"Editovat účet"_s, 1560, 1335);
+    m_command5 = addButton("Command5", u"Zrušit účet"_s, 3000, 1335);
+    m_command1 = addButton("Command1", u"OK"_s, 5400, 735);
+    m_command2 = addButton("Command2", u"Storno"_s, 6240, 855);
+    connect(m_command1, &QPushButton::clicked, this, &Ucty::Command1_Click);
+    connect(m_command2, &QPushButton::clicked, this, &Ucty::close);
+    connect(m_command3, &QPushButton::clicked, this, &Ucty::Command3_Click);
+    connect(m_command4, &QPushButton::clicked, this, &Ucty::Command4_Click);
+    connect(m_command5, &QPushButton::clicked, this, &Ucty::Command5_Click);
+
+    buildFrame();
+
+    QWidget* order[] = {m_listView1, m_command1, m_command2, m_command3, m_command4, m_command5, m_text1,
+                        m_text2,     m_text3,    m_text4,    m_combo1,   m_check1,   m_command6};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+void Ucty::buildFrame()
+{
+    m_frame1 = new QFrame(this);
+    m_frame1->setObjectName(u"Frame1"_s);
+    m_frame1->setGeometry(px(120), px(3120), px(6975), px(975));
+    m_frame1->setFrameShape(QFrame::Box);
+    m_frame1->setFrameShadow(QFrame::Sunken);
+
+    const auto addLabel = [this](const char* name, const QString& text, int left, int top, int width) {
+        auto* label = new QLabel(text, m_frame1);
+        label->setObjectName(QLatin1StringView(name));
+        label->setGeometry(px(left), px(top), px(width), px(255));
+    };
+    const auto addText = [this](const char* name, int left, int top, int width) {
+        auto* box = new QLineEdit(m_frame1);
+        box->setObjectName(QLatin1StringView(name));
+        box->setGeometry(px(left), px(top), px(width), px(285));
+        box->installEventFilter(this);
+        connect(box, &QLineEdit::returnPressed, this, &Ucty::Command6_Click);
+        return box;
+    };
+    addLabel("Label1", u"Název"_s, 120, 240, 675);
+    m_text1 = addText("Text1", 840, 210, 1575);
+    addLabel("Label2", u"POP3 server"_s, 2760, 240, 1035);
+    m_text2 = addText("Text2", 3840, 210, 2055);
+    m_text2->setText(u"pop3."_s);
+    addLabel("Label3", u"Uživatel"_s, 120, 630, 675);
+    m_text3 = addText("Text3", 840, 600, 1095);
+    addLabel("Label4", u"Heslo"_s, 2160, 630, 555);
+    m_text4 = addText("Text4", 2760, 600, 975);
+    m_text4->setEchoMode(QLineEdit::Password);
+    m_text4->setStyleSheet(u"lineedit-password-character: 88"_s);
+    addLabel("Label5", u"Prodleva"_s, 3960, 630, 795);
+
+    m_combo1 = new QComboBox(m_frame1);
+    m_combo1->setObjectName(u"Combo1"_s);
+    m_combo1->setGeometry(px(4800), px(600), px(615), px(315));
+    m_combo1->setEditable(true);
+    // Enter in the box applies nothing and must not add the typed text to the list either.
+    m_combo1->setInsertPolicy(QComboBox::NoInsert);
+    m_combo1->addItems(
+        {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"10"_s, u"15"_s, u"20"_s, u"25"_s, u"30"_s, u"45"_s, u"60"_s});
+    m_combo1->setCurrentText(u"5"_s);
+
+    m_check1 = new QCheckBox(u"Aktivní"_s, m_frame1);
+    m_check1->setObjectName(u"Check1"_s);
+    m_check1->setGeometry(px(5520), px(630), px(855), px(255));
+    m_check1->setChecked(true);
+
+    m_command6 = new QPushButton(u"OK"_s, m_frame1);
+    m_command6->setObjectName(u"Command6"_s);
+    m_command6->setGeometry(px(6360), px(600), px(495), px(255));
+    m_command6->setAutoDefault(false);
+    connect(m_command6, &QPushButton::clicked, this, &Ucty::Command6_Click);
+}
+
+void Ucty::setFrameShown(bool shown)
+{
+    setFixedSize(px(CLIENT_WIDTH), px(CLIENT_HEIGHT + (shown ? FRAME_EXTRA_HEIGHT : 0)));
+}
+
+void Ucty::showFields(const Account& fields)
+{
+    m_text1->setText(fields.name);
+    m_text2->setText(fields.server);
+    m_text3->setText(fields.user);
+    m_text4->setText(fields.password);
+    m_combo1->setCurrentText(fields.interval);
+}
+
+int Ucty::selectedRow() const
+{
+    const QModelIndexList rows = m_listView1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void Ucty::updateButtons()
+{
+    const bool hasRow = selectedRow() >= 0;
+    m_command4->setEnabled(hasRow);
+    m_command5->setEnabled(hasRow);
+}
+
+bool Ucty::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* box = qobject_cast<QLineEdit*>(watched)) {
+            box->selectAll();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Ucty::Command1_Click()
+{
+    const QString error = m_editor.save(accountsFile());
+    if (!error.isEmpty()) {
+        MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE,
+                         u"Účty se nepodařilo uložit.\n\n%1\n\nPůvodní soubor zůstal beze změny."_s.arg(error));
+        return;
+    }
+    Q_EMIT saved();
+    close();
+}
+
+void Ucty::Command3_Click()
+{
+    showFields(m_editor.startAdd());
+    setFrameShown(true);
+}
+
+void Ucty::Command4_Click()
+{
+    const std::optional<Account> fields = m_editor.startEdit(selectedRow());
+    if (!fields) {
+        return;
+    }
+    showFields(*fields);
+    setFrameShown(true);
+}
+
+void Ucty::Command5_Click()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        return;
+    }
+    const QString name = m_editor.table().account(row).name;
+    const QMessageBox::StandardButton answer = MessageBox::show(this, QMessageBox::Question, u"Zrušení účtu"_s,
+                                                                u"Opravdu chcete zrušit účet '%1'?"_s.arg(name),
+                                                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        m_editor.remove(row);
+    }
+}
+
+void Ucty::Command6_Click()
+{
+    Account fields{m_text1->text(), m_text2->text(),         m_text3->text(),
+                   m_text4->text(), m_combo1->currentText(), m_check1->isChecked()};
+    const QString error = m_editor.apply(fields, selectedRow());
+    if (!error.isEmpty()) {
+        MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE, error);
+        return;
+    }
+    setFrameShown(false);
+}
+
+} // namespace posterak

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "accounts/AccountEditor.h"
+
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+
+namespace posterak {
+
+// The account editor "Účty": shows the editor's working copy (AccountEditor) and its edit frame, and hands
+// the buttons' clicks to it. The window is created for every opening and destroyed when closed, so a mode
+// left pending ends with it. Only its OK saves; the owner is told through saved().
+class Ucty : public QWidget
+{
+    Q_OBJECT
+public:
+    // Reads the account file anew. owner: the main window, which the editor stays above.
+    explicit Ucty(QWidget* owner);
+
+    // Shows the owner's editor, opening one when it has none; returns it.
+    static Ucty* open(QWidget* owner, const std::function<void()>& onSaved);
+
+    AccountEditor& editor();
+
+Q_SIGNALS:
+    // The account file was written; the owner reloads it.
+    void saved();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildFrame();
+    void setFrameShown(bool shown);
+    void showFields(const Account& fields);
+    int selectedRow() const;
+    void updateButtons();
+
+    void Command1_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+
+    AccountEditor m_editor;
+    QString m_readError;
+
+    QTreeView* m_listView1 = nullptr;
+    QPushButton* m_command1 = nullptr;
+    QPushButton* m_command2 = nullptr;
+    QPushButton* m_command3 = nullptr;
+    QPushButton* m_command4 = nullptr;
+    QPushButton* m_command5 = nullptr;
+    QFrame* m_frame1 = nullptr;
+    QLineEdit* m_text1 = nullptr;
+    QLineEdit* m_text2 = nullptr;
+    QLineEdit* m_text3 = nullptr;
+    QLineEdit* m_text4 = nullptr;
+    QComboBox* m_combo1 = nullptr;
+    QCheckBox* m_check1 = nullptr;
+    QPushButton* m_command6 = nullptr;
+};
+
+} // namespace posterak

@@ -1,0 +1,66 @@
+#include "AddStartup.h"
+
+#include "main/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#if defined(Q_OS_WIN)
+#include "WriteRunValue.h"
+#else
+#include "settings/AutostartEntry.h"
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+namespace {
+
+const QString TITLE = u"Spuštění při startu"_s;
+
+} // namespace
+
+bool AddStartup::run(QWidget* parent)
+{
+    const QString error = registerProgram(QCoreApplication::applicationFilePath());
+    if (!error.isEmpty()) {
+        MessageBox::show(parent, QMessageBox::Warning, TITLE,
+                         u"POP3 Posterak se nepodařilo nastavit ke spouštění při startu.\n\n%1"_s.arg(error));
+        return false;
+    }
+    MessageBox::show(parent, QMessageBox::Information, TITLE,
+                     u"Od této chvíle se bude POP3 Posterak spouštět při každém startu Windows."_s);
+    return true;
+}
+
+#if defined(Q_OS_WIN)
+
+QString AddStartup::registerProgram(const QString& programPath)
+{
+    const QFileInfo program(programPath);
+    // Quoted, so that a folder with blanks (C:\Program Files\...) cannot be read as another program.
+    const QString command = u"\"%1\" noshow"_s.arg(
+        QDir::toNativeSeparators(QDir(program.absolutePath()).filePath(program.completeBaseName())));
+    const QByteArray data = command.toLocal8Bit();
+    if (QString::fromLocal8Bit(data) != command) {
+        return u"Cestu k programu %1 nelze zapsat ve znakové sadě systému."_s.arg(command);
+    }
+    if (!WriteRunValue("POP3 Posterak", data.toStdString())) {
+        return u"Hodnotu „POP3 Posterak“ v klíči HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run "
+               u"nelze zapsat (jsou potřeba práva správce)."_s;
+    }
+    return {};
+}
+
+#else
+
+QString AddStartup::registerProgram(const QString& programPath)
+{
+    return AutostartEntry::write(AutostartEntry::filePath(), programPath);
+}
+
+#endif
+
+} // namespace posterak
