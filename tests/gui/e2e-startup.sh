@@ -5,22 +5,18 @@
 # refused, the tray's popup menu and the exit question answered both ways. Screenshots of each step are kept
 # in RIG_ARTIFACTS (e2e-*.png).
 set -euo pipefail
+# shellcheck source=../support/rig-lib.sh
 source "$(dirname "$0")/../support/rig-lib.sh"
 
 posterak=$1
-# A data folder, runtime folder and configuration of its own, so neither the user's accounts nor a
-# posterak the user runs meet the test (the single-instance lock lives in the runtime folder).
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/posterak-e2e.XXXXXX")
-chmod 0700 "$scratch"
-mkdir -m 0700 "$scratch/data" "$scratch/runtime" "$scratch/config"
-export POSTERAK_DATA_DIR=$scratch/data XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config
+make_scratch_home
 
 first=
 finish() {
     if [ -n "$first" ] && kill -0 "$first" 2>/dev/null; then
         kill "$first"
     fi
-    rm -rf "$scratch"
+    rm -rf "$RIG_SCRATCH"
 }
 trap finish EXIT
 
@@ -35,14 +31,6 @@ fail() {
 
 still_running() {
     kill -0 "$first" 2>/dev/null || fail "posterak ended: $1"
-}
-
-# open_tray_menu: a right click on the tray icon; prints the popup window's id.
-open_tray_menu() {
-    local before
-    before=$(visible_windows posterak)
-    click_tray 3
-    wait_for_new_window posterak "$before" || exit 1
 }
 
 # choose_exit: the last item of the tray's popup menu, "Ukončit POP3 Posterak"; prints the question's id.
@@ -86,7 +74,7 @@ still_running "after the refused second start"
 tray_icon >/dev/null || fail "the tray icon vanished after the refused second start"
 
 step "the tray's popup menu: exit answered No changes nothing"
-open_tray_menu >/dev/null
+open_tray_menu >/dev/null || exit 1
 screenshot e2e-popup-menu.png
 question=$(choose_exit)
 screenshot e2e-exit-question.png
@@ -98,7 +86,7 @@ tray_icon >/dev/null || fail "the tray icon vanished after answering No"
 window_named "POP3 Posterak" >/dev/null || fail "the main window went away after answering No"
 
 step "exit answered Yes ends the program and takes the icon out of the tray"
-open_tray_menu >/dev/null
+open_tray_menu >/dev/null || exit 1
 question=$(choose_exit)
 press_keys "$question" Return
 status=0

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for a test that runs inside desktop-rig.sh; source it from bash. Every wait is bounded by
 # RIG_STEP_WAIT seconds (default 10); a helper that gives up prints why, keeps a screenshot and returns 1.
 # Screenshots go to RIG_ARTIFACTS (default: the current folder).
@@ -107,10 +108,10 @@ hover_tray() {
         rig_fail "no tray icon to point at"
         return 1
     }
-    local target_x=$((x + w / 2)) target_y=$((y + h / 2)) X Y
-    eval "$(xdotool getmouselocation --shell)"
+    local target_x=$((x + w / 2)) target_y=$((y + h / 2)) pointer_x pointer_y
+    read -r pointer_x pointer_y < <(xdotool getmouselocation | sed -E 's/^x:([0-9-]+) y:([0-9-]+).*/\1 \2/')
     # --sync waits for the pointer to move, which never comes when it is there already.
-    if [ "$X" -ne "$target_x" ] || [ "$Y" -ne "$target_y" ]; then
+    if [ "$pointer_x" -ne "$target_x" ] || [ "$pointer_y" -ne "$target_y" ]; then
         xdotool mousemove --sync "$target_x" "$target_y"
     fi
 }
@@ -119,6 +120,15 @@ hover_tray() {
 click_tray() {
     hover_tray "${2:-posterak}" || return 1
     xdotool click "$1"
+}
+
+# open_tray_menu [CLASS]: a right click on the program's tray icon; prints the id of the popup menu's window.
+# The open menu holds the keyboard, so `xdotool key` chooses in it.
+open_tray_menu() {
+    local before
+    before=$(visible_windows "${1:-posterak}")
+    click_tray 3 "${1:-posterak}" || return 1
+    wait_for_new_window "${1:-posterak}" "$before"
 }
 
 # press_keys WINDOW KEY...: gives WINDOW the keyboard focus and types the keys (xdotool key names).
@@ -147,4 +157,15 @@ wait_for_exit() {
         sleep 0.1
     done
     wait "$1"
+}
+
+# make_scratch_home: a data folder, runtime folder and configuration of the test's own, so neither the user's
+# accounts nor a posterak the user runs meet the test (the single-instance lock lives in the runtime folder).
+# Exports POSTERAK_DATA_DIR, XDG_RUNTIME_DIR and XDG_CONFIG_HOME; RIG_SCRATCH is the folder to remove at the end.
+make_scratch_home() {
+    RIG_SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/posterak-e2e.XXXXXX")
+    chmod 0700 "$RIG_SCRATCH"
+    mkdir -m 0700 "$RIG_SCRATCH/data" "$RIG_SCRATCH/runtime" "$RIG_SCRATCH/config"
+    export POSTERAK_DATA_DIR=$RIG_SCRATCH/data XDG_RUNTIME_DIR=$RIG_SCRATCH/runtime
+    export XDG_CONFIG_HOME=$RIG_SCRATCH/config
 }
