@@ -1,0 +1,92 @@
+#include "ReferenceClient.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak::bench {
+
+namespace {
+
+// Commands whose +OK reply goes on until a line holding a single dot (RFC 1939): TOP, RETR, and UIDL and
+// LIST without an argument.
+bool multiLine(const QByteArray& command)
+{
+    const QByteArray upper = command.toUpper();
+    return upper.startsWith("TOP ") || upper.startsWith("RETR ") || upper == "UIDL" || upper == "LIST" ||
+           upper == "CAPA";
+}
+
+} // namespace
+
+ReferenceClient::Outcome ReferenceClient::run(quint16 port, const QString& caFile, const QList<QByteArray>& commands)
+{
+    Outcome outcome;
+    QSslSocket socket;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(caFile);
+    socket.setSslConfiguration(configuration);
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    QByteArray batch;
+    for (const QByteArray& command : commands) {
+        batch += command + "\r\n";
+    }
+    // Replies still to read: the greeting, then one per command.
+    qsizetype reply = -1;
+    bool inMultiLine = false;
+    QByteArray pending;
+    QEventLoop loop;
+    QElapsedTimer clock;
+
+    const auto fail = [&](const QString& why) {
+        // The server closing the connection after its QUIT reply is the normal end, not a failure.
+        if (!outcome.elapsed && outcome.error.isEmpty()) {
+            outcome.error = why;
+        }
+        loop.quit();
+    };
+    QObject::connect(&socket, &QSslSocket::readyRead, &loop, [&] {
+        pending += socket.readAll();
+        qsizetype start = 0;
+        qsizetype end = 0;
+        while ((end = pending.indexOf("\r\n", start)) >= 0) {
+            const QByteArrayView line(pending.constData() + start, end - start);
+            start = end + 2;
+            if (inMultiLine) {
+                inMultiLine = line != ".";
+            } else if (!line.startsWith("+OK")) {
+                fail(u"the server refused %1: %2"_s.arg(reply < 0 ? u"the connection"_s
+                                                                  : QString::fromLatin1(commands.at(reply).left(4)),
+                                                        QString::fromLatin1(line)));
+                return;
+            } else {
+                inMultiLine = reply >= 0 && multiLine(commands.at(reply));
+            }
+            if (!inMultiLine && ++reply == commands.size()) {
+                outcome.elapsed = std::chrono::nanoseconds(clock.nsecsElapsed());
+                loop.quit();
+                return;
+            }
+        }
+        pending.remove(0, start);
+    });
+    QObject::connect(&socket, &QSslSocket::sslErrors, &loop,
+                     [&](const QList<QSslError>& errors) { fail(errors.value(0).errorString()); });
+    QObject::connect(&socket, &QSslSocket::errorOccurred, &loop, [&] { fail(socket.errorString()); });
+    QTimer::singleShot(120000, &loop, [&] { fail(u"no answer in 120 s"_s); });
+
+    clock.start();
+    socket.connectToHostEncrypted(u"127.0.0.1"_s, port);
+    // Queued before the handshake ends; QSslSocket sends it the moment TLS is up.
+    socket.write(batch);
+    loop.exec();
+    socket.abort();
+    return outcome;
+}
+
+} // namespace posterak::bench

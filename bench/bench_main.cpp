@@ -1,0 +1,252 @@
+// posterak-bench ENV_FILE RTT_MS:PORT... [--runs N]
+// Times the POP3 engine against the test Dovecot through delay proxies (one per round-trip time, each
+// forwarding to the POP3S port) next to the limit: a client that sends every command at once.
+// bench/run.sh starts the server and the proxies and calls this.
+#include "DovecotEnv.h"
+#include "MaildirWriter.h"
+#include "ReferenceClient.h"
+#include "SampleMail.h"
+#include "SessionWait.h"
+#include "pop3/MailboxSession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using namespace posterak::pop3;
+using posterak::bench::ReferenceClient;
+using posterak::testing::DovecotEnv;
+using posterak::testing::MaildirWriter;
+using posterak::testing::SampleMail;
+using posterak::testing::waitForResult;
+
+namespace {
+
+constexpr int DELETED = 100;
+const QString DELETE_USER = u"bench-mazani"_s;
+
+// One timed run in milliseconds, or an error text.
+struct Run
+{
+    double ms = 0;
+    QString error;
+};
+
+struct Task
+{
+    QString name;
+    std::function<Run()> engine;
+    std::function<Run()> limit;
+    std::function<QString()> restore; // puts the mailbox back after a run; returns an error text
+};
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+class Bench
+{
+public:
+    Bench(DovecotEnv env, quint16 port) : m_env(std::move(env)), m_port(port)
+    {
+        m_options.caFile = m_env.caFile();
+        m_options.timeoutMs = 60000;
+    }
+
+    QList<Task> tasks()
+    {
+        return {
+            {u"count (log in, STAT, QUIT)"_s, [this] { return engineCount(u"bench2000"_s); },
+             [this] { return limit(u"bench2000"_s, {"STAT"}); }, [] { return QString(); }},
+            {u"headers of 2,000 messages"_s, [this] { return engineList(u"bench2000"_s, 2000); },
+             [this] { return limit(u"bench2000"_s, listCommands(2000)); }, [] { return QString(); }},
+            {u"headers of 10,000 messages"_s, [this] { return engineList(u"bench10000"_s, 10000); },
+             [this] { return limit(u"bench10000"_s, listCommands(10000)); }, [] { return QString(); }},
+            {u"delete 100 of 2,000 messages"_s, [this] { return engineDelete(); },
+             [this] { return limit(DELETE_USER, deleteCommands()); }, [this] { return refill(); }},
+        };
+    }
+
+private:
+    Credentials credentials(const QString& user) const
+    {
+        return {u"pop3s://127.0.0.1:%1"_s.arg(m_port), user, m_env.password()};
+    }
+
+    template <typename T>
+    Run timed(void (MailboxSession::*finished)(const Result<T>&), const std::function<void(MailboxSession&)>& start,
+              const std::function<QString(const T&)>& check)
+    {
+        MailboxSession session;
+        session.setOptions(m_options);
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = waitForResult(
+            session, finished, [&] { start(session); }, 300000);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (!result) {
+            return {ms, u"no result"_s};
+        }
+        if (!result->ok()) {
+            return {ms, result->error().text + u' ' + result->error().serverText};
+        }
+        return {ms, check(result->value())};
+    }
+
+    Run engineCount(const QString& user)
+    {
+        return timed<int>(
+            &MailboxSession::countFinished, [&](MailboxSession& s) { s.count(credentials(user)); },
+            [](const int& count) { return count > 0 ? QString() : u"empty mailbox"_s; });
+    }
+
+    Run engineList(const QString& user, int expected)
+    {
+        return timed<QList<MessageSummary>>(
+            &MailboxSession::listFinished, [&](MailboxSession& s) { s.list(credentials(user)); },
+            [expected](const QList<MessageSummary>& messages) {
+                return messages.size() == expected && !messages.last().subject.isEmpty()
+                           ? QString()
+                           : u"%1 messages listed"_s.arg(messages.size());
+            });
+    }
+
+    // Every 20th message, chosen by a list made before the clock starts.
+    Run engineDelete()
+    {
+        MailboxSession lister;
+        lister.setOptions(m_options);
+        const auto listed =
+            waitForResult(lister, &MailboxSession::listFinished, [&] { lister.list(credentials(DELETE_USER)); });
+        if (!listed || !listed->ok() || listed->value().size() != 2000) {
+            return {0, u"cannot list the mailbox to delete from: %1"_s.arg(
+                           !listed        ? u"no result"_s
+                           : listed->ok() ? u"%1 messages"_s.arg(listed->value().size())
+                                          : listed->error().text)};
+        }
+        QList<MessageRef> refs;
+        for (int n = 20; n <= 2000; n += 2000 / DELETED) {
+            refs.append({n, listed->value().at(n - 1).uid});
+        }
+        return timed<DeleteOutcome>(
+            &MailboxSession::deleteFinished,
+            [&](MailboxSession& s) { s.deleteMessages(credentials(DELETE_USER), refs); },
+            [](const DeleteOutcome& outcome) {
+                return outcome.deleted.size() == DELETED ? QString()
+                                                         : u"%1 messages deleted"_s.arg(outcome.deleted.size());
+            });
+    }
+
+    Run limit(const QString& user, const QList<QByteArray>& task)
+    {
+        QList<QByteArray> commands{"USER " + user.toUtf8(), "PASS " + m_env.password().toUtf8()};
+        commands += task;
+        commands.append("QUIT");
+        const ReferenceClient::Outcome outcome = ReferenceClient::run(m_port, m_env.caFile(), commands);
+        return {outcome.elapsed ? double(outcome.elapsed->count()) / 1e6 : 0, outcome.error};
+    }
+
+    static QList<QByteArray> listCommands(int messages)
+    {
+        QList<QByteArray> commands{"UIDL", "LIST"};
+        for (int n = 1; n <= messages; ++n) {
+            commands.append("TOP " + QByteArray::number(n) + " 0");
+        }
+        return commands;
+    }
+
+    static QList<QByteArray> deleteCommands()
+    {
+        QList<QByteArray> commands;
+        for (int n = 20; n <= 2000; n += 2000 / DELETED) {
+            commands.append("DELE " + QByteArray::number(n));
+        }
+        return commands;
+    }
+
+    QString refill()
+    {
+        MaildirWriter writer(m_env.maildir(DELETE_USER));
+        for (int i = 0; i < DELETED; ++i) {
+            if (QString error = writer.add(SampleMail::numbered(++m_refilled + 2000).raw); !error.isEmpty()) {
+                return error;
+            }
+        }
+        return {};
+    }
+
+    DovecotEnv m_env;
+    quint16 m_port;
+    SessionOptions m_options;
+    int m_refilled = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    int runs = 5;
+    if (const qsizetype at = arguments.indexOf(u"--runs"_s); at >= 0 && at + 1 < arguments.size()) {
+        runs = std::max(1, arguments.at(at + 1).toInt());
+        arguments.remove(at, 2);
+    }
+    DovecotEnv env;
+    QString error;
+    if (arguments.size() < 2 || !env.load(arguments.first(), &error)) {
+        err << "usage: posterak-bench ENV_FILE RTT_MS:PORT... [--runs N]\n" << error << '\n';
+        return 2;
+    }
+
+    bool failed = false;
+    for (const QString& link : arguments.mid(1)) {
+        const QStringList parts = link.split(u':');
+        const quint16 port = parts.value(1).toUShort();
+        out << "\nround trip " << parts.value(0) << " ms (median of " << runs << " runs)\n";
+        out << qSetFieldWidth(32) << Qt::left << "task" << qSetFieldWidth(12) << Qt::right << "engine ms"
+            << "limit ms"
+            << "ratio" << qSetFieldWidth(0) << '\n';
+        out.flush();
+        Bench bench(env, port);
+        for (const Task& task : bench.tasks()) {
+            QList<double> engine;
+            QList<double> limit;
+            QString problem;
+            // The first round warms Dovecot's indexes and caches and is not counted.
+            for (int run = 0; run <= runs && problem.isEmpty(); ++run) {
+                const Run e = task.engine();
+                problem = e.error.isEmpty() ? task.restore() : u"engine: "_s + e.error;
+                if (!problem.isEmpty()) {
+                    break;
+                }
+                const Run l = task.limit();
+                problem = l.error.isEmpty() ? task.restore() : u"limit: "_s + l.error;
+                if (run > 0) {
+                    engine.append(e.ms);
+                    limit.append(l.ms);
+                }
+            }
+            out << qSetFieldWidth(32) << Qt::left << task.name << qSetFieldWidth(12) << Qt::right;
+            if (!problem.isEmpty()) {
+                out << qSetFieldWidth(0) << "failed: " << problem << '\n';
+                failed = true;
+            } else {
+                const double e = median(engine);
+                const double l = median(limit);
+                out << QString::number(e, 'f', 1) << QString::number(l, 'f', 1) << QString::number(e / l, 'f', 2)
+                    << qSetFieldWidth(0) << '\n';
+            }
+            out.flush();
+        }
+    }
+    return failed ? 1 : 0;
+}
