@@ -19,8 +19,8 @@ using posterak::testing::waitForResult;
 namespace {
 
 // Two mailboxes of the test server that only deleting tests use; this test runs alone and puts them back.
-const QString MAILBOX_A = u"mazani-dve"_s;   // four messages
-const QString MAILBOX_B = u"mazani-cizi"_s;  // three messages
+const QString MAILBOX_A = u"mazani-dve"_s;  // four messages
+const QString MAILBOX_B = u"mazani-cizi"_s; // three messages
 
 } // namespace
 
@@ -112,8 +112,8 @@ void TestSummaryDovecot::fill(SummaryList& list, const QList<Account>& accounts)
         QVERIFY(result);
         QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
         for (const pop3::MessageSummary& message : result->value()) {
-            list.append({listed.name, message.from, message.subject, message.number, listed.server, listed.user,
-                         message.uid});
+            list.append(
+                {listed.name, message.from, message.subject, message.number, listed.server, listed.user, message.uid});
         }
     }
 }
@@ -200,7 +200,8 @@ void TestSummaryDovecot::laterDeletionUsesLoweredNumbers()
     QCOMPARE(shown(list), (QStringList{u"A1"_s, u"-"_s, u"A2"_s, u"A3"_s}));
     runDeletion(list, table, {3});
     QCOMPARE(shown(list), (QStringList{u"A1"_s, u"-"_s, u"A2"_s, u"-"_s}));
-    QCOMPARE(serverSubjects(MAILBOX_A), (QStringList{SampleMail::numbered(1).subject, SampleMail::numbered(3).subject}));
+    QCOMPARE(serverSubjects(MAILBOX_A),
+             (QStringList{SampleMail::numbered(1).subject, SampleMail::numbered(3).subject}));
 }
 
 void TestSummaryDovecot::sameNameOtherMailboxUntouched()
