@@ -13,7 +13,7 @@ namespace {
 enum class Step {
     Opening,
     DownloadStarts,
-    DownloadEnded
+    DownloadEnded,
 };
 
 } // namespace
@@ -37,10 +37,10 @@ void TestSummaryEffects::steps_data()
     QTest::addColumn<TrayIcon>("windowIcon");
 
     // The main window as a check left it: idle label, and the program icon still its own icon.
-    QTest::newRow("opening after a balloon") << Step::Opening << true << u"NEČINNÝ"_s << TrayIcon::Error
-                                             << TrayIcon::Program;
-    QTest::newRow("opening without a balloon") << Step::Opening << false << u"NEČINNÝ"_s << TrayIcon::Error
-                                               << TrayIcon::Program;
+    QTest::newRow("opening after a balloon")
+        << Step::Opening << true << u"NEČINNÝ"_s << TrayIcon::Error << TrayIcon::Program;
+    QTest::newRow("opening without a balloon")
+        << Step::Opening << false << u"NEČINNÝ"_s << TrayIcon::Error << TrayIcon::Program;
     QTest::newRow("hand-over starts") << Step::DownloadStarts << true << u"STAHOVÁNÍ"_s << TrayIcon::Download
                                       << TrayIcon::Download;
     QTest::newRow("hand-over ended") << Step::DownloadEnded << false << u"NEČINNÝ"_s << TrayIcon::Error
