@@ -1,0 +1,767 @@
+#include "RecordingTrayPort.h"
+#include "accounts/AccountFile.h"
+#include "editor/Ucty.h"
+#include "main/MessageBox.h"
+#include "main/Posterak.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+namespace {
+
+const QString LOCKED = u"Nepřístupné"_s;
+const QString IDLE = u"Nečinný"_s;
+// Client heights in pixels: the window as drawn, and grown to show the edit frame.
+constexpr int SHORT_HEIGHT = 202;
+constexpr int TALL_HEIGHT = 283;
+
+const QList<Account> STORED{
+    {u"Práce"_s, u"pop3.firma.cz"_s, u"jana"_s, u"heslo-1"_s, u"5"_s, true},
+    {u"Doma"_s, u"pop3s://mail.doma.cz"_s, u"jan"_s, u"heslo-2"_s, u"15"_s, false},
+    {u"Škola"_s, u"pop3.skola.cz:1110"_s, u"student"_s, u"heslo-3"_s, u"30"_s, true},
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The main window on a recording tray, its data folder holding the stored accounts, and its editor.
+struct Fixture
+{
+    QTemporaryDir dir;
+    RecordingTrayPort port;
+    std::unique_ptr<Posterak> window;
+    QPointer<Ucty> ucty;
+
+    explicit Fixture(const QList<Account>& accounts = STORED)
+    {
+        qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
+        if (!accounts.isEmpty()) {
+            AccountFile::write(accountsPath(), accounts);
+        }
+        window = std::make_unique<Posterak>(QStringList{}, &port);
+        window->setTrayAvailability([] { return true; });
+        window->setQuitAction([] {});
+        window->start();
+        // Marks the main window's table, so that a reload shows.
+        window->accountTable().setStatus(0, u"Kontrola"_s);
+    }
+
+    QString accountsPath() const { return dir.filePath(u"ucty.dat"_s); }
+
+    Ucty* open()
+    {
+        window->findChild<QAction*>(u"mnu_define"_s)->trigger();
+        const QList<Ucty*> editors = window->findChildren<Ucty*>();
+        ucty = editors.isEmpty() ? nullptr : editors.last();
+        return ucty;
+    }
+
+    template <typename T> T* in(const char* name) const { return ucty->findChild<T*>(QLatin1StringView(name)); }
+    void click(const char* button) const { in<QPushButton>(button)->click(); }
+    AccountTable& table() const { return ucty->editor().table(); }
+
+    void select(int row) const
+    {
+        auto* list = in<QTreeView>("ListView1");
+        list->setCurrentIndex(list->model()->index(row, AccountTable::Nazev));
+    }
+
+    void fill(const Account& account) const
+    {
+        in<QLineEdit>("Text1")->setText(account.name);
+        in<QLineEdit>("Text2")->setText(account.server);
+        in<QLineEdit>("Text3")->setText(account.user);
+        in<QLineEdit>("Text4")->setText(account.password);
+        in<QComboBox>("Combo1")->setCurrentText(account.interval);
+        in<QCheckBox>("Check1")->setChecked(account.active);
+    }
+
+    Account fields() const
+    {
+        return {in<QLineEdit>("Text1")->text(),         in<QLineEdit>("Text2")->text(),
+                in<QLineEdit>("Text3")->text(),         in<QLineEdit>("Text4")->text(),
+                in<QComboBox>("Combo1")->currentText(), in<QCheckBox>("Check1")->isChecked()};
+    }
+
+    QStringList mainStatuses() const
+    {
+        QStringList statuses;
+        for (int row = 0; row < window->accountTable().rowCount(); ++row) {
+            statuses.append(window->accountTable().status(row));
+        }
+        return statuses;
+    }
+};
+
+void processDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TestUcty : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void window();
+    void controls_data();
+    void controls();
+    void designValues();
+    void focusOrder();
+    void textBoxSelectsAllOnFocus();
+
+    void add_data();
+    void add();
+    void edit();
+    void addAndEditTogether();
+    void enterKey_data();
+    void enterKey();
+    void remove_data();
+    void remove();
+    void editAndRemoveNeedSelectedRow();
+    void intervalChecked_data();
+    void intervalChecked();
+    void editStepWithoutSelectedRow();
+
+    void okSavesAndReloads();
+    void okWithoutChangesWritesSameAccounts();
+    void closingSavesNothing_data();
+    void closingSavesNothing();
+    void fieldsNotAppliedAreNotSaved();
+    void failedSaveKeepsEditorOpen();
+    void damagedFileKeptAside();
+    void oneEditorFreshAtEveryOpening();
+};
+
+void TestUcty::init()
+{
+    MessageBox::clearLastShown();
+}
+
+void TestUcty::cleanup()
+{
+    // A box a test expected but never got would otherwise answer the next test's box.
+    MessageBox::setNextAnswer(QMessageBox::NoButton);
+    MessageBox::show(nullptr, QMessageBox::NoIcon, {}, {});
+}
+
+void TestUcty::window()
+{
+    Fixture f;
+    Ucty* ucty = f.open();
+    QVERIFY(ucty);
+    QCOMPARE(ucty->objectName(), u"Ucty"_s);
+    QCOMPARE(ucty->windowTitle(), u"Účty"_s);
+    QCOMPARE(ucty->parentWidget(), f.window.get());
+    QVERIFY(ucty->isVisible());
+    QVERIFY(!ucty->isModal());
+    QVERIFY(!ucty->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!ucty->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(ucty->size(), QSize(481, SHORT_HEIGHT));
+    QCOMPARE(ucty->minimumSize(), ucty->maximumSize());
+
+    auto* list = f.in<QTreeView>("ListView1");
+    QCOMPARE(list->font().family(), u"Small Fonts"_s);
+    QCOMPARE(list->font().pointSizeF(), 6.75);
+    QCOMPARE(ucty->focusWidget(), list);
+    const QStringList headers{u"Název"_s, u"Účet"_s, u"Uživ."_s, u"Status"_s, u"Prodleva"_s};
+    for (int column = 0; column < headers.size(); ++column) {
+        QCOMPARE(list->model()->headerData(column, Qt::Horizontal).toString(), headers.at(column));
+    }
+
+    // The accounts as stored, passwords included, each marked as the editor's copy.
+    QCOMPARE(f.table().accounts(), STORED);
+    for (int row = 0; row < STORED.size(); ++row) {
+        QCOMPARE(list->model()->index(row, AccountTable::Status).data().toString(), LOCKED);
+        QCOMPARE(list->model()->index(row, AccountTable::Nazev).data(Qt::CheckStateRole).toInt(),
+                 STORED.at(row).active ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TestUcty::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("place"); // pixels, within its parent
+
+    QTest::newRow("ListView1") << u"ListView1"_s << QString() << QRect(0, 0, 481, 153);
+    QTest::newRow("Command3") << u"Command3"_s << u"Přidat účet"_s << QRect(8, 168, 89, 25);
+    QTest::newRow("Command4") << u"Command4"_s << u"Editovat účet"_s << QRect(104, 168, 89, 25);
+    QTest::newRow("Command5") << u"Command5"_s << u"Zrušit účet"_s << QRect(200, 168, 89, 25);
+    QTest::newRow("Command1") << u"Command1"_s << u"OK"_s << QRect(360, 168, 49, 25);
+    QTest::newRow("Command2") << u"Command2"_s << u"Storno"_s << QRect(416, 168, 57, 25);
+    QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(8, 208, 465, 65);
+    QTest::newRow("Label1") << u"Label1"_s << u"Název"_s << QRect(8, 16, 45, 17);
+    QTest::newRow("Text1") << u"Text1"_s << QString() << QRect(56, 14, 105, 19);
+    QTest::newRow("Label2") << u"Label2"_s << u"POP3 server"_s << QRect(184, 16, 69, 17);
+    QTest::newRow("Text2") << u"Text2"_s << u"pop3."_s << QRect(256, 14, 137, 19);
+    QTest::newRow("Label3") << u"Label3"_s << u"Uživatel"_s << QRect(8, 42, 45, 17);
+    QTest::newRow("Text3") << u"Text3"_s << QString() << QRect(56, 40, 73, 19);
+    QTest::newRow("Label4") << u"Label4"_s << u"Heslo"_s << QRect(144, 42, 37, 17);
+    QTest::newRow("Text4") << u"Text4"_s << QString() << QRect(184, 40, 65, 19);
+    QTest::newRow("Label5") << u"Label5"_s << u"Prodleva"_s << QRect(264, 42, 53, 17);
+    QTest::newRow("Combo1") << u"Combo1"_s << u"5"_s << QRect(320, 40, 41, 21);
+    QTest::newRow("Check1") << u"Check1"_s << u"Aktivní"_s << QRect(368, 42, 57, 17);
+    QTest::newRow("Command6") << u"Command6"_s << u"OK"_s << QRect(424, 40, 33, 17);
+}
+
+void TestUcty::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QRect, place);
+
+    Fixture f;
+    f.open();
+    auto* control = f.ucty->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), place);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        QCOMPARE(label->text(), text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY(!qobject_cast<QPushButton*>(control) || !qobject_cast<QPushButton*>(control)->isDefault());
+    } else if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        QCOMPARE(line->text(), text);
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        QCOMPARE(combo->currentText(), text);
+    }
+}
+
+void TestUcty::designValues()
+{
+    Fixture f;
+    f.open();
+    // The frame lies below the client area until the window grows.
+    QVERIFY(f.in<QFrame>("Frame1")->geometry().top() >= f.ucty->height());
+    QVERIFY(!f.in<QFrame>("Frame1")->isHidden());
+    QVERIFY(f.in<QCheckBox>("Check1")->isChecked());
+
+    auto* text4 = f.in<QLineEdit>("Text4");
+    QCOMPARE(text4->echoMode(), QLineEdit::Password);
+    text4->setText(u"tajné"_s);
+    QCOMPARE(text4->displayText(), u"XXXXX"_s);
+
+    auto* combo = f.in<QComboBox>("Combo1");
+    QVERIFY(combo->isEditable());
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) {
+        items.append(combo->itemText(i));
+    }
+    QCOMPARE(items, (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"10"_s, u"15"_s, u"20"_s, u"25"_s, u"30"_s,
+                                 u"45"_s, u"60"_s}));
+}
+
+void TestUcty::focusOrder()
+{
+    Fixture f;
+    f.open();
+    const QStringList expected{u"ListView1"_s, u"Command1"_s, u"Command2"_s, u"Command3"_s, u"Command4"_s,
+                               u"Command5"_s,  u"Text1"_s,    u"Text2"_s,    u"Text3"_s,    u"Text4"_s,
+                               u"Combo1"_s,    u"Check1"_s,   u"Command6"_s};
+    QStringList order;
+    QWidget* widget = f.in<QWidget>("ListView1");
+    do {
+        if (expected.contains(widget->objectName()) && !order.contains(widget->objectName())) {
+            order.append(widget->objectName());
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != f.in<QWidget>("ListView1"));
+    QCOMPARE(order, expected);
+}
+
+void TestUcty::textBoxSelectsAllOnFocus()
+{
+    Fixture f;
+    f.open();
+    f.ucty->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.ucty));
+    for (const char* name : {"Text1", "Text2", "Text3", "Text4"}) {
+        auto* box = f.in<QLineEdit>(name);
+        box->setText(u"obsah pole"_s);
+        box->setCursorPosition(3);
+        f.in<QWidget>("ListView1")->setFocus();
+        box->setFocus(Qt::MouseFocusReason);
+        QVERIFY2(box->hasFocus(), name);
+        QCOMPARE(box->selectionStart(), 0);
+        QCOMPARE(box->selectionLength(), 10);
+    }
+}
+
+void TestUcty::add_data()
+{
+    QTest::addColumn<bool>("check1");
+    QTest::newRow("Check1 checked") << true;
+    QTest::newRow("Check1 cleared") << false;
+}
+
+void TestUcty::add()
+{
+    QFETCH(bool, check1);
+
+    Fixture f;
+    f.open();
+    f.fill({u"zbytek"_s, u"zbytek"_s, u"zbytek"_s, u"zbytek"_s, u"45"_s, check1});
+    f.click("Command3");
+
+    QCOMPARE(f.fields(), (Account{QString(), u"pop3."_s, QString(), QString(), u"5"_s, check1}));
+    QCOMPARE(f.ucty->height(), TALL_HEIGHT);
+    QVERIFY(f.ucty->editor().pridat());
+
+    const Account added{u"Nový"_s, u"pop3://nový.cz"_s, u"eva"_s, u"heslo-4"_s, u"10"_s, check1};
+    f.fill(added);
+    f.click("Command6");
+
+    QCOMPARE(f.ucty->height(), SHORT_HEIGHT);
+    QVERIFY(!f.ucty->editor().pridat());
+    QCOMPARE(f.table().rowCount(), 4);
+    QCOMPARE(f.table().account(3), added);
+    QCOMPARE(f.table().status(3), LOCKED);
+    const QModelIndex row = f.table().index(3, 0);
+    QCOMPARE(row.siblingAtColumn(AccountTable::Ucet).data(Qt::ToolTipRole).toString(), added.server);
+    QCOMPARE(row.siblingAtColumn(AccountTable::Uziv).data(Qt::ToolTipRole).toString(), added.user);
+    QCOMPARE(row.siblingAtColumn(AccountTable::Status).data(Qt::ToolTipRole).toString(), LOCKED);
+    QCOMPARE(row.siblingAtColumn(AccountTable::Prodleva).data(Qt::ToolTipRole).toString(), added.interval);
+    // The fields keep what was applied.
+    QCOMPARE(f.fields(), added);
+}
+
+void TestUcty::edit()
+{
+    Fixture f;
+    f.open();
+    f.in<QCheckBox>("Check1")->setChecked(true);
+    f.select(1);
+    f.click("Command4");
+
+    // The fields show the row; Check1 is not taken from the row's check box.
+    Account shown = STORED.at(1);
+    shown.active = true;
+    QCOMPARE(f.fields(), shown);
+    QCOMPARE(f.ucty->height(), TALL_HEIGHT);
+
+    const Account changed{u"Chata"_s, u"pop3.chata.cz"_s, u"janek"_s, u"nové heslo"_s, u"7"_s, true};
+    f.fill(changed);
+    f.click("Command6");
+
+    QCOMPARE(f.ucty->height(), SHORT_HEIGHT);
+    QCOMPARE(f.table().account(1), changed);
+    // The inactive account became active, and its cells keep the tooltips they were read with.
+    const QModelIndex row = f.table().index(1, 0);
+    QCOMPARE(row.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    QCOMPARE(row.siblingAtColumn(AccountTable::Ucet).data().toString(), changed.server);
+    QCOMPARE(row.siblingAtColumn(AccountTable::Ucet).data(Qt::ToolTipRole).toString(), STORED.at(1).server);
+    QCOMPARE(row.siblingAtColumn(AccountTable::Uziv).data(Qt::ToolTipRole).toString(), STORED.at(1).user);
+    QCOMPARE(row.siblingAtColumn(AccountTable::Prodleva).data(Qt::ToolTipRole).toString(), STORED.at(1).interval);
+    QCOMPARE(f.table().account(0), STORED.at(0));
+    QCOMPARE(f.table().account(2), STORED.at(2));
+}
+
+// The two modes are independent: OK in the frame adds a row and then writes the same fields into the
+// selected one.
+void TestUcty::addAndEditTogether()
+{
+    Fixture f;
+    f.open();
+    f.select(0);
+    f.click("Command4");
+    f.click("Command3");
+    QVERIFY(f.ucty->editor().edit());
+    QVERIFY(f.ucty->editor().pridat());
+
+    const Account typed{u"Obojí"_s, u"pop3.obe.cz"_s, u"oba"_s, u"h"_s, u"20"_s, false};
+    f.fill(typed);
+    f.click("Command6");
+
+    QCOMPARE(f.table().accounts(), (QList<Account>{typed, STORED.at(1), STORED.at(2), typed}));
+    QVERIFY(!f.ucty->editor().edit());
+    QVERIFY(!f.ucty->editor().pridat());
+}
+
+void TestUcty::enterKey_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("applies");
+
+    QTest::newRow("Text1") << u"Text1"_s << true;
+    QTest::newRow("Text2") << u"Text2"_s << true;
+    QTest::newRow("Text3") << u"Text3"_s << true;
+    QTest::newRow("Text4") << u"Text4"_s << true;
+    QTest::newRow("Combo1") << u"Combo1"_s << false;
+}
+
+void TestUcty::enterKey()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, applies);
+
+    Fixture f;
+    f.open();
+    f.click("Command3");
+    f.fill({u"Nový"_s, u"pop3.novy.cz"_s, u"eva"_s, u"h"_s, u"12"_s, true});
+    QWidget* target = f.ucty->findChild<QWidget*>(box);
+    if (auto* combo = qobject_cast<QComboBox*>(target)) {
+        target = combo->lineEdit();
+    }
+    QTest::keyClick(target, Qt::Key_Return);
+
+    QCOMPARE(f.table().rowCount(), applies ? 4 : 3);
+    QCOMPARE(f.ucty->height(), applies ? SHORT_HEIGHT : TALL_HEIGHT);
+    QCOMPARE(f.ucty->editor().pridat(), !applies);
+    // Enter in the combo box does not add the typed interval to its list either.
+    QCOMPARE(f.in<QComboBox>("Combo1")->count(), 12);
+}
+
+void TestUcty::remove_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QList<Account>>("left");
+
+    QTest::newRow("yes") << QMessageBox::Yes << QList<Account>{STORED.at(0), STORED.at(2)};
+    QTest::newRow("no") << QMessageBox::No << STORED;
+}
+
+void TestUcty::remove()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QList<Account>, left);
+
+    Fixture f;
+    f.open();
+    f.select(1);
+    MessageBox::setNextAnswer(answer);
+    f.click("Command5");
+
+    const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
+    QVERIFY(shown);
+    QCOMPARE(shown->text, u"Opravdu chcete zrušit účet 'Doma'?"_s);
+    QCOMPARE(shown->caption, u"Zrušení účtu"_s);
+    QCOMPARE(shown->icon, QMessageBox::Question);
+    QCOMPARE(shown->buttons, QMessageBox::Yes | QMessageBox::No);
+    // Every remaining row keeps its own password.
+    QCOMPARE(f.table().accounts(), left);
+    // The file changes only with OK.
+    QCOMPARE(AccountFile::read(f.accountsPath()).accounts, STORED);
+}
+
+void TestUcty::editAndRemoveNeedSelectedRow()
+{
+    Fixture f;
+    f.open();
+    auto* command4 = f.in<QPushButton>("Command4");
+    auto* command5 = f.in<QPushButton>("Command5");
+    QVERIFY(!command4->isEnabled());
+    QVERIFY(!command5->isEnabled());
+
+    f.select(2);
+    QVERIFY(command4->isEnabled());
+    QVERIFY(command5->isEnabled());
+
+    f.in<QTreeView>("ListView1")->clearSelection();
+    QVERIFY(!command4->isEnabled());
+    QVERIFY(!command5->isEnabled());
+
+    // Removing rows until none is left: the buttons follow whether a row is still selected.
+    for (int left = 2; left >= 0; --left) {
+        f.select(0);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        f.click("Command5");
+        QCOMPARE(f.table().rowCount(), left);
+        const bool selected = !f.in<QTreeView>("ListView1")->selectionModel()->selectedRows().isEmpty();
+        QCOMPARE(command4->isEnabled(), selected);
+        QCOMPARE(command5->isEnabled(), selected);
+    }
+    QVERIFY(!command4->isEnabled());
+    QVERIFY(!command5->isEnabled());
+
+    // Neither does anything without a row, even when clicked another way.
+    MessageBox::clearLastShown();
+    QMetaObject::invokeMethod(command5, &QPushButton::click);
+    QMetaObject::invokeMethod(command4, &QPushButton::click);
+    QVERIFY(!MessageBox::lastShown());
+    QVERIFY(!f.ucty->editor().edit());
+    QCOMPARE(f.ucty->height(), SHORT_HEIGHT);
+}
+
+void TestUcty::intervalChecked_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("listed 1") << u"1"_s << true;
+    QTest::newRow("listed 60") << u"60"_s << true;
+    QTest::newRow("typed 7") << u"7"_s << true;
+    QTest::newRow("largest 32767") << u"32767"_s << true;
+    QTest::newRow("leading zero") << u"05"_s << true;
+    QTest::newRow("blanks around") << u" 12 "_s << true;
+    QTest::newRow("zero") << u"0"_s << false;
+    QTest::newRow("past 16 bits") << u"32768"_s << false;
+    QTest::newRow("negative") << u"-5"_s << false;
+    QTest::newRow("fraction") << u"1.5"_s << false;
+    QTest::newRow("word") << u"pět"_s << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("huge") << u"99999999999999999999"_s << false;
+}
+
+void TestUcty::intervalChecked()
+{
+    QFETCH(QString, interval);
+    QFETCH(bool, accepted);
+
+    Fixture f;
+    f.open();
+    f.click("Command3");
+    f.fill({u"Nový"_s, u"pop3.novy.cz"_s, u"eva"_s, u"h"_s, interval, true});
+    if (!accepted) {
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+    }
+    f.click("Command6");
+
+    if (accepted) {
+        QVERIFY(!MessageBox::lastShown());
+        QCOMPARE(f.table().rowCount(), 4);
+        QCOMPARE(f.table().account(3).interval, interval);
+        return;
+    }
+    const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
+    QVERIFY(shown);
+    QCOMPARE(shown->icon, QMessageBox::Warning);
+    QCOMPARE(shown->text, AccountEditor::intervalError());
+    // Nothing applied: the frame stays open with the fields for correction, the mode still pending.
+    QCOMPARE(f.table().accounts(), STORED);
+    QCOMPARE(f.ucty->height(), TALL_HEIGHT);
+    QVERIFY(f.ucty->editor().pridat());
+    QCOMPARE(f.in<QComboBox>("Combo1")->currentText(), interval);
+}
+
+void TestUcty::editStepWithoutSelectedRow()
+{
+    Fixture f;
+    f.open();
+    f.select(0);
+    f.click("Command4");
+    f.in<QTreeView>("ListView1")->clearSelection();
+    f.in<QLineEdit>("Text1")->setText(u"Kam?"_s);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    f.click("Command6");
+
+    QVERIFY(MessageBox::lastShown());
+    QCOMPARE(MessageBox::lastShown()->icon, QMessageBox::Warning);
+    QCOMPARE(f.table().accounts(), STORED);
+    QVERIFY(f.ucty->editor().edit());
+    QCOMPARE(f.ucty->height(), TALL_HEIGHT);
+
+    // Choosing the row again lets the edit go through.
+    f.select(0);
+    f.click("Command6");
+    QCOMPARE(f.table().account(0).name, u"Kam?"_s);
+}
+
+void TestUcty::okSavesAndReloads()
+{
+    Fixture f;
+    f.open();
+    f.click("Command3");
+    const Account added{u"Nový"_s, u"pop3.novy.cz"_s, u"eva"_s, u"h4"_s, u"10"_s, false};
+    f.fill(added);
+    f.click("Command6");
+    // Check boxes changed in the list: one on, one off.
+    f.table().setData(f.table().index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+    f.table().setData(f.table().index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    QList<Account> expected = STORED;
+    expected[0].active = false;
+    expected[1].active = true;
+    expected.append(added);
+
+    f.click("Command1");
+    processDeletes();
+
+    QVERIFY(!f.ucty);
+    QCOMPARE(AccountFile::read(f.accountsPath()).accounts, expected);
+    QCOMPARE(f.window->accountTable().accounts(), expected);
+    QCOMPARE(f.mainStatuses(), QStringList(4, IDLE));
+    QVERIFY(!MessageBox::lastShown());
+}
+
+void TestUcty::okWithoutChangesWritesSameAccounts()
+{
+    Fixture f;
+    const QByteArray before = readFile(f.accountsPath());
+    f.open();
+    f.click("Command1");
+    processDeletes();
+
+    QVERIFY(!f.ucty);
+    QCOMPARE(readFile(f.accountsPath()), before);
+    QCOMPARE(f.window->accountTable().accounts(), STORED);
+    QCOMPARE(f.mainStatuses(), QStringList(3, IDLE));
+}
+
+void TestUcty::closingSavesNothing_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Storno") << false;
+    QTest::newRow("close box") << true;
+}
+
+void TestUcty::closingSavesNothing()
+{
+    QFETCH(bool, closeBox);
+
+    Fixture f;
+    const QByteArray before = readFile(f.accountsPath());
+    const QStringList statuses = f.mainStatuses();
+    f.open();
+    f.click("Command3");
+    f.fill({u"Nový"_s, u"pop3.novy.cz"_s, u"eva"_s, u"h"_s, u"10"_s, true});
+    f.click("Command6");
+    f.select(0);
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    f.click("Command5");
+
+    if (closeBox) {
+        QVERIFY(f.ucty->close());
+    } else {
+        f.click("Command2");
+    }
+    processDeletes();
+
+    QVERIFY(!f.ucty);
+    QCOMPARE(readFile(f.accountsPath()), before);
+    QCOMPARE(f.mainStatuses(), statuses);
+    QCOMPARE(f.window->accountTable().accounts(), STORED);
+}
+
+void TestUcty::fieldsNotAppliedAreNotSaved()
+{
+    Fixture f;
+    f.open();
+    f.click("Command3");
+    f.fill({u"Nepoužito"_s, u"pop3.x.cz"_s, u"x"_s, u"x"_s, u"10"_s, true});
+    f.select(0);
+    f.click("Command4");
+    f.in<QLineEdit>("Text1")->setText(u"Také nepoužito"_s);
+    f.click("Command1");
+    processDeletes();
+
+    QVERIFY(!f.ucty);
+    QCOMPARE(AccountFile::read(f.accountsPath()).accounts, STORED);
+}
+
+// Tests run as root, which no folder mode stops; a character Windows-1250 has no byte for fails the same way.
+void TestUcty::failedSaveKeepsEditorOpen()
+{
+    Fixture f;
+    const QByteArray before = readFile(f.accountsPath());
+    const QStringList statuses = f.mainStatuses();
+    f.open();
+    f.click("Command3");
+    const Account added{u"日本"_s, u"pop3.jp"_s, u"taro"_s, u"h"_s, u"10"_s, true};
+    f.fill(added);
+    f.click("Command6");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    f.click("Command1");
+    processDeletes();
+
+    const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
+    QVERIFY(shown);
+    QCOMPARE(shown->icon, QMessageBox::Warning);
+    QVERIFY(shown->text.contains(u"Windows-1250"_s));
+    QVERIFY(shown->text.contains(u"日本"_s));
+    QVERIFY(f.ucty);
+    QVERIFY(f.ucty->isVisible());
+    QCOMPARE(f.table().account(3), added);
+    QCOMPARE(readFile(f.accountsPath()), before);
+    QCOMPARE(f.mainStatuses(), statuses);
+
+    // Mended, the same editor saves.
+    f.select(3);
+    f.click("Command4");
+    f.in<QLineEdit>("Text1")->setText(u"Japonsko"_s);
+    f.click("Command6");
+    f.click("Command1");
+    processDeletes();
+    QVERIFY(!f.ucty);
+    QCOMPARE(AccountFile::read(f.accountsPath()).accounts.last().name, u"Japonsko"_s);
+}
+
+// A file the reader could not read to its end still holds accounts the editor does not show: saving keeps
+// the old file aside instead of losing them.
+void TestUcty::damagedFileKeptAside()
+{
+    Fixture f;
+    QByteArray damaged = readFile(f.accountsPath());
+    damaged += QByteArray("\x81\r\n", 3);
+    {
+        QFile file(f.accountsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    f.open();
+
+    const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
+    QVERIFY(shown);
+    QCOMPARE(shown->icon, QMessageBox::Warning);
+    QVERIFY(shown->text.contains(u"řádek 19"_s));
+    QVERIFY(shown->text.contains(u"ucty.dat.bak"_s));
+    QCOMPARE(f.table().accounts(), STORED);
+
+    f.click("Command1");
+    processDeletes();
+    QVERIFY(!f.ucty);
+    QCOMPARE(readFile(f.accountsPath() + u".bak"_s), damaged);
+    QCOMPARE(AccountFile::read(f.accountsPath()).accounts, STORED);
+    QVERIFY(AccountFile::read(f.accountsPath()).error.isEmpty());
+}
+
+void TestUcty::oneEditorFreshAtEveryOpening()
+{
+    Fixture f;
+    Ucty* first = f.open();
+    f.click("Command3");
+    f.fill({u"Rozepsáno"_s, u"pop3.x.cz"_s, u"x"_s, u"x"_s, u"10"_s, false});
+    QCOMPARE(f.open(), first);
+    QCOMPARE(f.window->findChildren<Ucty*>().size(), 1);
+    QCOMPARE(f.in<QLineEdit>("Text1")->text(), u"Rozepsáno"_s);
+
+    f.click("Command2");
+    processDeletes();
+    Ucty* second = f.open();
+    QVERIFY(second);
+    QCOMPARE(f.window->findChildren<Ucty*>().size(), 1);
+    // Design values again, and the add left pending by the closed editor has ended.
+    QVERIFY(!second->editor().pridat());
+    QCOMPARE(second->height(), SHORT_HEIGHT);
+    QCOMPARE(f.fields(), (Account{QString(), u"pop3."_s, QString(), QString(), u"5"_s, true}));
+    f.click("Command6");
+    QCOMPARE(f.table().accounts(), STORED);
+}
+
+} // namespace posterak
+
+QTEST_MAIN(posterak::TestUcty)
+#include "tst_ucty.moc"
