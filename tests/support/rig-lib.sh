@@ -169,3 +169,12 @@ make_scratch_home() {
     export POSTERAK_DATA_DIR=$RIG_SCRATCH/data XDG_RUNTIME_DIR=$RIG_SCRATCH/runtime
     export XDG_CONFIG_HOME=$RIG_SCRATCH/config
 }
+
+# choose_tray_exit [CLASS]: opens the tray's popup menu and chooses its last item, "Ukončit POP3 Posterak";
+# prints the id of the question "Konec" that follows.
+choose_tray_exit() {
+    open_tray_menu "${1:-posterak}" >/dev/null || return 1
+    # The open menu holds the keyboard; Up from no current item goes to the last one.
+    xdotool key Up Return
+    wait_for_window "Konec"
+}

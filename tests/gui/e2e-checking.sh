@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The real program checking two real mailboxes; run inside tests/support/desktop-rig.sh:
+#   e2e-checking.sh PATH-OF-POSTERAK PATH-OF-POSTERAK-CLI DOVECOT-ENV-FILE
+# Two accounts on the test Dovecot (users novak and svoboda, which no test changes), F6 in the main window,
+# the new-mail notification with its exact text, a left click on the tray icon opening "Souhrn", and the exit
+# through the tray's menu. Screenshots of each step are kept in RIG_ARTIFACTS (e2e-checking-*.png).
+set -euo pipefail
+# shellcheck source=../support/rig-lib.sh
+source "$(dirname "$0")/../support/rig-lib.sh"
+
+posterak=$1
+cli=$2
+# shellcheck disable=SC1090
+source "$3"
+make_scratch_home
+
+program=
+finish() {
+    if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then
+        kill "$program"
+    fi
+    rm -rf "$RIG_SCRATCH"
+}
+trap finish EXIT
+
+step() {
+    echo "== $*"
+}
+
+fail() {
+    rig_fail "$@"
+    exit 1
+}
+
+# The program has no option to trust the test server's throw-away CA, so the accounts use the plain form,
+# which never upgrades to TLS.
+add_account() {
+    printf '%s\n' "$POSTERAK_DOVECOT_PASSWORD" |
+        "$cli" accounts add --name "$1" --server "pop3://127.0.0.1:$POSTERAK_DOVECOT_POP3_PORT" --user "$2" \
+            --interval 1 >/dev/null
+}
+# The messages of each mailbox, from the fixture's own maildirs.
+mailbox_size() {
+    find "$POSTERAK_DOVECOT_MAIL/$1/Maildir/new" "$POSTERAK_DOVECOT_MAIL/$1/Maildir/cur" -type f | wc -l
+}
+
+step "two accounts on the test server"
+add_account "Jan Novák" novak
+add_account "Svoboda – domů" svoboda
+novak=$(mailbox_size novak)
+svoboda=$(mailbox_size svoboda)
+if [ "$novak" -eq 0 ] || [ "$svoboda" -eq 0 ]; then
+    fail "the test mailboxes are empty ($novak, $svoboda)"
+fi
+
+step "start with the main window"
+"$posterak" &
+program=$!
+main=$(wait_for_window "POP3 Posterak") || exit 1
+wait_for_tray_icon >/dev/null || exit 1
+
+step "F6 checks both accounts and announces the mail"
+press_keys "$main" F6
+displayed() {
+    [ "$(dunstctl count displayed)" -gt 0 ]
+}
+rig_wait_until displayed || fail "no notification after F6"
+screenshot e2e-checking-notification.png
+# A balloon sent again unchanged must replace the one shown, never pop a second; give it the time to come.
+sleep 1
+expected="Nová zpráva"$'\t'"Na účtu 'Jan Novák' máte $novak zpráv.\\nNa účtu 'Svoboda – domů' máte $svoboda zpráv."
+expected+="\\nCelkem: $((novak + svoboda)) zpráv na všech účtech.\\nKlikněte na ikonu pro stažení."
+# The body's lines may end in CR LF.
+shown=$(notifications | tr -d '\r')
+if [ "$shown" != "$expected" ]; then
+    printf 'expected notification:\n%s\nshown:\n%s\n' "$expected" "$shown" >&2
+    fail "the notification after F6 is not the one expected"
+fi
+
+step "a left click on the tray icon opens the summary"
+click_tray 1
+summary=$(wait_for_window "Souhrn") || exit 1
+screenshot e2e-checking-summary.png "$summary"
+kill -0 "$program" 2>/dev/null || fail "posterak ended after opening the summary"
+
+step "exit through the tray's menu"
+question=$(choose_tray_exit) || exit 1
+press_keys "$question" Return
+status=0
+wait_for_exit "$program" || status=$?
+program=
+[ "$status" -eq 0 ] || fail "posterak ended with $status after the confirmed exit"
+echo "== passed"
