@@ -2,6 +2,7 @@
 
 #include "PasswordPrompt.h"
 #include "accounts/AccountFile.h"
+#include "accounts/Interval.h"
 #include "pop3/HeaderDecoder.h"
 #include "settings/DataDir.h"
 
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -20,8 +20,6 @@ namespace {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_BAD = 2;
-// The scheduled round holds the interval in a signed 16-bit number and divides by it.
-constexpr int MAX_INTERVAL = 32767;
 
 QString accountFilePath()
 {
@@ -87,15 +85,6 @@ int list(const QStringList& arguments)
     return EXIT_OK;
 }
 
-bool isInterval(const QString& text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    const bool digitsOnly =
-        !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    return digitsOnly && ok && value >= 1 && value <= MAX_INTERVAL;
-}
-
 int add(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -129,8 +118,8 @@ int add(const QStringList& arguments)
     if (account.server.trimmed().isEmpty()) {
         return fail(u"--server must not be empty"_s);
     }
-    if (!isInterval(account.interval)) {
-        return fail(u"--interval must be a whole number of minutes from 1 to %1"_s.arg(MAX_INTERVAL));
+    if (!checkInterval(account.interval)) {
+        return fail(u"--interval must be a whole number of minutes from 1 to 32767"_s);
     }
 
     // Read before asking for the password, so a damaged file is reported at once and never overwritten.

@@ -1,7 +1,7 @@
 #include "AccountEditor.h"
 
 #include "AccountFile.h"
-#include "checking/DueRule.h"
+#include "Interval.h"
 
 #include <QDir>
 #include <QFile>
