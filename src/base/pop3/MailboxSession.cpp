@@ -1,5 +1,6 @@
 #include "MailboxSession.h"
 
+#include "CapabilityCache.h"
 #include "HeaderDecoder.h"
 #include "Pop3Connection.h"
 #include "ServerAddress.h"
@@ -64,6 +65,8 @@ public:
 
     bool prepare(Operation operation);
     void begin(const Credentials& credentials);
+    // What the operation can ask before it knows the mailbox: it goes out with the login when the server pipelines.
+    QList<Pop3Command> openingCommands() const;
     void teardown();
     void pump();
     bool send(const Pop3Command& command);
@@ -90,6 +93,7 @@ public:
 
     MailboxSession* q;
     SessionOptions options;
+    std::shared_ptr<CapabilityCache> cache = CapabilityCache::processWide();
     Operation operation = Operation::None;
     quint64 generation = 0;
     Pop3Connection* connection = nullptr;
@@ -163,10 +167,44 @@ void MailboxSession::Private::begin(const Credentials& credentials)
         return;
     }
     connection = new Pop3Connection(options);
+    connection->setCapabilityCache(cache);
     QObject::connect(connection, &Pop3Connection::loggedIn, q, [this] { onLoggedIn(); });
     QObject::connect(connection, &Pop3Connection::replyReceived, q, [this](const Pop3Reply& r) { onReply(r); });
     QObject::connect(connection, &Pop3Connection::failed, q, [this](const Error& e) { onFailed(e); });
     connection->open(address.value(), credentials);
+    for (const Pop3Command& command : openingCommands()) {
+        if (!send(command)) {
+            return;
+        }
+    }
+}
+
+QList<Pop3Command> MailboxSession::Private::openingCommands() const
+{
+    switch (operation) {
+    case Operation::Count:
+        return {{Kind::Stat, {}}, {Kind::Quit, {}}};
+    case Operation::List:
+        // UIDL goes also to a server whose CAPA did not list it: a -ERR only leaves the uids empty.
+        return {{Kind::Stat, {}}, {Kind::Uidl, {}}, {Kind::List, {}}};
+    case Operation::Delete: {
+        const bool verify =
+            std::any_of(requested.begin(), requested.end(), [](const MessageRef& ref) { return !ref.uid.isEmpty(); });
+        if (verify) {
+            return {{Kind::Stat, {}}, {Kind::Uidl, {}}};
+        }
+        return {{Kind::Stat, {}}};
+    }
+    case Operation::Header:
+        // The common case, an unchanged mailbox, needs the one uid and no whole listing.
+        if (!wanted.uid.isEmpty() && wanted.number >= 1) {
+            return {{Kind::Stat, {}}, {Kind::Uidl, QByteArray::number(wanted.number)}};
+        }
+        return {{Kind::Stat, {}}};
+    case Operation::None:
+        break;
+    }
+    return {};
 }
 
 void MailboxSession::Private::teardown()
@@ -213,7 +251,6 @@ void MailboxSession::Private::pump()
 void MailboxSession::Private::onLoggedIn()
 {
     loggedIn = true;
-    head.push_back({Kind::Stat, {}});
     pump();
 }
 
@@ -292,8 +329,6 @@ void MailboxSession::Private::countReply(const Pop3Reply& reply)
         return;
     }
     complete = true;
-    tail.push_back({Kind::Quit, {}});
-    pump();
 }
 
 void MailboxSession::Private::listReply(const Pop3Reply& reply)
@@ -308,17 +343,8 @@ void MailboxSession::Private::listReply(const Pop3Reply& reply)
         for (qsizetype i = 0; i < messages.size(); ++i) {
             messages[i].number = int(i + 1);
         }
-        if (messageCount > 0) {
-            // Without CAPA the server may still know UIDL; a -ERR only leaves the uids empty.
-            const Pop3Capabilities& caps = connection->protocol().capabilities();
-            if (caps.uidl || !caps.known) {
-                head.push_back({Kind::Uidl, {}});
-            }
-            head.push_back({Kind::List, {}});
-            topLast = messageCount;
-        } else {
-            complete = true;
-        }
+        topLast = messageCount;
+        complete = messageCount == 0;
         tail.push_back({Kind::Quit, {}});
         break;
     case Kind::Uidl:
@@ -373,9 +399,8 @@ void MailboxSession::Private::deleteReply(const Pop3Reply& reply)
         connection->extendDeadline(messageCount * LISTING_MS_PER_MESSAGE);
         const bool verify =
             std::any_of(requested.begin(), requested.end(), [](const MessageRef& ref) { return !ref.uid.isEmpty(); });
-        if (verify && messageCount > 0) {
-            head.push_back({Kind::Uidl, {}});
-            break;
+        if (verify) {
+            break; // the deletions wait for UIDL's reply
         }
         startDeletions();
         return;
@@ -459,10 +484,10 @@ void MailboxSession::Private::headerReply(const Pop3Reply& reply)
             fetchMessage(wanted.number);
             return;
         }
-        // Ask for the one uid first: the common case, an unchanged mailbox, needs no whole listing.
-        head.push_back(wanted.number >= 1 && wanted.number <= messageCount
-                           ? Pop3Command{Kind::Uidl, QByteArray::number(wanted.number)}
-                           : Pop3Command{Kind::Uidl, {}});
+        // With a number, UIDL of that one went out with STAT; its reply decides.
+        if (wanted.number < 1) {
+            head.push_back({Kind::Uidl, {}});
+        }
         break;
     case Kind::Uidl:
         if (!reply.command.argument.isEmpty()) {
@@ -633,6 +658,11 @@ MailboxSession::~MailboxSession()
 void MailboxSession::setOptions(const SessionOptions& options)
 {
     d->options = options;
+}
+
+void MailboxSession::setCapabilityCache(std::shared_ptr<CapabilityCache> cache)
+{
+    d->cache = std::move(cache);
 }
 
 const SessionOptions& MailboxSession::options() const

@@ -7,6 +7,8 @@
 
 namespace posterak::pop3 {
 
+class CapabilityCache;
+
 // One POP3 mailbox session at a time, on the caller's event loop: a call starts the session and
 // returns at once; the matching signal reports its end exactly once (also for abort()).
 // Starting an operation while one runs aborts the running one first.
@@ -34,6 +36,9 @@ public:
 
     void setOptions(const SessionOptions& options);
     const SessionOptions& options() const;
+    // What earlier sessions learnt of each server's capabilities, so that a later one logs in without
+    // waiting for CAPA. CapabilityCache::processWide() unless set; null: none. Takes effect at the next call.
+    void setCapabilityCache(std::shared_ptr<CapabilityCache> cache);
     bool isBusy() const;
 
     // Log in, STAT, QUIT.

@@ -49,6 +49,16 @@ void Pop3Connection::setStep(Step step)
     m_step = step;
 }
 
+void Pop3Connection::setCapabilityCache(std::shared_ptr<CapabilityCache> cache)
+{
+    m_cache = std::move(cache);
+}
+
+CapabilityCache::Key Pop3Connection::cacheKey() const
+{
+    return {m_address.host(), m_address.port(), m_address.security(), m_protocol.isTls()};
+}
+
 void Pop3Connection::open(const ServerAddress& address, const Credentials& credentials)
 {
     m_address = address;
@@ -115,8 +125,7 @@ void Pop3Connection::onEncrypted()
         fail(ErrorCode::Tls, u"neočekávané zahájení TLS"_s);
         return;
     }
-    setStep(Step::Capabilities);
-    send({Kind::Capa, {}});
+    beginAuthorization();
     flush();
 }
 
@@ -157,17 +166,23 @@ void Pop3Connection::handleReply(const Pop3Reply& reply)
             fail(ErrorCode::Connect, u"server spojení odmítl"_s, reply.text);
             return;
         }
-        setStep(Step::Capabilities);
-        send({Kind::Capa, {}});
+        beginAuthorization();
         return;
     case Step::Capabilities:
+        if (m_cache) {
+            m_cache->store(cacheKey(), m_protocol.capabilities());
+        }
+        if (m_loginSent) {
+            setStep(m_apop ? Step::Password : Step::User);
+            return;
+        }
         // A server that offers STLS gets it; one that does not is spoken to in the clear, as on port 110.
         if (tlsWanted && !m_protocol.isTls() && m_protocol.capabilities().stls) {
             setStep(Step::StartTls);
-            send({Kind::Stls, {}});
+            sendNow({Kind::Stls, {}});
             return;
         }
-        authenticate();
+        authenticate(true);
         return;
     case Step::StartTls:
         if (!reply.ok) {
@@ -180,7 +195,9 @@ void Pop3Connection::handleReply(const Pop3Reply& reply)
             return;
         }
         setStep(Step::Password);
-        send({Kind::Pass, m_password});
+        if (!m_loginPipelined) {
+            sendNow({Kind::Pass, m_password});
+        }
         return;
     case Step::Password:
         if (!reply.ok) {
@@ -188,6 +205,10 @@ void Pop3Connection::handleReply(const Pop3Reply& reply)
             return;
         }
         setStep(Step::Ready);
+        m_loggedIn = true;
+        if (!m_loginPipelined && !releaseHeld()) {
+            return;
+        }
         Q_EMIT loggedIn();
         return;
     case Step::Ready:
@@ -199,7 +220,32 @@ void Pop3Connection::handleReply(const Pop3Reply& reply)
     }
 }
 
-void Pop3Connection::authenticate()
+void Pop3Connection::beginAuthorization()
+{
+    const std::optional<Pop3Capabilities> known = m_cache ? m_cache->find(cacheKey()) : std::nullopt;
+    if (m_address.security() == ServerAddress::Security::StartTlsIfOffered && !m_protocol.isTls()) {
+        // Only an offer of STLS is taken from memory: a server that made none is asked again before any
+        // part of the login leaves in the clear.
+        if (known && known->stls) {
+            setStep(Step::StartTls);
+            sendNow({Kind::Stls, {}});
+            return;
+        }
+        setStep(Step::Capabilities);
+        sendNow({Kind::Capa, {}});
+        return;
+    }
+    setStep(Step::Capabilities);
+    if (!sendNow({Kind::Capa, {}})) {
+        return;
+    }
+    // CAPA still goes first, so its fresh answer replaces the remembered one; the login does not wait for it.
+    if (known && known->pipelining && m_protocol.assumeCapabilities(*known) == Pop3Protocol::Misuse::None) {
+        authenticate(false);
+    }
+}
+
+void Pop3Connection::authenticate(bool capaAnswered)
 {
     if (m_user.isEmpty() || m_password.isEmpty()) {
         fail(ErrorCode::Login, u"chybí uživatelské jméno nebo heslo"_s);
@@ -215,16 +261,49 @@ void Pop3Connection::authenticate()
     }
     // RFC 1939 section 7: APOP keeps the password off a plain connection. Inside TLS USER/PASS is safe.
     const QByteArray timestamp = m_protocol.apopTimestamp();
-    if (!m_protocol.isTls() && !timestamp.isEmpty()) {
-        setStep(Step::Password);
-        send({Kind::Apop, m_user + ' ' + Pop3Protocol::apopDigest(timestamp, m_password)});
+    m_apop = !m_protocol.isTls() && !timestamp.isEmpty();
+    m_loginPipelined = m_protocol.capabilities().pipelining;
+    const bool sent = m_apop
+                          ? sendNow({Kind::Apop, m_user + ' ' + Pop3Protocol::apopDigest(timestamp, m_password)})
+                          : sendNow({Kind::User, m_user}) && (!m_loginPipelined || sendNow({Kind::Pass, m_password}));
+    if (!sent) {
         return;
     }
-    setStep(Step::User);
-    send({Kind::User, m_user});
+    m_loginSent = true;
+    // While CAPA's reply is still to come, its handler moves on to the login's replies.
+    if (capaAnswered) {
+        setStep(m_apop ? Step::Password : Step::User);
+    }
+    if (m_loginPipelined) {
+        releaseHeld();
+    }
+}
+
+bool Pop3Connection::releaseHeld()
+{
+    while (!m_held.empty()) {
+        const Pop3Command command = std::move(m_held.front());
+        m_held.pop_front();
+        if (!sendNow(command)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Pop3Connection::send(const Pop3Command& command)
+{
+    if (m_step == Step::Closed) {
+        return false;
+    }
+    if (m_step != Step::Ready && !m_loginPipelined) {
+        m_held.push_back(command);
+        return true;
+    }
+    return sendNow(command);
+}
+
+bool Pop3Connection::sendNow(const Pop3Command& command)
 {
     if (m_step == Step::Closed) {
         return false;
@@ -341,6 +420,9 @@ void Pop3Connection::fail(ErrorCode code, const QString& detail, const QByteArra
         words.replace(m_password, "***");
     }
     const Error error = sessionError(code, detail, words);
+    if (m_cache && !m_loggedIn) {
+        m_cache->forgetServer(cacheKey());
+    }
     close();
     Q_EMIT failed(error);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "CapabilityCache.h"
 #include "Pop3Protocol.h"
 #include "Pop3Types.h"
 #include "ServerAddress.h"
 
 #include <QObject>
 #include <QTimer>
+#include <deque>
+#include <memory>
 
 class QSslSocket;
 
@@ -16,6 +19,15 @@ namespace posterak::pop3 {
 // (APOP on a plain connection whose greeting offers it, else USER/PASS). Then it carries the caller's commands
 // and hands back the replies. Every wait for the server is bounded by timeoutMs, the whole connection by a
 // deadline. It ends by failed() or by the caller's close(); after close() it emits nothing more.
+//
+// Round trips are what a session costs on a slow link, so the caller may send its first commands right after
+// open(): they are held until the login, and when the server offers PIPELINING they go out in the same write
+// as USER and PASS. With a CapabilityCache, a server seen before is not waited for: the greeting is followed
+// at once by STLS (when that server's plain side offered it) or by CAPA, the login and the held commands
+// together (when the inside of TLS, or a pop3:// server, offered PIPELINING). What decides STLS is only ever
+// a CAPA answered on that side; a plain side without STLS is always asked afresh, so a server that has just
+// started offering STLS gets it. A connection that fails before it is logged in removes its server from the
+// cache.
 //
 // The caller must never delete it while one of its signals is being delivered: use deleteLater().
 class Pop3Connection : public QObject
@@ -29,9 +41,11 @@ public:
     explicit Pop3Connection(const SessionOptions& options, QObject* parent = nullptr);
     ~Pop3Connection() override;
 
+    // Null (the default) asks every server CAPA and waits for it. Set before open().
+    void setCapabilityCache(std::shared_ptr<CapabilityCache> cache);
     void open(const ServerAddress& address, const Credentials& credentials);
-    // Queues a command, written once the reply being handled is done; false (and the connection fails)
-    // when the protocol refuses it.
+    // Queues a command, written once the reply being handled is done (before the login: with the login);
+    // false (and the connection fails) when the protocol refuses it.
     bool send(const Pop3Command& command);
     bool wantsCommands() const;
     const Pop3Protocol& protocol() const;
@@ -68,7 +82,14 @@ private:
     void onIdleTimeout();
     void onDeadline();
     void handleReply(const Pop3Reply& reply);
-    void authenticate();
+    // After the greeting, and again once STLS has put TLS in place.
+    void beginAuthorization();
+    // capaAnswered: false when the login goes out behind a CAPA whose reply is still to come.
+    void authenticate(bool capaAnswered);
+    // Hands the commands held for after the login to the protocol.
+    bool releaseHeld();
+    bool sendNow(const Pop3Command& command);
+    CapabilityCache::Key cacheKey() const;
     void fail(ErrorCode code, const QString& text, const QByteArray& serverText = {});
     void restartIdleTimer();
 
@@ -79,6 +100,12 @@ private:
     QSslSocket* m_socket = nullptr;
     Pop3Protocol m_protocol;
     Step m_step = Step::Idle;
+    std::shared_ptr<CapabilityCache> m_cache;
+    std::deque<Pop3Command> m_held;
+    bool m_loginSent = false;
+    bool m_apop = false;
+    bool m_loginPipelined = false; // PASS or APOP, and the held commands, went out without waiting
+    bool m_loggedIn = false;
     QString m_tlsErrors;
     QTimer m_idleTimer;
     QTimer m_deadlineTimer;

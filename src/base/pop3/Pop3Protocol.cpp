@@ -314,6 +314,7 @@ void Pop3Protocol::completeReply()
         break;
     case Kind::Pass:
     case Kind::Apop:
+        m_loginPending = false;
         if (reply.ok) {
             setState(State::Transaction);
         }
@@ -380,7 +381,11 @@ Pop3Protocol::Misuse Pop3Protocol::checkSend(const Pop3Command& command) const
     case Kind::Top:
     case Kind::Dele:
     case Kind::Rset:
-        return m_state == State::Transaction ? Misuse::None : Misuse::WrongState;
+        if (m_state == State::Transaction) {
+            return Misuse::None;
+        }
+        return m_state == State::Authorization && m_loginPending && m_capabilities.pipelining ? Misuse::None
+                                                                                              : Misuse::WrongState;
     default:
         return Misuse::None;
     }
@@ -396,6 +401,7 @@ Pop3Protocol::Misuse Pop3Protocol::send(const Pop3Command& command)
     m_queuedBytes += encode(command).size();
     m_quitQueued = m_quitQueued || command.kind == Kind::Quit;
     m_stlsPending = m_stlsPending || command.kind == Kind::Stls;
+    m_loginPending = m_loginPending || isSecret(command.kind);
     return Misuse::None;
 }
 
@@ -405,9 +411,10 @@ QByteArray Pop3Protocol::takeOutgoing()
     if (m_state == State::Broken || m_state == State::StartTls || m_state == State::Closed) {
         return out;
     }
-    // RFC 2449 section 6.6: pipelining only once the server said so; authorization stays lock-step so that
-    // nothing follows a command that changes the state.
-    const bool pipelining = m_state == State::Transaction && m_capabilities.pipelining;
+    // RFC 2449 section 6.6: pipelining only once the server said so (or an earlier CAPA did). Nothing is
+    // sent before the greeting, and STLS waits for an empty wire and then stops everything behind it.
+    const bool pipelining =
+        (m_state == State::Transaction || m_state == State::Authorization) && m_capabilities.pipelining;
     while (!m_queue.empty()) {
         QByteArray line = encode(m_queue.front());
         if (!m_inFlight.empty() && (!pipelining || m_inFlightBytes + line.size() > PIPELINE_WINDOW)) {
@@ -432,6 +439,15 @@ Pop3Protocol::Misuse Pop3Protocol::tlsEstablished()
     m_capabilities = {};
     m_apopTimestamp.clear();
     setState(State::Authorization);
+    return Misuse::None;
+}
+
+Pop3Protocol::Misuse Pop3Protocol::assumeCapabilities(const Pop3Capabilities& capabilities)
+{
+    if (m_state != State::Authorization || m_stlsPending) {
+        return Misuse::WrongState;
+    }
+    m_capabilities = capabilities;
     return Misuse::None;
 }
 

@@ -60,8 +60,14 @@ struct Pop3Capabilities
 // feed() and come out as replies; commands go in through send() and come out as bytes from takeOutgoing().
 // It matches replies to commands, knows which replies are multi-line, undoes byte-stuffing, keeps every buffer
 // bounded, follows the POP3 states and decides how many commands may be on the wire (lock-step, or a window
-// bounded by bytes once the server listed PIPELINING and the client is logged in). It does not decide which
-// commands to send: that is the session's job.
+// bounded by bytes once the server listed PIPELINING). It does not decide which commands to send: that is
+// the session's job.
+//
+// With PIPELINING (RFC 2449 section 6.6) the login may go out together with the commands that follow it:
+// once PASS or APOP is queued, transaction commands are accepted ahead of its reply. Replies stay matched
+// to commands in order, so a refused login shows as the -ERR to PASS, followed by the server's -ERR to
+// each command sent after it. STLS is never pipelined: it goes alone, and nothing is sent until the
+// caller's handshake.
 //
 // Two kinds of fault are kept apart: send() returns a Misuse when the caller asks for something the protocol
 // does not allow (and changes nothing); a server that breaks the protocol moves the engine to State::Broken
@@ -113,6 +119,9 @@ public:
     [[nodiscard]] Misuse send(const Pop3Command& command);
     QByteArray takeOutgoing();
     [[nodiscard]] Misuse tlsEstablished();
+    // What an earlier CAPA on this server said, taken as true until the next CAPA's reply replaces it:
+    // lets the login and the first commands go out before that reply. Only in AUTHORIZATION.
+    [[nodiscard]] Misuse assumeCapabilities(const Pop3Capabilities& capabilities);
 
     State state() const;
     bool isTls() const;
@@ -154,6 +163,7 @@ private:
     bool m_tls = false;
     bool m_quitQueued = false;
     bool m_stlsPending = false;
+    bool m_loginPending = false; // PASS or APOP queued or unanswered
     QString m_peerError;
     Pop3Capabilities m_capabilities;
     QByteArray m_apopTimestamp;

@@ -463,6 +463,7 @@ void TestMailboxSession::fetchHeader_data()
     QTest::newRow("number beyond the mailbox, uid still there")
         << MessageRef{5, u"b"_s} << Script([=](FakePop3Server& s) {
                login(s).expect("STAT").send("+OK 1 30\r\n");
+               s.expect("UIDL 5").send("-ERR no such message\r\n");
                s.expect("UIDL").send("+OK\r\n1 b\r\n.\r\n");
                fetch(s, 1, "1");
            })

@@ -422,13 +422,18 @@ void TestPop3Protocol::pipeliningWindow()
     QCOMPARE(protocol.send({Kind::Capa, {}}), Misuse::None);
     protocol.takeOutgoing();
     protocol.feed(capa);
-    // Logging in is lock-step even with PIPELINING: PASS must not follow USER before USER is answered.
+    // Without PIPELINING, PASS must not follow USER before USER is answered; with it, both go at once.
     QCOMPARE(protocol.send({Kind::User, "joe"}), Misuse::None);
     QCOMPARE(protocol.send({Kind::Pass, "pw"}), Misuse::None);
-    QCOMPARE(protocol.takeOutgoing(), QByteArray("USER joe\r\n"));
-    protocol.feed("+OK\r\n");
-    QCOMPARE(protocol.takeOutgoing(), QByteArray("PASS pw\r\n"));
-    protocol.feed("+OK\r\n");
+    if (pipelined) {
+        QCOMPARE(protocol.takeOutgoing(), QByteArray("USER joe\r\nPASS pw\r\n"));
+        protocol.feed("+OK\r\n+OK\r\n");
+    } else {
+        QCOMPARE(protocol.takeOutgoing(), QByteArray("USER joe\r\n"));
+        protocol.feed("+OK\r\n");
+        QCOMPARE(protocol.takeOutgoing(), QByteArray("PASS pw\r\n"));
+        protocol.feed("+OK\r\n");
+    }
     QCOMPARE(protocol.state(), State::Transaction);
     while (protocol.nextReply()) {
     }
