@@ -67,10 +67,17 @@ ReferenceClient::Outcome ReferenceClient::run(quint16 port, const QString& caFil
             } else {
                 inMultiLine = reply >= 0 && multiLine(commands.at(reply));
             }
-            if (!inMultiLine && ++reply == commands.size()) {
+            if (inMultiLine) {
+                continue;
+            }
+            if (++reply == commands.size()) {
                 outcome.elapsed = std::chrono::nanoseconds(clock.nsecsElapsed());
                 loop.quit();
                 return;
+            }
+            // RFC 1939 section 4: the session starts with the greeting; no client may speak before it.
+            if (reply == 0) {
+                socket.write(batch);
             }
         }
         pending.remove(0, start);
@@ -82,8 +89,6 @@ ReferenceClient::Outcome ReferenceClient::run(quint16 port, const QString& caFil
 
     clock.start();
     socket.connectToHostEncrypted(u"127.0.0.1"_s, port);
-    // Queued before the handshake ends; QSslSocket sends it the moment TLS is up.
-    socket.write(batch);
     loop.exec();
     socket.abort();
     return outcome;

@@ -8,9 +8,9 @@
 
 namespace posterak::bench {
 
-// The fastest a POP3 client can be on a given link: it opens TLS and sends every command of the task at
-// once, without waiting for the greeting or any reply, then reads the replies. The time it takes is the
-// limit the engine is measured against.
+// The fastest a correct POP3 client can be on a given link: it opens TLS, waits for the greeting (RFC 1939:
+// the session starts with it) and then sends every command of the task at once, without waiting for any
+// reply, then reads the replies. The time it takes is the limit the engine is measured against.
 class ReferenceClient
 {
 public:

@@ -7,6 +7,7 @@
 #include "ReferenceClient.h"
 #include "SampleMail.h"
 #include "SessionWait.h"
+#include "pop3/CapabilityCache.h"
 #include "pop3/MailboxSession.h"
 
 #include <QCoreApplication>
@@ -64,6 +65,8 @@ public:
         return {
             {u"count (log in, STAT, QUIT)"_s, [this] { return engineCount(u"bench2000"_s); },
              [this] { return limit(u"bench2000"_s, {"STAT"}); }, [] { return QString(); }},
+            {u"count, server not yet known"_s, [this] { return engineCount(u"bench2000"_s, Cache::Fresh); },
+             [this] { return limit(u"bench2000"_s, {"STAT"}); }, [] { return QString(); }},
             {u"headers of 2,000 messages"_s, [this] { return engineList(u"bench2000"_s, 2000); },
              [this] { return limit(u"bench2000"_s, listCommands(2000)); }, [] { return QString(); }},
             {u"headers of 10,000 messages"_s, [this] { return engineList(u"bench10000"_s, 10000); },
@@ -79,12 +82,22 @@ private:
         return {u"pop3s://127.0.0.1:%1"_s.arg(m_port), user, m_env.password()};
     }
 
+    // Shared: what the program does, sessions learning from the ones before. Fresh: every run is a first
+    // contact with the server, which waits for CAPA.
+    enum class Cache {
+        Shared,
+        Fresh,
+    };
+
     template <typename T>
     Run timed(void (MailboxSession::*finished)(const Result<T>&), const std::function<void(MailboxSession&)>& start,
-              const std::function<QString(const T&)>& check)
+              const std::function<QString(const T&)>& check, Cache cache = Cache::Shared)
     {
         MailboxSession session;
         session.setOptions(m_options);
+        if (cache == Cache::Fresh) {
+            session.setCapabilityCache(std::make_shared<CapabilityCache>());
+        }
         QElapsedTimer clock;
         clock.start();
         const auto result = waitForResult(
@@ -99,11 +112,11 @@ private:
         return {ms, check(result->value())};
     }
 
-    Run engineCount(const QString& user)
+    Run engineCount(const QString& user, Cache cache = Cache::Shared)
     {
         return timed<int>(
             &MailboxSession::countFinished, [&](MailboxSession& s) { s.count(credentials(user)); },
-            [](const int& count) { return count > 0 ? QString() : u"empty mailbox"_s; });
+            [](const int& count) { return count > 0 ? QString() : u"empty mailbox"_s; }, cache);
     }
 
     Run engineList(const QString& user, int expected)

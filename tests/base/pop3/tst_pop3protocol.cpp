@@ -18,6 +18,7 @@ struct Step
         Send,
         Server,
         ClientSends,
+        RememberPipelining, // what an earlier CAPA of the server said, from the cache
     };
     Type type;
     Pop3Command command;
@@ -37,6 +38,20 @@ Step server(QByteArray bytes)
 Step client(QByteArray bytes)
 {
     return {Step::Type::ClientSends, {}, std::move(bytes)};
+}
+
+Pop3Capabilities rememberedPipelining()
+{
+    Pop3Capabilities remembered;
+    remembered.known = true;
+    remembered.user = true;
+    remembered.pipelining = true;
+    return remembered;
+}
+
+Step rememberPipelining()
+{
+    return {Step::Type::RememberPipelining, {}, {}};
 }
 
 using Transcript = QList<Step>;
@@ -126,6 +141,11 @@ Outcome play(const Transcript& transcript, Feeding feeding)
             drain();
             break;
         }
+        case Step::Type::RememberPipelining:
+            if (protocol.assumeCapabilities(rememberedPipelining()) != Misuse::None) {
+                outcome.failure = u"remembered capabilities refused at step %1"_s.arg(i);
+            }
+            break;
         case Step::Type::ClientSends: {
             const QByteArray sent = protocol.takeOutgoing();
             if (sent != step.bytes) {
@@ -239,6 +259,83 @@ void TestPop3Protocol::transcripts_data()
         << Transcript{server("+OK ready\r\n"), cmd(Kind::Stls), client("STLS\r\n"), server("+OK go ahead\r\n")}
         << QList<QByteArray>{"GREETING ok ready", "STLS ok go ahead"} << State::StartTls;
 
+    // RFC 2449 section 6.6: with PIPELINING the login and the commands after it go in one write.
+    const QByteArray pipeliningCapa = "+OK\r\nUSER\r\nPIPELINING\r\n.\r\n";
+    QTest::newRow("pipelined login after CAPA") << Transcript{server("+OK ready\r\n"),
+                                                              cmd(Kind::Capa),
+                                                              client("CAPA\r\n"),
+                                                              server(pipeliningCapa),
+                                                              cmd(Kind::User, "joe"),
+                                                              cmd(Kind::Pass, "secret"),
+                                                              cmd(Kind::Stat),
+                                                              cmd(Kind::Quit),
+                                                              client("USER joe\r\nPASS secret\r\nSTAT\r\nQUIT\r\n"),
+                                                              server("+OK\r\n+OK in\r\n+OK 2 320\r\n+OK bye\r\n")}
+                                                << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER|PIPELINING}",
+                                                                     "USER ok ",          "PASS ok in",
+                                                                     "STAT ok 2 320",     "QUIT ok bye"}
+                                                << State::Closed;
+    QTest::newRow("remembered PIPELINING: CAPA and the login in one write")
+        << Transcript{server("+OK ready\r\n"),
+                      rememberPipelining(),
+                      cmd(Kind::Capa),
+                      cmd(Kind::User, "joe"),
+                      cmd(Kind::Pass, "secret"),
+                      cmd(Kind::Stat),
+                      client("CAPA\r\nUSER joe\r\nPASS secret\r\nSTAT\r\n"),
+                      server(pipeliningCapa + "+OK\r\n+OK in\r\n+OK 1 10\r\n")}
+        << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER|PIPELINING}", "USER ok ", "PASS ok in",
+                             "STAT ok 1 10"}
+        << State::Transaction;
+    // The fresh CAPA no longer lists PIPELINING: what is on the wire is still answered in order, the rest
+    // goes lock-step.
+    QTest::newRow("remembered PIPELINING, since withdrawn")
+        << Transcript{server("+OK ready\r\n"),
+                      rememberPipelining(),
+                      cmd(Kind::Capa),
+                      cmd(Kind::User, "joe"),
+                      cmd(Kind::Pass, "secret"),
+                      cmd(Kind::Stat),
+                      client("CAPA\r\nUSER joe\r\nPASS secret\r\nSTAT\r\n"),
+                      server("+OK\r\nUSER\r\n.\r\n+OK\r\n+OK in\r\n+OK 1 10\r\n"),
+                      cmd(Kind::Uidl),
+                      cmd(Kind::List),
+                      client("UIDL\r\n"),
+                      server("+OK\r\n1 a\r\n.\r\n"),
+                      client("LIST\r\n")}
+        << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER}", "USER ok ",
+                             "PASS ok in",        "STAT ok 1 10",    "UIDL ok  {1 a}"}
+        << State::Transaction;
+    // A refused login is the -ERR to PASS; the commands behind it get their own -ERR, never its place.
+    QTest::newRow("failed login in a pipelined batch")
+        << Transcript{server("+OK ready\r\n"),
+                      cmd(Kind::Capa),
+                      client("CAPA\r\n"),
+                      server(pipeliningCapa),
+                      cmd(Kind::User, "joe"),
+                      cmd(Kind::Pass, "wrong"),
+                      cmd(Kind::Stat),
+                      cmd(Kind::Quit),
+                      client("USER joe\r\nPASS wrong\r\nSTAT\r\nQUIT\r\n"),
+                      server("+OK\r\n-ERR [AUTH] bad password\r\n-ERR not logged in\r\n+OK bye\r\n")}
+        << QList<QByteArray>{"GREETING ok ready",
+                             "CAPA ok  {USER|PIPELINING}",
+                             "USER ok ",
+                             "PASS err [AUTH] [AUTH] bad password",
+                             "STAT err not logged in",
+                             "QUIT ok bye"}
+        << State::Closed;
+    QTest::newRow("APOP pipelined with STAT")
+        << Transcript{server("+OK ready <1.2@host>\r\n"),
+                      rememberPipelining(),
+                      cmd(Kind::Capa),
+                      cmd(Kind::Apop, "joe 0123456789abcdef0123456789abcdef"),
+                      cmd(Kind::Stat),
+                      client("CAPA\r\nAPOP joe 0123456789abcdef0123456789abcdef\r\nSTAT\r\n"),
+                      server(pipeliningCapa + "+OK\r\n+OK 0 0\r\n")}
+        << QList<QByteArray>{"GREETING ok ready <1.2@host>", "CAPA ok  {USER|PIPELINING}", "APOP ok ", "STAT ok 0 0"}
+        << State::Transaction;
+
     QTest::newRow("status line neither +OK nor -ERR")
         << Transcript{server("* OK IMAP here\r\n")} << QList<QByteArray>{} << State::Broken;
 
@@ -326,6 +423,8 @@ void TestPop3Protocol::boundedBuffers()
             QCOMPARE(protocol.send(step.command), Misuse::None);
         } else if (step.type == Step::Type::Server) {
             protocol.feed(step.bytes);
+        } else if (step.type == Step::Type::RememberPipelining) {
+            QCOMPARE(protocol.assumeCapabilities(rememberedPipelining()), Misuse::None);
         } else {
             QCOMPARE(protocol.takeOutgoing(), step.bytes);
         }
@@ -348,6 +447,13 @@ void TestPop3Protocol::misuse_data()
 
     const Transcript greeted{server("+OK ready\r\n")};
     QTest::newRow("STAT before login") << greeted << false << Pop3Command{Kind::Stat, {}} << Misuse::WrongState;
+    QTest::newRow("STAT behind PASS without PIPELINING")
+        << Transcript{server("+OK ready\r\n"),        cmd(Kind::Capa),        client("CAPA\r\n"),
+                      server("+OK\r\nUSER\r\n.\r\n"), cmd(Kind::User, "joe"), cmd(Kind::Pass, "secret")}
+        << false << Pop3Command{Kind::Stat, {}} << Misuse::WrongState;
+    QTest::newRow("STAT behind USER alone, with PIPELINING")
+        << Transcript{server("+OK ready\r\n"), rememberPipelining(), cmd(Kind::User, "joe")} << false
+        << Pop3Command{Kind::Stat, {}} << Misuse::WrongState;
     QTest::newRow("DELE before login") << greeted << false << Pop3Command{Kind::Dele, "1"} << Misuse::WrongState;
     QTest::newRow("USER with CR LF inside")
         << greeted << false << Pop3Command{Kind::User, "joe\r\nDELE 1"} << Misuse::BadArgument;
