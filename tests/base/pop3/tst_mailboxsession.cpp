@@ -1,5 +1,6 @@
 #include "FakePop3Server.h"
 #include "SessionWait.h"
+#include "pop3/CapabilityCache.h"
 #include "pop3/MailboxSession.h"
 #include "pop3/Pop3Protocol.h"
 
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void fetchHeader();
     void tls_data();
     void tls();
+    void capabilityCache_data();
+    void capabilityCache();
     void abortAndLifetime();
 };
 
@@ -563,6 +566,118 @@ void TestMailboxSession::tls()
         // The password never went out on a connection whose certificate was refused.
         QVERIFY(!server.received().contains("PASS " + PASSWORD.toUtf8()));
     }
+}
+
+// Two sessions, one after the other, to the same server (the second on a new fake server listening on the
+// port of the first) sharing one cache. "pop3://" (plain, never STLS) where only PIPELINING counts, the
+// "host" form where the cache remembers STLS.
+void TestMailboxSession::capabilityCache_data()
+{
+    QTest::addColumn<Script>("first");          // empty: the cache starts with `remembered`, and the server is a "host"
+    QTest::addColumn<QByteArray>("remembered"); // CAPA lines put in the cache before the second session
+    QTest::addColumn<Script>("second");
+    QTest::addColumn<int>("count"); // -1: the second session fails with `code`
+    QTest::addColumn<ErrorCode>("code");
+    QTest::addColumn<bool>("pipelining"); // what the cache holds afterwards; false also when it holds nothing
+
+    const Script firstContact = [](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send(CAPA_PIPELINING);
+        s.expect("USER joe").expect("PASS " + PASSWORD.toUtf8()).expect("STAT").expect("QUIT");
+        s.send("+OK\r\n+OK\r\n+OK 1 10\r\n+OK\r\n");
+    };
+    // The server answers nothing until it has the whole batch: a client that waited for CAPA never finishes.
+    const auto batch = [](FakePop3Server& s) -> FakePop3Server& {
+        return s.send("+OK ready\r\n")
+            .expect("CAPA")
+            .expect("USER joe")
+            .expect("PASS " + PASSWORD.toUtf8())
+            .expect("STAT")
+            .expect("QUIT");
+    };
+
+    QTest::newRow("first session asks CAPA, the second does not wait for it")
+        << firstContact << QByteArray()
+        << Script([=](FakePop3Server& s) { batch(s).send(CAPA_PIPELINING + "+OK\r\n+OK\r\n+OK 4 40\r\n+OK\r\n"); }) << 4
+        << ErrorCode::Protocol << true;
+    QTest::newRow("server no longer pipelines: replies stay matched, the cache learns it")
+        << firstContact << QByteArray()
+        << Script([=](FakePop3Server& s) { batch(s).send(CAPA + "+OK\r\n+OK\r\n+OK 2 20\r\n+OK\r\n"); }) << 2
+        << ErrorCode::Protocol << false;
+    QTest::newRow("failed login in a batch is a login error, and the server is forgotten")
+        << firstContact << QByteArray() << Script([=](FakePop3Server& s) {
+               batch(s).send(CAPA_PIPELINING + "+OK\r\n-ERR [AUTH] bad password\r\n-ERR not logged in\r\n+OK\r\n");
+           })
+        << -1 << ErrorCode::Login << false;
+    QTest::newRow("server no longer answers pipelined commands: timeout, and the server is forgotten")
+        << firstContact << QByteArray()
+        << Script([](FakePop3Server& s) { s.send("+OK ready\r\n").expect("CAPA").send(CAPA_PIPELINING).stall(); }) << -1
+        << ErrorCode::Timeout << false;
+    // STLS is what the plain side of a "host" server remembers: the second session asks it at once, and a
+    // refusal is an error (never a login in the clear), after which the server is asked afresh.
+    QTest::newRow("remembered STLS, now refused")
+        << Script() << QByteArray("STLS\r\nUSER\r\nPIPELINING")
+        << Script([](FakePop3Server& s) { s.send("+OK ready\r\n").expect("STLS").send("-ERR not now\r\n").stall(); })
+        << -1 << ErrorCode::Tls << false;
+}
+
+void TestMailboxSession::capabilityCache()
+{
+    QFETCH(Script, first);
+    QFETCH(QByteArray, remembered);
+    QFETCH(Script, second);
+    QFETCH(int, count);
+    QFETCH(ErrorCode, code);
+    QFETCH(bool, pipelining);
+
+    const auto cache = std::make_shared<CapabilityCache>();
+    const auto run = [&](FakePop3Server& server) {
+        MailboxSession session;
+        session.setOptions(fastOptions());
+        session.setCapabilityCache(cache);
+        const Credentials account{(first ? u"pop3://127.0.0.1:%1"_s : u"127.0.0.1:%1"_s).arg(server.port()), u"joe"_s,
+                                  PASSWORD};
+        return waitForResult(session, &MailboxSession::countFinished, [&] { session.count(account); });
+    };
+
+    quint16 port = 0;
+    CapabilityCache::Key key;
+    if (first) {
+        FakePop3Server server;
+        first(server);
+        QVERIFY(server.listen());
+        port = server.port();
+        key = {u"127.0.0.1"_s, port, ServerAddress::Security::Plain, false};
+        const auto result = run(server);
+        QVERIFY(result && result->ok());
+        QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+        QVERIFY(cache->find(key));
+    }
+    FakePop3Server server;
+    second(server);
+    if (first) {
+        QVERIFY(server.QTcpServer::listen(QHostAddress::LocalHost, port));
+    } else {
+        QVERIFY(server.listen());
+        key = {u"127.0.0.1"_s, server.port(), ServerAddress::Security::StartTlsIfOffered, false};
+        Pop3Protocol parser;
+        parser.feed("+OK\r\n");
+        QCOMPARE(parser.send({Pop3Command::Kind::Capa, {}}), Pop3Protocol::Misuse::None);
+        parser.takeOutgoing();
+        parser.feed("+OK\r\n" + remembered + "\r\n.\r\n");
+        cache->store(key, parser.capabilities());
+    }
+    const auto result = run(server);
+    QVERIFY(result);
+    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    if (count >= 0) {
+        QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+        QCOMPARE(result->value(), count);
+    } else {
+        QVERIFY(!result->ok());
+        QCOMPARE(result->error().code, code);
+        noSecretIn(result->error());
+    }
+    QCOMPARE(cache->find(key).value_or(Pop3Capabilities{}).pipelining, pipelining);
 }
 
 void TestMailboxSession::abortAndLifetime()
