@@ -8,6 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$(realpath "${1:?usage: $0 BUILD_DIR}")
+# The demo's server is the test Dovecot, whose packages are not among those the program itself needs.
+source .ci/packages.sh
+install_missing dovecot-core dovecot-pop3d openssl
 posterak=$build/src/gui/posterak
 cli=$build/src/cli/posterak-cli
 filler=$build/tests/support/posterak-maildirs
@@ -42,4 +45,5 @@ add_account "Jana (práce)" jana
 add_account "Petr (doma)" petr
 
 echo "Demo: Posterak watches two test mailboxes on 127.0.0.1:$POSTERAK_DOVECOT_POP3_PORT; data folder $data"
+echo "The first check comes after a minute; F6 in the window (or \"Zkontrolovat hned\" in the tray menu) checks at once."
 "$posterak"
