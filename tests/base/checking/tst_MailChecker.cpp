@@ -494,7 +494,8 @@ void TestMailChecker::checkNowListsMessagesInAccountOrder()
         QCOMPARE(row.user, want.user);
         QCOMPARE(row.server, m_env.stlsServer());
         QVERIFY(!row.uid.isEmpty());
-        uids.insert(row.uid);
+        // A unique id names a message within its own mailbox; two mailboxes may well use the same ids.
+        uids.insert(row.user + u'/' + row.uid);
     }
     QCOMPARE(uids.size(), rows.size());
     QCOMPARE(rig.checker.cas(), 0);
