@@ -27,6 +27,13 @@ bool isPrivateAndWritable(const QString& folder)
 #endif
 }
 
+// An installed program (bin/ beside share/posterak/) is shared by every user of the machine, and its folder is
+// writable to root alone: its files belong in the user's configuration folder, never among the system's programs.
+bool isInstalledCopy(const QString& folder)
+{
+    return QFileInfo(folder + u"/../share/posterak"_s).isDir();
+}
+
 } // namespace
 
 QString DataDir::path()
@@ -37,7 +44,8 @@ QString DataDir::path()
     }
     if (QCoreApplication::instance() != nullptr) {
         const QString executableFolder = QCoreApplication::applicationDirPath();
-        if (!executableFolder.isEmpty() && isPrivateAndWritable(executableFolder)) {
+        if (!executableFolder.isEmpty() && isPrivateAndWritable(executableFolder) &&
+            !isInstalledCopy(executableFolder)) {
             return executableFolder;
         }
     }

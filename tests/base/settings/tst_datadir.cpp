@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void environmentVariableWins();
     void writableExecutableFolder();
     void sharedFolderFallsBackToConfigHome();
+    void installedCopyUsesConfigHome();
 };
 
 void TestDataDir::environmentVariableWins()
@@ -86,6 +88,18 @@ void TestDataDir::sharedFolderFallsBackToConfigHome()
     QVERIFY(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QVERIFY(!(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther)));
+}
+
+// An installed copy (bin/ beside share/posterak/) is no portable copy, even for root, who may write to /usr/bin.
+void TestDataDir::installedCopyUsesConfigHome()
+{
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath(u"bin"_s));
+    QVERIFY(QDir(prefix.path()).mkpath(u"share/posterak"_s));
+    QTemporaryDir configHome;
+    QProcessEnvironment environment = environmentWithout(u"POSTERAK_DATA_DIR"_s);
+    environment.insert(u"XDG_CONFIG_HOME"_s, configHome.path());
+    QCOMPARE(chosenFolder(prefix.path() + u"/bin"_s, environment), configHome.path() + u"/posterak"_s);
 }
 
 } // namespace posterak
