@@ -191,7 +191,8 @@ void TestSummary::controls_data()
     QTest::newRow("Image1") << u"Image1"_s << QString() << QRect(8, 16, 32, 32);
     QTest::newRow("Label4") << u"Label4"_s << u"Mažu zprávu, čekejte prosím ..."_s << QRect(56, 24, 257, 17);
     QTest::newRow("Command4") << u"Command4"_s << u"Vla&stnosti"_s << QRect(8, 256, 97, 25);
-    QTest::newRow("Command2") << u"Command2"_s << u"&Odstranit vybrané"_s << QRect(216, 256, 97, 25);
+    // Drawn 97 wide at 216; its text needs more in DejaVu Sans, so it grows to the left of its right edge.
+    QTest::newRow("Command2") << u"Command2"_s << u"&Odstranit vybrané"_s << QRect(196, 256, 117, 25);
     QTest::newRow("Command1") << u"Command1"_s << u"&Vše stáhnout"_s << QRect(344, 256, 97, 25);
 }
 

@@ -3,6 +3,7 @@
 #include "main/MessageBox.h"
 #include "settings/DataDir.h"
 #include "settings/OwnedWindow.h"
+#include "summary/TextFit.h"
 #include "summary/Twips.h"
 
 #include <QCheckBox>
@@ -135,6 +136,7 @@ void Ucty::buildFrame()
         auto* label = new QLabel(text, m_frame1);
         label->setObjectName(QLatin1StringView(name));
         label->setGeometry(px(left), px(top), px(width), px(255));
+        return label;
     };
     const auto addText = [this](const char* name, int left, int top, int width) {
         auto* box = new QLineEdit(m_frame1);
@@ -144,18 +146,18 @@ void Ucty::buildFrame()
         connect(box, &QLineEdit::returnPressed, this, &Ucty::Command6_Click);
         return box;
     };
-    addLabel("Label1", u"Název"_s, 120, 240, 675);
+    QLabel* label1 = addLabel("Label1", u"Název"_s, 120, 240, 675);
     m_text1 = addText("Text1", 840, 210, 1575);
-    addLabel("Label2", u"POP3 server"_s, 2760, 240, 1035);
+    QLabel* label2 = addLabel("Label2", u"POP3 server"_s, 2760, 240, 1035);
     m_text2 = addText("Text2", 3840, 210, 2055);
     m_text2->setText(u"pop3."_s);
-    addLabel("Label3", u"Uživatel"_s, 120, 630, 675);
+    QLabel* label3 = addLabel("Label3", u"Uživatel"_s, 120, 630, 675);
     m_text3 = addText("Text3", 840, 600, 1095);
-    addLabel("Label4", u"Heslo"_s, 2160, 630, 555);
+    QLabel* label4 = addLabel("Label4", u"Heslo"_s, 2160, 630, 555);
     m_text4 = addText("Text4", 2760, 600, 975);
     m_text4->setEchoMode(QLineEdit::Password);
     m_text4->setStyleSheet(u"lineedit-password-character: 88"_s);
-    addLabel("Label5", u"Prodleva"_s, 3960, 630, 795);
+    QLabel* label5 = addLabel("Label5", u"Prodleva"_s, 3960, 630, 795);
 
     m_combo1 = new QComboBox(m_frame1);
     m_combo1->setObjectName(u"Combo1"_s);
@@ -171,6 +173,7 @@ void Ucty::buildFrame()
     m_check1->setObjectName(u"Check1"_s);
     m_check1->setGeometry(px(5520), px(630), px(855), px(255));
     m_check1->setChecked(true);
+    textfit::shrinkFonts({label1, label2, label3, label4, label5, m_check1});
 
     m_command6 = new QPushButton(u"OK"_s, m_frame1);
     m_command6->setObjectName(u"Command6"_s);

@@ -1,6 +1,7 @@
 #include "Summary.h"
 
 #include "Resources.h"
+#include "TextFit.h"
 #include "Twips.h"
 #include "main/MessageBox.h"
 #include "pop3/MailboxSession.h"
@@ -97,6 +98,11 @@ void Summary::buildControls()
     m_command1->setObjectName(u"Command1"_s);
     m_command1->setGeometry(px(5160), px(3840), px(1455), px(375));
     connect(m_command1, &QPushButton::clicked, this, &Summary::Command1_Click);
+
+    // The outer buttons hold to the window's edges; the middle one has its room on the left.
+    textfit::widen(m_command4, Qt::LeftEdge);
+    textfit::widen(m_command2, Qt::RightEdge);
+    textfit::widen(m_command1, Qt::RightEdge);
 }
 
 SummaryList& Summary::list()

@@ -1,6 +1,7 @@
 #include "Vlastnosti.h"
 
 #include "Resources.h"
+#include "TextFit.h"
 #include "Twips.h"
 #include "summary/HeaderJob.h"
 
@@ -50,6 +51,7 @@ void Vlastnosti::buildControls()
         label->setObjectName(QLatin1StringView(name));
         label->setGeometry(px(120), px(top), px(735), px(255));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return label;
     };
     const auto addLine = [&](const char* name, int top) {
         auto* box = new QLineEdit(this);
@@ -59,12 +61,13 @@ void Vlastnosti::buildControls()
         box->setPalette(boxPalette);
         return box;
     };
-    addLabel("Label1", u"Od:"_s, 240);
+    QLabel* label1 = addLabel("Label1", u"Od:"_s, 240);
     m_text1 = addLine("Text1", 200);
-    addLabel("Label2", u"Datum:"_s, 520);
+    QLabel* label2 = addLabel("Label2", u"Datum:"_s, 520);
     m_text2 = addLine("Text2", 480);
-    addLabel("Label3", u"Předmět:"_s, 800);
+    QLabel* label3 = addLabel("Label3", u"Předmět:"_s, 800);
     m_text3 = addLine("Text3", 760);
+    textfit::shrinkFonts({label1, label2, label3});
 
     m_text4 = new QPlainTextEdit(this);
     m_text4->setObjectName(u"Text4"_s);

@@ -1,0 +1,264 @@
+#include "RecordingTrayPort.h"
+#include "accounts/AccountFile.h"
+#include "editor/Ucty.h"
+#include "main/Posterak.h"
+#include "settings/Info.h"
+#include "settings/Konfigurace.h"
+#include "summary/Summary.h"
+#include "summary/SummaryHost.h"
+#include "summary/SummaryList.h"
+#include "summary/Vlastnosti.h"
+#include "tray/StatusDisplay.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+namespace {
+
+// The windows as a user meets them: the main window over a data folder with accounts, the windows it opens,
+// the summary with rows, the properties window busy and after a failed load.
+enum class Scene {
+    MainIdle,
+    MainChecking,
+    MainDownloading,
+    EditorWithFields,
+    SummaryWithRows,
+    PropertiesBusy,
+    PropertiesFailed,
+    Configuration,
+    About,
+};
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    RecordingTrayPort port;
+    std::unique_ptr<Posterak> main;
+    std::unique_ptr<Vlastnosti> properties;
+
+    Fixture()
+    {
+        qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
+        AccountFile::write(dir.filePath(u"ucty.dat"_s),
+                           {{u"Práce"_s, u"pop3.firma.cz"_s, u"jana.novakova"_s, u"heslo-1"_s, u"5"_s, true},
+                            {u"Škola"_s, u"pop3s://pop3.skola.cz:1995"_s, u"student"_s, u"heslo-2"_s, u"30"_s, false}});
+        main = std::make_unique<Posterak>(QStringList{}, &port);
+        main->setTrayAvailability([] { return true; });
+        main->setQuitAction([] {});
+        main->start();
+    }
+
+    template <typename T> T* opened(const char* action)
+    {
+        main->findChild<QAction*>(QLatin1StringView(action))->trigger();
+        const QList<T*> windows = main->findChildren<T*>();
+        return windows.isEmpty() ? nullptr : windows.last();
+    }
+
+    QWidget* build(Scene scene)
+    {
+        switch (scene) {
+        case Scene::MainIdle:
+            return main.get();
+        case Scene::MainChecking:
+            main->statusDisplay().setLabel(u"KONTROLA"_s);
+            return main.get();
+        case Scene::MainDownloading:
+            main->statusDisplay().setLabel(u"STAHOVÁNÍ"_s);
+            return main.get();
+        case Scene::EditorWithFields: {
+            QWidget* editor = opened<Ucty>("mnu_define");
+            editor->findChild<QPushButton*>(u"Command3"_s)->click();
+            return editor;
+        }
+        case Scene::SummaryWithRows: {
+            Summary* summary = main->summaryHost().ensureSummary();
+            for (int n = 1; n <= 3; ++n) {
+                summary->list().append({u"Práce"_s, u"Odesílatel %1 <odesilatel@example.cz>"_s.arg(n),
+                                        u"Předmět zprávy %1"_s.arg(n), n, u"pop3.firma.cz"_s, u"jana.novakova"_s,
+                                        u"uid-%1"_s.arg(n)});
+            }
+            summary->show();
+            return summary;
+        }
+        case Scene::PropertiesBusy:
+        case Scene::PropertiesFailed:
+            properties = std::make_unique<Vlastnosti>(main->accountTable(), std::nullopt, pop3::SessionOptions{});
+            properties->show();
+            if (scene == Scene::PropertiesFailed) {
+                auto* notice = properties->findChild<QLabel*>(u"Label4"_s);
+                const QString busy = notice->text();
+                properties->load();
+                if (!QTest::qWaitFor([&] { return notice->text() != busy; })) {
+                    return nullptr;
+                }
+            }
+            return properties.get();
+        case Scene::Configuration:
+            return opened<Konfigurace>("configuration");
+        case Scene::About:
+            return opened<Info>("mnu_info");
+        }
+        return nullptr;
+    }
+};
+
+QString plain(QString text)
+{
+    return text.remove(QRegularExpression(u"&(?!&)"_s));
+}
+
+// The room a control's text needs, with the style's own margins and indicator, and the room it has. A label
+// that wraps needs its height for its width instead.
+struct Room
+{
+    int needed = 0;
+    int available = 0;
+};
+
+std::optional<Room> horizontalRoom(const QWidget* control)
+{
+    const QStyle* style = control->style();
+    if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+        const int chrome = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                           2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        return Room{button->fontMetrics().horizontalAdvance(plain(button->text())) + chrome, button->width()};
+    }
+    if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
+        const int indicator = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                              style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        return Room{box->fontMetrics().horizontalAdvance(plain(box->text())) + indicator, box->width()};
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(control);
+        label && !label->text().isEmpty() && !label->wordWrap()) {
+        return Room{label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()};
+    }
+    return std::nullopt;
+}
+
+// What a person sees of a control: a label or a check box shows its text (and its box) on the window's own
+// background, so only that part can cover a neighbour.
+QRect painted(const QWidget* control)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(control); label && !label->text().isEmpty()) {
+        const QRect room = label->contentsRect();
+        const QSize text = label->wordWrap() ? QSize(room.width(), label->heightForWidth(label->width()))
+                                             : label->fontMetrics().size(0, label->text());
+        return QStyle::alignedRect(label->layoutDirection(), label->alignment(), text, room).translated(label->pos());
+    }
+    if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
+        if (const std::optional<Room> room = horizontalRoom(box)) {
+            return {box->pos(), QSize(std::min(room->needed, box->width()), box->height())};
+        }
+    }
+    return control->geometry();
+}
+
+bool isControl(const QWidget* widget)
+{
+    return !widget->objectName().isEmpty() && !widget->objectName().startsWith(u"qt_"_s);
+}
+
+QString pairName(const QWidget* a, const QWidget* b)
+{
+    return a->objectName() < b->objectName() ? a->objectName() + u'/' + b->objectName()
+                                             : b->objectName() + u'/' + a->objectName();
+}
+
+} // namespace
+
+class TestLayout : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void windows_data();
+    void windows();
+};
+
+void TestLayout::initTestCase()
+{
+    // The places are pixels at 96 dpi; the test must see what a user of an ordinary screen sees.
+    QCOMPARE(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()), 96);
+}
+
+void TestLayout::windows_data()
+{
+    QTest::addColumn<Scene>("scene");
+    // Pairs of controls drawn over each other on purpose: a busy notice in front of the list it covers.
+    QTest::addColumn<QStringList>("layered");
+
+    QTest::newRow("Posterak idle") << Scene::MainIdle << QStringList();
+    QTest::newRow("Posterak checking") << Scene::MainChecking << QStringList();
+    QTest::newRow("Posterak downloading") << Scene::MainDownloading << QStringList();
+    QTest::newRow("Ucty with its fields") << Scene::EditorWithFields << QStringList();
+    QTest::newRow("Summary with rows") << Scene::SummaryWithRows << QStringList{u"Frame1/ListView1"_s};
+    QTest::newRow("Vlastnosti busy") << Scene::PropertiesBusy << QStringList{u"Frame1/Text4"_s};
+    QTest::newRow("Vlastnosti failed") << Scene::PropertiesFailed << QStringList{u"Frame1/Text4"_s};
+    QTest::newRow("Konfigurace") << Scene::Configuration << QStringList();
+    QTest::newRow("Info") << Scene::About << QStringList();
+}
+
+void TestLayout::windows()
+{
+    QFETCH(Scene, scene);
+    QFETCH(QStringList, layered);
+
+    Fixture f;
+    QWidget* window = f.build(scene);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QList<QWidget*> controls = window->findChildren<QWidget*>();
+    controls.removeIf([](const QWidget* widget) { return !isControl(widget) || widget->isHidden(); });
+    QVERIFY(!controls.isEmpty());
+
+    QStringList faults;
+    for (QWidget* control : std::as_const(controls)) {
+        const QString name = control->objectName();
+        // Nothing is cut by the window's edge or by the frame a control sits in.
+        if (!control->parentWidget()->rect().contains(control->geometry())) {
+            faults.append(u"%1 leaves its parent"_s.arg(name));
+        }
+        if (const std::optional<Room> room = horizontalRoom(control); room && room->needed > room->available) {
+            faults.append(
+                u"%1: its text needs %2 pixels and has %3"_s.arg(name).arg(room->needed).arg(room->available));
+        }
+        if (auto* label = qobject_cast<QLabel*>(control); label && !label->text().isEmpty()) {
+            const int height =
+                label->wordWrap() ? label->heightForWidth(label->width()) : label->fontMetrics().height();
+            if (height > label->contentsRect().height()) {
+                faults.append(u"%1: its text is %2 pixels high in %3"_s.arg(name).arg(height).arg(
+                    label->contentsRect().height()));
+            }
+        }
+    }
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            const QWidget* a = controls.at(i);
+            const QWidget* b = controls.at(j);
+            if (a->parentWidget() == b->parentWidget() && !layered.contains(pairName(a, b)) &&
+                painted(a).intersects(painted(b))) {
+                faults.append(pairName(a, b) + u" overlap"_s);
+            }
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+}
+
+} // namespace posterak
+
+QTEST_MAIN(posterak::TestLayout)
+#include "tst_layout.moc"
