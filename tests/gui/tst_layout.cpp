@@ -13,12 +13,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -166,6 +168,21 @@ QRect painted(const QWidget* control)
     return control->geometry();
 }
 
+// The columns of a list whose titles do not fit between the header's margins.
+QStringList cutTitles(const QTreeView* view)
+{
+    QStringList cut;
+    const QHeaderView* header = view->header();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int column = 0; column < header->count(); ++column) {
+        const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
+        if (header->fontMetrics().horizontalAdvance(title) + margins > header->sectionSize(column)) {
+            cut.append(u"%1: the title \"%2\" is cut"_s.arg(view->objectName(), title));
+        }
+    }
+    return cut;
+}
+
 bool isControl(const QWidget* widget)
 {
     return !widget->objectName().isEmpty() && !widget->objectName().startsWith(u"qt_"_s);
@@ -235,6 +252,9 @@ void TestLayout::windows()
         if (const std::optional<Room> room = horizontalRoom(control); room && room->needed > room->available) {
             faults.append(
                 u"%1: its text needs %2 pixels and has %3"_s.arg(name).arg(room->needed).arg(room->available));
+        }
+        if (const auto* view = qobject_cast<const QTreeView*>(control)) {
+            faults.append(cutTitles(view));
         }
         if (auto* label = qobject_cast<QLabel*>(control); label && !label->text().isEmpty()) {
             const int height =

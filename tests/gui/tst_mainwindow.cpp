@@ -108,7 +108,8 @@ private Q_SLOTS:
         QCOMPARE(list->font().family(), u"Small Fonts"_s);
         QCOMPARE(list->font().pointSizeF(), 6.75);
         const QStringList headers{u"Název"_s, u"Účet"_s, u"Uživ."_s, u"Status"_s, u"Prodleva"_s};
-        const QList<int> widths{56, 69, 56, 56, 36};
+        // "Prodleva" was drawn 36 wide; in DejaVu Sans its title needs 49, and the list has the room.
+        const QList<int> widths{56, 69, 56, 56, 49};
         for (int column = 0; column < headers.size(); ++column) {
             QCOMPARE(list->model()->headerData(column, Qt::Horizontal).toString(), headers.at(column));
             QCOMPARE(list->columnWidth(column), widths.at(column));

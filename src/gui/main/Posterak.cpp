@@ -8,6 +8,7 @@
 #include "settings/Info.h"
 #include "settings/Konfigurace.h"
 #include "summary/Summary.h"
+#include "summary/TextFit.h"
 #include "summary/Twips.h"
 #include "tray/TrayRouting.h"
 
@@ -111,6 +112,8 @@ void Posterak::buildControls()
     m_label1->setTextFormat(Qt::PlainText);
     QFont labelFont(u"Arial Black"_s);
     labelFont.setPointSizeF(15.75);
+    // Arial Black is a heavy face; where a lighter family stands in for it, the heaviest of that family.
+    labelFont.setWeight(QFont::Black);
     m_label1->setFont(labelFont);
 
     m_listView1 = new QTreeView(surface);
@@ -130,6 +133,7 @@ void Posterak::buildControls()
     for (int column = 0; column < AccountTable::ColumnCount; ++column) {
         m_listView1->setColumnWidth(column, px(widths[column]));
     }
+    textfit::widenColumns(m_listView1);
 }
 
 void Posterak::buildMenus()

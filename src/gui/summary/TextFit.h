@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTreeView>
 #include <algorithm>
 #include <initializer_list>
 
@@ -82,6 +84,19 @@ inline void shrinkFonts(std::initializer_list<QWidget*> controls)
         }
         if (!shrunk) {
             return;
+        }
+    }
+}
+
+// A column whose title is cut takes the width its title asks for, as long as all columns stay inside the list.
+inline void widenColumns(QTreeView* view)
+{
+    QHeaderView* header = view->header();
+    const int inside = view->width() - 2 * view->frameWidth();
+    for (int column = 0; column < header->count(); ++column) {
+        const int missing = header->sectionSizeHint(column) - header->sectionSize(column);
+        if (missing > 0 && header->length() + missing <= inside) {
+            header->resizeSection(column, header->sectionSize(column) + missing);
         }
     }
 }
