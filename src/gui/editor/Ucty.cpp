@@ -3,8 +3,8 @@
 #include "main/MessageBox.h"
 #include "settings/DataDir.h"
 #include "settings/OwnedWindow.h"
-#include "summary/TextFit.h"
-#include "summary/Twips.h"
+#include "main/TextFit.h"
+#include "main/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,8 +8,8 @@
 #include "settings/Info.h"
 #include "settings/Konfigurace.h"
 #include "summary/Summary.h"
-#include "summary/TextFit.h"
-#include "summary/Twips.h"
+#include "TextFit.h"
+#include "Twips.h"
 #include "tray/TrayRouting.h"
 
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 #include "Version.h"
 #include "settings/OwnedWindow.h"
 #include "settings/ProjectInfo.h"
-#include "summary/Twips.h"
+#include "main/Twips.h"
 
 #include <QDesktopServices>
 #include <QFrame>

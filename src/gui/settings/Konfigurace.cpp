@@ -4,7 +4,7 @@
 #include "settings/ConfigFile.h"
 #include "settings/DataDir.h"
 #include "settings/OwnedWindow.h"
-#include "summary/Twips.h"
+#include "main/Twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "Summary.h"
 
 #include "Resources.h"
-#include "TextFit.h"
-#include "Twips.h"
+#include "main/TextFit.h"
+#include "main/Twips.h"
 #include "main/MessageBox.h"
 #include "pop3/MailboxSession.h"
 #include "summary/DeleteJob.h"

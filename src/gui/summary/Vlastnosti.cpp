@@ -1,8 +1,8 @@
 #include "Vlastnosti.h"
 
 #include "Resources.h"
-#include "TextFit.h"
-#include "Twips.h"
+#include "main/TextFit.h"
+#include "main/Twips.h"
 #include "summary/HeaderJob.h"
 
 #include <QCloseEvent>
