@@ -9,7 +9,7 @@ namespace posterak {
 
 namespace {
 
-// The escapes of the "string" value type, which the specification applies before the Exec quoting.
+// The escapes of the "string" value type, which the Desktop Entry Specification applies before the Exec quoting.
 QString unescapeString(QStringView value)
 {
     QString result;
