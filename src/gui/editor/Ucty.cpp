@@ -1,10 +1,10 @@
 #include "Ucty.h"
 
 #include "main/MessageBox.h"
-#include "settings/DataDir.h"
-#include "settings/OwnedWindow.h"
 #include "main/TextFit.h"
 #include "main/Twips.h"
+#include "settings/DataDir.h"
+#include "settings/OwnedWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,13 +3,13 @@
 #include "IconLoader.h"
 #include "MessageBox.h"
 #include "SystemTrayPort.h"
+#include "TextFit.h"
+#include "Twips.h"
 #include "editor/Ucty.h"
 #include "settings/AddStartup.h"
 #include "settings/Info.h"
 #include "settings/Konfigurace.h"
 #include "summary/Summary.h"
-#include "TextFit.h"
-#include "Twips.h"
 #include "tray/TrayRouting.h"
 
 #include <QCloseEvent>

@@ -2,9 +2,9 @@
 
 #include "Resources.h"
 #include "Version.h"
+#include "main/Twips.h"
 #include "settings/OwnedWindow.h"
 #include "settings/ProjectInfo.h"
-#include "main/Twips.h"
 
 #include <QDesktopServices>
 #include <QFrame>

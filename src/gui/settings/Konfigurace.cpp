@@ -1,10 +1,10 @@
 #include "Konfigurace.h"
 
 #include "Resources.h"
+#include "main/Twips.h"
 #include "settings/ConfigFile.h"
 #include "settings/DataDir.h"
 #include "settings/OwnedWindow.h"
-#include "main/Twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>

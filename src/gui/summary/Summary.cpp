@@ -1,9 +1,9 @@
 #include "Summary.h"
 
 #include "Resources.h"
+#include "main/MessageBox.h"
 #include "main/TextFit.h"
 #include "main/Twips.h"
-#include "main/MessageBox.h"
 #include "pop3/MailboxSession.h"
 #include "summary/DeleteJob.h"
 #include "summary/MailClientLauncher.h"

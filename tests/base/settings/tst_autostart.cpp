@@ -67,7 +67,8 @@ void TestAutostart::programPathInExec_data()
     QTest::newRow("blank") << u"/opt/Moje programy/posterak"_s << u"\"/opt/Moje programy/posterak\""_s;
     QTest::newRow("percent") << u"/opt/100%/posterak"_s << u"/opt/100%%/posterak"_s;
     QTest::newRow("percent and blank") << u"/opt/a b%f/posterak"_s << u"\"/opt/a b%%f/posterak\""_s;
-    // Four backslashes and "\\$" are the Desktop Entry Specification's own examples of a literal backslash and dollar sign.
+    // Four backslashes and "\\$" are the Desktop Entry Specification's own examples of a literal backslash and dollar
+    // sign.
     QTest::newRow("backslash") << u"/opt/a\\b/posterak"_s << u"\"/opt/a\\\\\\\\b/posterak\""_s;
     QTest::newRow("dollar") << u"/opt/$HOME/posterak"_s << u"\"/opt/\\\\$HOME/posterak\""_s;
     QTest::newRow("double quote") << u"/opt/a\"b/posterak"_s << u"\"/opt/a\\\\\"b/posterak\""_s;
