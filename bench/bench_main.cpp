@@ -1,6 +1,7 @@
-// posterak-bench ENV_FILE RTT_MS:PORT... [--runs N]
+// posterak-bench ENV_FILE RTT_MS:PORT... [--runs N] [--only TEXT]
 // Times the POP3 engine against the test Dovecot through delay proxies (one per round-trip time, each
 // forwarding to the POP3S port) next to the limit: a client that sends every command at once.
+// --only runs the tasks whose name holds TEXT (for a profiler, which needs no other task).
 // bench/run.sh starts the server and the proxies and calls this.
 #include "DovecotEnv.h"
 #include "MaildirWriter.h"
@@ -213,10 +214,15 @@ int main(int argc, char** argv)
         runs = std::max(1, arguments.at(at + 1).toInt());
         arguments.remove(at, 2);
     }
+    QString only;
+    if (const qsizetype at = arguments.indexOf(u"--only"_s); at >= 0 && at + 1 < arguments.size()) {
+        only = arguments.at(at + 1);
+        arguments.remove(at, 2);
+    }
     DovecotEnv env;
     QString error;
     if (arguments.size() < 2 || !env.load(arguments.first(), &error)) {
-        err << "usage: posterak-bench ENV_FILE RTT_MS:PORT... [--runs N]\n" << error << '\n';
+        err << "usage: posterak-bench ENV_FILE RTT_MS:PORT... [--runs N] [--only TEXT]\n" << error << '\n';
         return 2;
     }
 
@@ -231,6 +237,9 @@ int main(int argc, char** argv)
         out.flush();
         Bench bench(env, port);
         for (const Task& task : bench.tasks()) {
+            if (!task.name.contains(only)) {
+                continue;
+            }
             QList<double> engine;
             QList<double> limit;
             QString problem;

@@ -1,8 +1,8 @@
 #include "HeaderDecoder.h"
 
-#include <QByteArrayList>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <gmime/gmime.h>
 #include <memory>
@@ -48,20 +48,35 @@ QString fromGMime(const GCharPtr& text)
 }
 
 // One field of the header as the server sent it: its name (empty for a line that is not a
-// field) and its raw lines, folded continuation lines included.
+// field) and its raw lines without their line ends, folded continuation lines included. Views
+// into the header block, which outlives them.
 struct RawField
 {
-    QByteArray name;
-    QByteArrayList lines;
+    QByteArrayView name;
+    QVarLengthArray<QByteArrayView, 4> lines;
+
+    QByteArray joined() const
+    {
+        qsizetype size = 0;
+        for (const QByteArrayView line : lines) {
+            size += line.size();
+        }
+        QByteArray value;
+        value.reserve(size);
+        for (const QByteArrayView line : lines) {
+            value.append(line);
+        }
+        return value;
+    }
 
     // RFC 5322 §2.2.3: unfolding removes the line breaks, the whitespace after them stays.
     QByteArray unfoldedValue() const
     {
-        QByteArray value = lines.join();
+        QByteArray value = joined();
         if (!name.isEmpty()) {
             value.remove(0, value.indexOf(':') + 1);
         }
-        return value.trimmed();
+        return std::move(value).trimmed();
     }
 };
 
@@ -71,25 +86,34 @@ bool isFieldNameChar(char c)
 }
 
 // RFC 5322 §3.6.8 field name, allowing the obsolete whitespace before the colon.
-QByteArray fieldName(const QByteArray& line)
+QByteArrayView fieldName(QByteArrayView line)
 {
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0) {
         return {};
     }
-    const QByteArray name = line.left(colon).trimmed();
+    const QByteArrayView name = line.first(colon).trimmed();
     if (name.isEmpty() || !std::all_of(name.cbegin(), name.cend(), isFieldNameChar)) {
         return {};
     }
     return name;
 }
 
-// Splits the header block into fields here rather than with GMime's parser, which gives up on the
-// whole block when its first line is not a field and drops malformed lines the header box should show.
-QList<RawField> splitFields(const QByteArray& block)
+// Calls visit(field) for each field of the header block up to the empty line that ends it, and
+// stops early when visit returns false. Splits the block here rather than with GMime's parser,
+// which gives up on the whole block when its first line is not a field and drops malformed
+// lines the header box should show.
+template <typename Visit> void forEachField(QByteArrayView block, Visit visit)
 {
-    QList<RawField> fields;
-    for (QByteArray line : block.split('\n')) {
+    RawField field;
+    qsizetype from = 0;
+    while (from < block.size()) {
+        qsizetype end = block.indexOf('\n', from);
+        if (end < 0) {
+            end = block.size();
+        }
+        QByteArrayView line = block.sliced(from, end - from);
+        from = end + 1;
         if (line.endsWith('\r')) {
             line.chop(1);
         }
@@ -97,13 +121,20 @@ QList<RawField> splitFields(const QByteArray& block)
             break; // the empty line that ends the header
         }
         const bool continuation = line.front() == ' ' || line.front() == '\t';
-        if (continuation && !fields.isEmpty()) {
-            fields.last().lines.append(line);
+        if (continuation && !field.lines.isEmpty()) {
+            field.lines.append(line);
             continue;
         }
-        fields.append(RawField{continuation ? QByteArray() : fieldName(line), {line}});
+        if (!field.lines.isEmpty() && !visit(std::as_const(field))) {
+            return;
+        }
+        field.name = continuation ? QByteArrayView() : fieldName(line);
+        field.lines.clear();
+        field.lines.append(line);
     }
-    return fields;
+    if (!field.lines.isEmpty()) {
+        visit(std::as_const(field));
+    }
 }
 
 // GMime 3.2 joins the text of adjacent encoded words of one charset and encoding before decoding
@@ -112,6 +143,9 @@ QList<RawField> splitFields(const QByteArray& block)
 // letter is split between two words, so every base64 word is handed over as the same bytes in Q form.
 QByteArray base64WordsAsQ(const QByteArray& value)
 {
+    if (!value.contains("?B?") && !value.contains("?b?")) {
+        return value; // no base64 word: spares the scan, the bulk of a long listing's decoding
+    }
     static const QRegularExpression base64Word(uR"(=\?([^?\s]+)\?[Bb]\?([^?\s]+)\?=)"_s);
     const QString scanned = QString::fromLatin1(value); // one character per byte: offsets stay the same
     QByteArray result;
@@ -206,16 +240,16 @@ QString cleanHeaderLine(const QString& text)
 void appendHeaderLines(const RawField& field, const QByteArray& unfolded, const QByteArray& decoded, QStringList& lines)
 {
     if (field.name.isEmpty()) {
-        lines.append(cleanHeaderLine(QString::fromUtf8(decodeText(field.lines.join()))));
+        lines.append(cleanHeaderLine(QString::fromUtf8(decodeText(field.joined()))));
         return;
     }
     if (decoded == unfolded) {
-        for (const QByteArray& line : field.lines) {
+        for (const QByteArrayView line : field.lines) {
             lines.append(cleanHeaderLine(QString::fromUtf8(line)));
         }
         return;
     }
-    lines.append(cleanHeaderLine(QString::fromUtf8(field.name + ": " + decoded)));
+    lines.append(cleanHeaderLine(QString::fromUtf8(field.name.toByteArray() + ": " + decoded)));
 }
 
 bool hasName(const RawField& field, QByteArrayView name)
@@ -223,35 +257,104 @@ bool hasName(const RawField& field, QByteArrayView name)
     return field.name.compare(name, Qt::CaseInsensitive) == 0;
 }
 
+// A NUL would end the text early in every C-string call of GMime.
+QByteArray withoutNul(const QByteArray& raw)
+{
+    QByteArray block = raw;
+    block.replace('\0', ' ');
+    return block;
+}
+
+// The first From, Subject and Date of a header, as a list row shows them.
+class SummaryFields
+{
+public:
+    enum class Slot {
+        None,
+        From,
+        Subject,
+        Date,
+    };
+
+    explicit SummaryFields(DecodedHeader& header) : m_header(header) {}
+
+    // The value this field gives, or None when it gives none or an earlier field of its name did.
+    Slot slotFor(const RawField& field) const
+    {
+        if (!m_haveFrom && hasName(field, "From")) {
+            return Slot::From;
+        }
+        if (!m_haveSubject && hasName(field, "Subject")) {
+            return Slot::Subject;
+        }
+        if (!m_haveDate && hasName(field, "Date")) {
+            return Slot::Date;
+        }
+        return Slot::None;
+    }
+
+    bool complete() const { return m_haveFrom && m_haveSubject && m_haveDate; }
+
+    // decoded: the value through decodeText(); From does not need it, its addresses are parsed as such.
+    void take(Slot slot, const QByteArray& unfolded, const QByteArray& decoded)
+    {
+        switch (slot) {
+        case Slot::From:
+            m_header.from = cleanDisplayText(decodeAddresses(unfolded));
+            m_haveFrom = true;
+            break;
+        case Slot::Subject:
+            m_header.subject = cleanDisplayText(QString::fromUtf8(decoded));
+            m_haveSubject = true;
+            break;
+        case Slot::Date:
+            m_header.date = cleanDisplayText(QString::fromUtf8(decoded));
+            m_haveDate = true;
+            break;
+        case Slot::None:
+            break;
+        }
+    }
+
+private:
+    DecodedHeader& m_header;
+    bool m_haveFrom = false;
+    bool m_haveSubject = false;
+    bool m_haveDate = false;
+};
+
 } // namespace
 
 DecodedHeader decodeHeader(const QByteArray& raw)
 {
-    // A NUL would end the text early in every C-string call of GMime.
-    QByteArray block = raw;
-    block.replace('\0', ' ');
-
+    const QByteArray block = withoutNul(raw);
     DecodedHeader header;
-    bool haveFrom = false;
-    bool haveSubject = false;
-    bool haveDate = false;
+    SummaryFields summary(header);
     QStringList lines;
-    for (const RawField& field : splitFields(block)) {
+    forEachField(block, [&](const RawField& field) {
         const QByteArray unfolded = field.unfoldedValue();
         const QByteArray decoded = field.name.isEmpty() ? QByteArray() : decodeText(unfolded);
         appendHeaderLines(field, unfolded, decoded, lines);
-        if (!haveFrom && hasName(field, "From")) {
-            header.from = cleanDisplayText(decodeAddresses(unfolded));
-            haveFrom = true;
-        } else if (!haveSubject && hasName(field, "Subject")) {
-            header.subject = cleanDisplayText(QString::fromUtf8(decoded));
-            haveSubject = true;
-        } else if (!haveDate && hasName(field, "Date")) {
-            header.date = cleanDisplayText(QString::fromUtf8(decoded));
-            haveDate = true;
-        }
-    }
+        summary.take(summary.slotFor(field), unfolded, decoded);
+        return true;
+    });
     header.text = lines.join(u"\r\n"_s);
+    return header;
+}
+
+DecodedHeader decodeSummary(const QByteArray& raw)
+{
+    const QByteArray block = withoutNul(raw);
+    DecodedHeader header;
+    SummaryFields summary(header);
+    forEachField(block, [&](const RawField& field) {
+        const SummaryFields::Slot slot = summary.slotFor(field);
+        if (slot != SummaryFields::Slot::None) {
+            const QByteArray unfolded = field.unfoldedValue();
+            summary.take(slot, unfolded, slot == SummaryFields::Slot::From ? QByteArray() : decodeText(unfolded));
+        }
+        return !summary.complete();
+    });
     return header;
 }
 

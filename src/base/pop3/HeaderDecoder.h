@@ -18,6 +18,9 @@ struct DecodedHeader
 // byte-stuffing already undone) with GMime: RFC 2047 words in any charset, 8-bit text read as
 // UTF-8, else windows-1250, else iso-8859-2.
 DecodedHeader decodeHeader(const QByteArray& raw);
+// from, subject and date as decodeHeader() gives them, without the whole text (left empty): for
+// listing many messages, it reads only as far into the header as those fields need.
+DecodedHeader decodeSummary(const QByteArray& raw);
 
 // One line fit for a list cell, tooltip or notification: control characters, bidi overrides and
 // line breaks removed, cut to maxLength characters.

@@ -23,12 +23,15 @@ constexpr qsizetype MAX_UID_LENGTH = 70; // RFC 1939 section 7
 // TOP n 0 gives the header, the empty line and nothing more; the decoder wants the header alone.
 QByteArray headerBlock(const QList<QByteArray>& lines)
 {
+    const auto end = std::find_if(lines.begin(), lines.end(), [](const QByteArray& line) { return line.isEmpty(); });
+    qsizetype size = 0;
+    for (auto line = lines.begin(); line != end; ++line) {
+        size += line->size() + 2;
+    }
     QByteArray block;
-    for (const QByteArray& line : lines) {
-        if (line.isEmpty()) {
-            break;
-        }
-        block += line + "\r\n";
+    block.reserve(size);
+    for (auto line = lines.begin(); line != end; ++line) {
+        block.append(*line).append("\r\n");
     }
     return block;
 }
@@ -371,7 +374,7 @@ void MailboxSession::Private::listReply(const Pop3Reply& reply)
         const qint64 number = Pop3Protocol::parseNumber(reply.command.argument.split(' ').value(0)).value_or(0);
         // A message whose header the server will not give stays listed, without sender and subject.
         if (reply.ok && number >= 1 && number <= messageCount) {
-            const DecodedHeader decoded = decodeHeader(headerBlock(reply.lines));
+            const DecodedHeader decoded = decodeSummary(headerBlock(reply.lines));
             MessageSummary& message = messages[number - 1];
             message.from = decoded.from;
             message.subject = decoded.subject;

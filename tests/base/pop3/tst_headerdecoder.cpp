@@ -5,6 +5,7 @@
 using namespace Qt::StringLiterals;
 using posterak::pop3::cleanDisplayText;
 using posterak::pop3::decodeHeader;
+using posterak::pop3::decodeSummary;
 
 namespace {
 
@@ -106,6 +107,7 @@ void TestHeaderDecoder::subject()
     QFETCH(QString, subject);
 
     QCOMPARE(decodeHeader(raw).subject, subject);
+    QCOMPARE(decodeSummary(raw).subject, subject);
 }
 
 void TestHeaderDecoder::from_data()
@@ -146,6 +148,7 @@ void TestHeaderDecoder::from()
     QFETCH(QString, from);
 
     QCOMPARE(decodeHeader(raw).from, from);
+    QCOMPARE(decodeSummary(raw).from, from);
 }
 
 void TestHeaderDecoder::date_data()
@@ -167,6 +170,7 @@ void TestHeaderDecoder::date()
     QFETCH(QString, date);
 
     QCOMPARE(decodeHeader(raw).date, date);
+    QCOMPARE(decodeSummary(raw).date, date);
 }
 
 void TestHeaderDecoder::text_data()
@@ -212,6 +216,9 @@ void TestHeaderDecoder::longSubjectIsCut()
 
     QCOMPARE(header.subject, QString::fromLatin1(words.left(500)).trimmed());
     QCOMPARE(header.from, u"a@b.cz"_s);
+    const auto summary = decodeSummary("From: a@b.cz\r\nSubject: " + words + "\r\n");
+    QCOMPARE(summary.subject, header.subject);
+    QCOMPARE(summary.from, header.from);
 }
 
 void TestHeaderDecoder::cleanDisplayText_data()
