@@ -14,6 +14,7 @@
 using namespace Qt::StringLiterals;
 using posterak::pop3::cleanDisplayText;
 using posterak::pop3::decodeHeader;
+using posterak::pop3::decodeSummary;
 
 namespace {
 
@@ -62,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QString& line : header.text.split(u"\r\n"_s)) {
         require(!hasForbidden(line), "header box line holds a control, bidi or line-break character");
     }
+    // The list shows what the properties window shows of the same message.
+    const auto summary = decodeSummary(raw);
+    require(summary.from == header.from && summary.subject == header.subject && summary.date == header.date,
+            "listing and header decode the same fields differently");
 
     // The same bytes as text of any kind, cut at a length taken from the input.
     const int maxLength = size > 0 ? data[0] % 64 : 0;
