@@ -1,3 +1,4 @@
+#include "PrivateDesktop.h"
 #include "RecordingTrayPort.h"
 #include "accounts/AccountTable.h"
 #include "main/MessageBox.h"
@@ -123,15 +124,7 @@ void TestSummary::initTestCase()
     // A private desktop for the hand-over: xdg-mime reads only these folders.
     QVERIFY(m_xdg.isValid());
     const QDir dir(m_xdg.path());
-    qputenv("HOME", m_xdg.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(u"config"_s).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", dir.filePath(u"data"_s).toLocal8Bit());
-    qputenv("XDG_CONFIG_DIRS", dir.filePath(u"no-config"_s).toLocal8Bit());
-    qputenv("XDG_DATA_DIRS", dir.filePath(u"no-data"_s).toLocal8Bit());
-    for (const char* name :
-         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
-        qunsetenv(name);
-    }
+    testing::usePrivateDesktop(m_xdg.path());
     writeFile(dir.filePath(u"bin/standin.sh"_s), "#!/bin/sh\ntouch \"$(dirname \"$0\")/mark\"\n");
     QVERIFY(QFile::setPermissions(dir.filePath(u"bin/standin.sh"_s),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));

@@ -1,3 +1,4 @@
+#include "PrivateDesktop.h"
 #include "summary/MailClientLauncher.h"
 
 #include <QDir>
@@ -38,16 +39,7 @@ void TestMailClientLauncher::initTestCase()
 {
     QVERIFY(m_root.isValid());
     const QDir dir(m_root.path());
-    qputenv("HOME", m_root.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(u"config"_s).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", dir.filePath(u"data"_s).toLocal8Bit());
-    qputenv("XDG_CONFIG_DIRS", dir.filePath(u"no-config"_s).toLocal8Bit());
-    qputenv("XDG_DATA_DIRS", dir.filePath(u"no-data"_s).toLocal8Bit());
-    // The desktop's own tools would answer for their session instead of the files above.
-    for (const char* name :
-         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
-        qunsetenv(name);
-    }
+    testing::usePrivateDesktop(m_root.path());
     writeFile(dir.filePath(u"bin/standin.sh"_s), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/mark.tmp\"\n"
                                                  "mv \"$(dirname \"$0\")/mark.tmp\" \"$(dirname \"$0\")/mark\"\n");
     writeFile(dir.filePath(u"bin/broken.sh"_s), "#!/no/such/interpreter\n");
