@@ -8,8 +8,8 @@
 #include "ReferenceClient.h"
 #include "SampleMail.h"
 #include "SessionWait.h"
-#include "pop3/CapabilityCache.h"
-#include "pop3/MailboxSession.h"
+#include "base/pop3/CapabilityCache.h"
+#include "base/pop3/MailboxSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
-#include "AccountCommands.h"
+#include "cli/AccountCommands.h"
 
-#include "PasswordPrompt.h"
-#include "accounts/AccountFile.h"
-#include "accounts/Interval.h"
-#include "pop3/HeaderDecoder.h"
-#include "settings/DataDir.h"
+#include "base/accounts/AccountFile.h"
+#include "base/accounts/Interval.h"
+#include "base/pop3/HeaderDecoder.h"
+#include "base/settings/DataDir.h"
+#include "cli/PasswordPrompt.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>

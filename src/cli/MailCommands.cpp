@@ -1,11 +1,11 @@
-#include "MailCommands.h"
+#include "cli/MailCommands.h"
 
-#include "accounts/AccountFile.h"
-#include "pop3/HeaderDecoder.h"
-#include "pop3/MailboxSession.h"
-#include "settings/ConfigFile.h"
-#include "settings/DataDir.h"
-#include "summary/SessionErrorText.h"
+#include "base/accounts/AccountFile.h"
+#include "base/pop3/HeaderDecoder.h"
+#include "base/pop3/MailboxSession.h"
+#include "base/settings/ConfigFile.h"
+#include "base/settings/DataDir.h"
+#include "base/summary/SessionErrorText.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>

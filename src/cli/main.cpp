@@ -1,8 +1,8 @@
 // posterak-cli: the program's core from a terminal. Each command lives in its own class; this file only
 // picks the command by its first argument.
-#include "AccountCommands.h"
-#include "MailCommands.h"
-#include "Version.h"
+#include "base/Version.h"
+#include "cli/AccountCommands.h"
+#include "cli/MailCommands.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

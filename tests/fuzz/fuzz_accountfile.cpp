@@ -1,6 +1,6 @@
 // Any bytes as the account file: the reader must not crash, hang or leak, and whatever it read
 // must survive a save: a write that reports success reads back to the same accounts.
-#include "accounts/AccountFile.h"
+#include "base/accounts/AccountFile.h"
 
 #include <QBuffer>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Untrusted header bytes from any server: the decoder must not crash, hang or leak, and what it
 // gives the list cells, notifications and the header box must hold nothing that breaks a line,
 // hides text or reorders it.
-#include "pop3/HeaderDecoder.h"
+#include "base/pop3/HeaderDecoder.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Arbitrary bytes from a server, fed to the POP3 protocol core in pieces of every size while a
 // client logs in and reads a mailbox. The core must not crash, hang or leak, must keep its
 // buffers bounded, and must never hand a secret back or send after the server broke the protocol.
-#include "pop3/HeaderDecoder.h"
-#include "pop3/Pop3Protocol.h"
+#include "base/pop3/HeaderDecoder.h"
+#include "base/pop3/Pop3Protocol.h"
 
 #include <QByteArrayList>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "RecordingTrayPort.h"
-#include "main/MessageBox.h"
-#include "main/Posterak.h"
+#include "gui/common/MessageBox.h"
+#include "gui/main/Posterak.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "FakePop3Server.h"
 #include "RecordingTrayPort.h"
-#include "accounts/AccountFile.h"
-#include "checking/MailChecker.h"
-#include "main/MessageBox.h"
-#include "main/Posterak.h"
-#include "summary/Summary.h"
-#include "summary/SummaryHost.h"
+#include "base/accounts/AccountFile.h"
+#include "base/checking/MailChecker.h"
+#include "gui/common/MessageBox.h"
+#include "gui/main/Posterak.h"
+#include "gui/summary/Summary.h"
+#include "gui/summary/SummaryHost.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "main/DesktopNotifier.h"
+#include "gui/main/DesktopNotifier.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

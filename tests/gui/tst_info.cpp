@@ -1,6 +1,6 @@
 #include "RecordingTrayPort.h"
-#include "main/Posterak.h"
-#include "settings/Info.h"
+#include "gui/main/Posterak.h"
+#include "gui/settings/Info.h"
 
 #include <QAction>
 #include <QFrame>

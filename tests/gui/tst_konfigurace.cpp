@@ -1,7 +1,7 @@
 #include "RecordingTrayPort.h"
-#include "main/MessageBox.h"
-#include "main/Posterak.h"
-#include "settings/Konfigurace.h"
+#include "gui/common/MessageBox.h"
+#include "gui/main/Posterak.h"
+#include "gui/settings/Konfigurace.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "RecordingTrayPort.h"
-#include "main/MessageBox.h"
-#include "main/Posterak.h"
-#include "summary/Summary.h"
-#include "summary/SummaryHost.h"
+#include "gui/common/MessageBox.h"
+#include "gui/main/Posterak.h"
+#include "gui/summary/Summary.h"
+#include "gui/summary/SummaryHost.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "main/QtTranslation.h"
+#include "gui/main/QtTranslation.h"
 
 #include <QAbstractButton>
 #include <QApplication>

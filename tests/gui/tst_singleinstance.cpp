@@ -1,4 +1,4 @@
-#include "main/SingleInstance.h"
+#include "gui/main/SingleInstance.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #include "RecordingTrayPort.h"
-#include "accounts/AccountFile.h"
-#include "editor/Ucty.h"
-#include "main/MessageBox.h"
-#include "main/Posterak.h"
+#include "base/accounts/AccountFile.h"
+#include "gui/common/MessageBox.h"
+#include "gui/editor/Ucty.h"
+#include "gui/main/Posterak.h"
 
 #include <QAction>
 #include <QCheckBox>

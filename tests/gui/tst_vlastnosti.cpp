@@ -1,7 +1,7 @@
-#include "accounts/AccountTable.h"
-#include "summary/MailboxKey.h"
-#include "summary/SummaryList.h"
-#include "summary/Vlastnosti.h"
+#include "base/accounts/AccountTable.h"
+#include "base/summary/MailboxKey.h"
+#include "base/summary/SummaryList.h"
+#include "gui/summary/Vlastnosti.h"
 
 #include <QFrame>
 #include <QLabel>

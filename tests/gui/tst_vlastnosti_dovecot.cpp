@@ -1,8 +1,8 @@
 // The properties window with a message's header from the private Dovecot.
 #include "DovecotEnv.h"
 #include "SampleMail.h"
-#include "accounts/AccountTable.h"
-#include "summary/Vlastnosti.h"
+#include "base/accounts/AccountTable.h"
+#include "gui/summary/Vlastnosti.h"
 
 #include <QFrame>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tray/TrayRecord.h"
+#include "base/tray/TrayRecord.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pop3/MailboxSession.h"
+#include "base/pop3/MailboxSession.h"
 
 #include <QEventLoop>
 #include <QTimer>

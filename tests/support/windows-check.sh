@@ -11,7 +11,7 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 sources=(src/gui/settings/WriteRunValue_win.cpp)
 for source in "${sources[@]}"; do
-    "$compiler" -std=c++20 -Wall -Wextra -Wpedantic -Werror -I"$root/src/gui/settings" \
+    "$compiler" -std=c++20 -Wall -Wextra -Wpedantic -Werror -I"$root/src" \
         -c "$root/$source" -o "$out/$(basename "$source" .cpp).o"
     echo "windows-check: $source compiles"
 done

@@ -1,7 +1,7 @@
-#include "AccountEditor.h"
+#include "base/accounts/AccountEditor.h"
 
-#include "AccountFile.h"
-#include "Interval.h"
+#include "base/accounts/AccountFile.h"
+#include "base/accounts/Interval.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Account.h"
-#include "AccountTable.h"
+#include "base/accounts/Account.h"
+#include "base/accounts/AccountTable.h"
 
 #include <QString>
 #include <optional>

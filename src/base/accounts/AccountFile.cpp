@@ -1,8 +1,8 @@
-#include "AccountFile.h"
+#include "base/accounts/AccountFile.h"
 
-#include "Kryptovani.h"
-#include "LineReader.h"
-#include "Windows1250.h"
+#include "base/accounts/Kryptovani.h"
+#include "base/text/LineReader.h"
+#include "base/text/Windows1250.h"
 
 #include <QDir>
 #include <QFile>

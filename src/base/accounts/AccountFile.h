@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Account.h"
+#include "base/accounts/Account.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "AccountTable.h"
+#include "base/accounts/AccountTable.h"
 
 using namespace Qt::StringLiterals;
 

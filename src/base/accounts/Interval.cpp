@@ -1,4 +1,4 @@
-#include "Interval.h"
+#include "base/accounts/Interval.h"
 
 namespace posterak {
 

@@ -1,4 +1,4 @@
-#include "Kryptovani.h"
+#include "base/accounts/Kryptovani.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "DueRule.h"
+#include "base/checking/DueRule.h"
 
 namespace posterak {
 

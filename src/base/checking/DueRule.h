@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accounts/Interval.h"
+#include "base/accounts/Interval.h"
 
 #include <QString>
 

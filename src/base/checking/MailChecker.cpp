@@ -1,11 +1,11 @@
-#include "MailChecker.h"
+#include "base/checking/MailChecker.h"
 
-#include "DueRule.h"
-#include "accounts/AccountTable.h"
-#include "pop3/MailboxSession.h"
-#include "summary/SummaryList.h"
-#include "tray/StatusDisplay.h"
-#include "tray/TrayController.h"
+#include "base/accounts/AccountTable.h"
+#include "base/checking/DueRule.h"
+#include "base/pop3/MailboxSession.h"
+#include "base/summary/SummaryList.h"
+#include "base/tray/StatusDisplay.h"
+#include "base/tray/TrayController.h"
 
 #include <QTimer>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "accounts/Account.h"
-#include "pop3/Pop3Types.h"
+#include "base/accounts/Account.h"
+#include "base/pop3/Pop3Types.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "CapabilityCache.h"
+#include "base/pop3/CapabilityCache.h"
 
 namespace posterak::pop3 {
 

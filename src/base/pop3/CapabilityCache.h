@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Pop3Protocol.h"
-#include "ServerAddress.h"
+#include "base/pop3/Pop3Protocol.h"
+#include "base/pop3/ServerAddress.h"
 
 #include <QString>
 #include <map>

@@ -1,4 +1,4 @@
-#include "HeaderDecoder.h"
+#include "base/pop3/HeaderDecoder.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "MailboxSession.h"
+#include "base/pop3/MailboxSession.h"
 
-#include "CapabilityCache.h"
-#include "HeaderDecoder.h"
-#include "Pop3Connection.h"
-#include "ServerAddress.h"
-#include "SessionError.h"
+#include "base/pop3/CapabilityCache.h"
+#include "base/pop3/HeaderDecoder.h"
+#include "base/pop3/Pop3Connection.h"
+#include "base/pop3/ServerAddress.h"
+#include "base/pop3/SessionError.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "Pop3Connection.h"
+#include "base/pop3/Pop3Connection.h"
 
-#include "SessionError.h"
+#include "base/pop3/SessionError.h"
 
 #include <QSslConfiguration>
 #include <QSslSocket>

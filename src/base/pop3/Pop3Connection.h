@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CapabilityCache.h"
-#include "Pop3Protocol.h"
-#include "Pop3Types.h"
-#include "ServerAddress.h"
+#include "base/pop3/CapabilityCache.h"
+#include "base/pop3/Pop3Protocol.h"
+#include "base/pop3/Pop3Types.h"
+#include "base/pop3/ServerAddress.h"
 
 #include <QObject>
 #include <QTimer>

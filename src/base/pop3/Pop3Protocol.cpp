@@ -1,4 +1,4 @@
-#include "Pop3Protocol.h"
+#include "base/pop3/Pop3Protocol.h"
 
 #include <QCryptographicHash>
 #include <algorithm>

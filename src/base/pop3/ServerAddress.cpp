@@ -1,4 +1,4 @@
-#include "ServerAddress.h"
+#include "base/pop3/ServerAddress.h"
 
 #include <QHostAddress>
 #include <algorithm>

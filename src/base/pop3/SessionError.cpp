@@ -1,6 +1,6 @@
-#include "SessionError.h"
+#include "base/pop3/SessionError.h"
 
-#include "HeaderDecoder.h"
+#include "base/pop3/HeaderDecoder.h"
 
 namespace posterak::pop3 {
 

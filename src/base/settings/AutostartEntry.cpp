@@ -1,4 +1,4 @@
-#include "AutostartEntry.h"
+#include "base/settings/AutostartEntry.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "ConfigFile.h"
+#include "base/settings/ConfigFile.h"
 
-#include "accounts/LineReader.h"
-#include "accounts/Windows1250.h"
+#include "base/text/LineReader.h"
+#include "base/text/Windows1250.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "DataDir.h"
+#include "base/settings/DataDir.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "DeleteJob.h"
+#include "base/summary/DeleteJob.h"
 
-#include "SessionErrorText.h"
-#include "accounts/AccountTable.h"
-#include "pop3/MailboxSession.h"
+#include "base/accounts/AccountTable.h"
+#include "base/pop3/MailboxSession.h"
+#include "base/summary/SessionErrorText.h"
 
 #include <QTimer>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MailboxKey.h"
-#include "SummaryList.h"
-#include "pop3/Pop3Types.h"
+#include "base/pop3/Pop3Types.h"
+#include "base/summary/MailboxKey.h"
+#include "base/summary/SummaryList.h"
 
 #include <QList>
 #include <QObject>

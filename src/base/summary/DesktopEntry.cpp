@@ -1,4 +1,4 @@
-#include "DesktopEntry.h"
+#include "base/summary/DesktopEntry.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>

@@ -1,10 +1,10 @@
-#include "HeaderJob.h"
+#include "base/summary/HeaderJob.h"
 
-#include "MailboxKey.h"
-#include "SessionErrorText.h"
-#include "SummaryList.h"
-#include "accounts/AccountTable.h"
-#include "pop3/MailboxSession.h"
+#include "base/accounts/AccountTable.h"
+#include "base/pop3/MailboxSession.h"
+#include "base/summary/MailboxKey.h"
+#include "base/summary/SessionErrorText.h"
+#include "base/summary/SummaryList.h"
 
 #include <QTimer>
 

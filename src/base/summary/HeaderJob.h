@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pop3/Pop3Types.h"
+#include "base/pop3/Pop3Types.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "MailClientLauncher.h"
+#include "base/summary/MailClientLauncher.h"
 
-#include "DesktopEntry.h"
+#include "base/summary/DesktopEntry.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "MailboxKey.h"
+#include "base/summary/MailboxKey.h"
 
-#include "SummaryList.h"
-#include "accounts/AccountTable.h"
+#include "base/accounts/AccountTable.h"
+#include "base/summary/SummaryList.h"
 
 using namespace Qt::StringLiterals;
 

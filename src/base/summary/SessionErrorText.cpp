@@ -1,4 +1,4 @@
-#include "SessionErrorText.h"
+#include "base/summary/SessionErrorText.h"
 
 using namespace Qt::StringLiterals;
 

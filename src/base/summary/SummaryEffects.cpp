@@ -1,7 +1,7 @@
-#include "SummaryEffects.h"
+#include "base/summary/SummaryEffects.h"
 
-#include "tray/StatusDisplay.h"
-#include "tray/TrayController.h"
+#include "base/tray/StatusDisplay.h"
+#include "base/tray/TrayController.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
-#include "SummaryList.h"
+#include "base/summary/SummaryList.h"
 
-#include "MailboxKey.h"
+#include "base/summary/MailboxKey.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "ProgramLifecycle.h"
+#include "base/tray/ProgramLifecycle.h"
 
-#include "accounts/AccountFile.h"
-#include "accounts/AccountTable.h"
-#include "settings/ConfigFile.h"
-#include "settings/DataDir.h"
+#include "base/accounts/AccountFile.h"
+#include "base/accounts/AccountTable.h"
+#include "base/settings/ConfigFile.h"
+#include "base/settings/DataDir.h"
 
 namespace posterak {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrayController.h"
+#include "base/tray/TrayController.h"
 
 namespace posterak {
 

@@ -1,4 +1,4 @@
-#include "StatusDisplay.h"
+#include "base/tray/StatusDisplay.h"
 
 namespace posterak {
 

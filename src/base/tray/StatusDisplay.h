@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrayRecord.h"
+#include "base/tray/TrayRecord.h"
 
 #include <QObject>
 #include <QString>

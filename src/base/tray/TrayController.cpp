@@ -1,4 +1,4 @@
-#include "TrayController.h"
+#include "base/tray/TrayController.h"
 
 namespace posterak {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "StatusDisplay.h"
-#include "TrayRecord.h"
+#include "base/tray/StatusDisplay.h"
+#include "base/tray/TrayRecord.h"
 
 #include <QString>
 

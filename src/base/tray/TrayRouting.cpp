@@ -1,4 +1,4 @@
-#include "TrayRouting.h"
+#include "base/tray/TrayRouting.h"
 
 namespace posterak {
 

@@ -1,10 +1,10 @@
-#include "Ucty.h"
+#include "gui/editor/Ucty.h"
 
-#include "main/MessageBox.h"
-#include "main/TextFit.h"
-#include "main/Twips.h"
-#include "settings/DataDir.h"
-#include "settings/OwnedWindow.h"
+#include "base/settings/DataDir.h"
+#include "gui/common/MessageBox.h"
+#include "gui/common/OwnedWindow.h"
+#include "gui/common/TextFit.h"
+#include "gui/common/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>

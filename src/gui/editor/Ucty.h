@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accounts/AccountEditor.h"
+#include "base/accounts/AccountEditor.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "DesktopNotifier.h"
+#include "gui/main/DesktopNotifier.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
-#include "IconLoader.h"
+#include "gui/main/IconLoader.h"
 
 #include "Resources.h"
-#include "settings/DataDir.h"
+#include "base/settings/DataDir.h"
 
 #include <QImageReader>
 

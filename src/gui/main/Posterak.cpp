@@ -1,16 +1,16 @@
-#include "Posterak.h"
+#include "gui/main/Posterak.h"
 
-#include "IconLoader.h"
-#include "MessageBox.h"
-#include "SystemTrayPort.h"
-#include "TextFit.h"
-#include "Twips.h"
-#include "editor/Ucty.h"
-#include "settings/AddStartup.h"
-#include "settings/Info.h"
-#include "settings/Konfigurace.h"
-#include "summary/Summary.h"
-#include "tray/TrayRouting.h"
+#include "base/tray/TrayRouting.h"
+#include "gui/common/MessageBox.h"
+#include "gui/common/TextFit.h"
+#include "gui/common/Twips.h"
+#include "gui/editor/Ucty.h"
+#include "gui/main/IconLoader.h"
+#include "gui/main/SystemTrayPort.h"
+#include "gui/settings/AddStartup.h"
+#include "gui/settings/Info.h"
+#include "gui/settings/Konfigurace.h"
+#include "gui/summary/Summary.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

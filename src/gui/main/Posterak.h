@@ -1,12 +1,12 @@
 #pragma once
 
-#include "accounts/AccountTable.h"
-#include "checking/MailChecker.h"
-#include "pop3/MailboxSession.h"
-#include "summary/SummaryHost.h"
-#include "tray/ProgramLifecycle.h"
-#include "tray/StatusDisplay.h"
-#include "tray/TrayController.h"
+#include "base/accounts/AccountTable.h"
+#include "base/checking/MailChecker.h"
+#include "base/pop3/MailboxSession.h"
+#include "base/tray/ProgramLifecycle.h"
+#include "base/tray/StatusDisplay.h"
+#include "base/tray/TrayController.h"
+#include "gui/summary/SummaryHost.h"
 
 #include <QMainWindow>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "QtTranslation.h"
+#include "gui/main/QtTranslation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "gui/main/SingleInstance.h"
 
 #include <QDir>
 #include <QStandardPaths>

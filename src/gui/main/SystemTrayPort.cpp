@@ -1,6 +1,6 @@
-#include "SystemTrayPort.h"
+#include "gui/main/SystemTrayPort.h"
 
-#include "IconLoader.h"
+#include "gui/main/IconLoader.h"
 
 #include <QMenu>
 

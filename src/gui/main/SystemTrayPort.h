@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DesktopNotifier.h"
-#include "tray/TrayRecord.h"
+#include "base/tray/TrayRecord.h"
+#include "gui/main/DesktopNotifier.h"
 
 #include <QObject>
 #include <QSystemTrayIcon>

@@ -1,7 +1,7 @@
-#include "main/MessageBox.h"
-#include "main/Posterak.h"
-#include "main/QtTranslation.h"
-#include "main/SingleInstance.h"
+#include "gui/common/MessageBox.h"
+#include "gui/main/Posterak.h"
+#include "gui/main/QtTranslation.h"
+#include "gui/main/SingleInstance.h"
 
 #include <QApplication>
 

@@ -1,15 +1,15 @@
-#include "AddStartup.h"
+#include "gui/settings/AddStartup.h"
 
-#include "main/MessageBox.h"
+#include "gui/common/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #if defined(Q_OS_WIN)
-#include "WriteRunValue.h"
+#include "gui/settings/WriteRunValue.h"
 #else
-#include "settings/AutostartEntry.h"
+#include "base/settings/AutostartEntry.h"
 #endif
 
 using namespace Qt::StringLiterals;

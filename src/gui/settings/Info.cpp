@@ -1,10 +1,10 @@
-#include "Info.h"
+#include "gui/settings/Info.h"
 
 #include "Resources.h"
-#include "Version.h"
-#include "main/Twips.h"
-#include "settings/OwnedWindow.h"
-#include "settings/ProjectInfo.h"
+#include "base/Version.h"
+#include "base/settings/ProjectInfo.h"
+#include "gui/common/OwnedWindow.h"
+#include "gui/common/Twips.h"
 
 #include <QDesktopServices>
 #include <QFrame>

@@ -1,10 +1,10 @@
-#include "Konfigurace.h"
+#include "gui/settings/Konfigurace.h"
 
 #include "Resources.h"
-#include "main/Twips.h"
-#include "settings/ConfigFile.h"
-#include "settings/DataDir.h"
-#include "settings/OwnedWindow.h"
+#include "base/settings/ConfigFile.h"
+#include "base/settings/DataDir.h"
+#include "gui/common/OwnedWindow.h"
+#include "gui/common/Twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>

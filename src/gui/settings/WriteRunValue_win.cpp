@@ -1,4 +1,4 @@
-#include "WriteRunValue.h"
+#include "gui/settings/WriteRunValue.h"
 
 #include <windows.h>
 

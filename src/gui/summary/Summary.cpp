@@ -1,12 +1,12 @@
-#include "Summary.h"
+#include "gui/summary/Summary.h"
 
 #include "Resources.h"
-#include "main/MessageBox.h"
-#include "main/TextFit.h"
-#include "main/Twips.h"
-#include "pop3/MailboxSession.h"
-#include "summary/DeleteJob.h"
-#include "summary/MailClientLauncher.h"
+#include "base/pop3/MailboxSession.h"
+#include "base/summary/DeleteJob.h"
+#include "base/summary/MailClientLauncher.h"
+#include "gui/common/MessageBox.h"
+#include "gui/common/TextFit.h"
+#include "gui/common/Twips.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SummaryContext.h"
-#include "summary/SummaryEffects.h"
-#include "summary/SummaryList.h"
+#include "base/summary/SummaryEffects.h"
+#include "base/summary/SummaryList.h"
+#include "gui/summary/SummaryContext.h"
 
 #include <QWidget>
 #include <functional>

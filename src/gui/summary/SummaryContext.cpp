@@ -1,6 +1,6 @@
-#include "SummaryContext.h"
+#include "gui/summary/SummaryContext.h"
 
-#include "pop3/MailboxSession.h"
+#include "base/pop3/MailboxSession.h"
 
 namespace posterak {
 

@@ -1,7 +1,7 @@
-#include "SummaryHost.h"
+#include "gui/summary/SummaryHost.h"
 
-#include "Summary.h"
-#include "Vlastnosti.h"
+#include "gui/summary/Summary.h"
+#include "gui/summary/Vlastnosti.h"
 
 namespace posterak {
 

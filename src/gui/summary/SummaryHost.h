@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SummaryContext.h"
+#include "gui/summary/SummaryContext.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
-#include "Vlastnosti.h"
+#include "gui/summary/Vlastnosti.h"
 
 #include "Resources.h"
-#include "main/TextFit.h"
-#include "main/Twips.h"
-#include "summary/HeaderJob.h"
+#include "base/summary/HeaderJob.h"
+#include "gui/common/TextFit.h"
+#include "gui/common/Twips.h"
 
 #include <QCloseEvent>
 #include <QFrame>

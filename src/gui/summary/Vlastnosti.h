@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pop3/Pop3Types.h"
-#include "summary/SummaryList.h"
+#include "base/pop3/Pop3Types.h"
+#include "base/summary/SummaryList.h"
 
 #include <QWidget>
 #include <optional>

@@ -1,5 +1,5 @@
 #include "ImmutableFolder.h"
-#include "accounts/AccountFile.h"
+#include "base/accounts/AccountFile.h"
 
 #include <QBuffer>
 #include <QDir>

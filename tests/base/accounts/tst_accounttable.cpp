@@ -1,4 +1,4 @@
-#include "accounts/AccountTable.h"
+#include "base/accounts/AccountTable.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

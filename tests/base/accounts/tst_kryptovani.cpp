@@ -1,4 +1,4 @@
-#include "accounts/Kryptovani.h"
+#include "base/accounts/Kryptovani.h"
 
 #include <QTest>
 

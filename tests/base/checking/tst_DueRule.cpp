@@ -1,4 +1,4 @@
-#include "checking/DueRule.h"
+#include "base/checking/DueRule.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
 #include "DovecotEnv.h"
 #include "RecordingTrayPort.h"
 #include "SampleMail.h"
-#include "accounts/AccountTable.h"
-#include "checking/MailChecker.h"
-#include "pop3/MailboxSession.h"
-#include "summary/SummaryList.h"
-#include "tray/StatusDisplay.h"
-#include "tray/TrayController.h"
+#include "base/accounts/AccountTable.h"
+#include "base/checking/MailChecker.h"
+#include "base/pop3/MailboxSession.h"
+#include "base/summary/SummaryList.h"
+#include "base/tray/StatusDisplay.h"
+#include "base/tray/TrayController.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

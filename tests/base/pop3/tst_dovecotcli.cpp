@@ -1,6 +1,6 @@
 // posterak-cli's mail commands against the test Dovecot, with the account file in a temporary data folder.
 #include "DovecotEnv.h"
-#include "accounts/AccountFile.h"
+#include "base/accounts/AccountFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

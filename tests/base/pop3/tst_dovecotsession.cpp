@@ -2,7 +2,7 @@
 #include "DovecotEnv.h"
 #include "SampleMail.h"
 #include "SessionWait.h"
-#include "pop3/MailboxSession.h"
+#include "base/pop3/MailboxSession.h"
 
 #include <QDir>
 #include <QFile>

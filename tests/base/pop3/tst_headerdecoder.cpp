@@ -1,4 +1,4 @@
-#include "pop3/HeaderDecoder.h"
+#include "base/pop3/HeaderDecoder.h"
 
 #include <QTest>
 

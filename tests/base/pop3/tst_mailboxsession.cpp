@@ -1,8 +1,8 @@
 #include "FakePop3Server.h"
 #include "SessionWait.h"
-#include "pop3/CapabilityCache.h"
-#include "pop3/MailboxSession.h"
-#include "pop3/Pop3Protocol.h"
+#include "base/pop3/CapabilityCache.h"
+#include "base/pop3/MailboxSession.h"
+#include "base/pop3/Pop3Protocol.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

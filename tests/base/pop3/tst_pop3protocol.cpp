@@ -1,4 +1,4 @@
-#include "pop3/Pop3Protocol.h"
+#include "base/pop3/Pop3Protocol.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "pop3/ServerAddress.h"
+#include "base/pop3/ServerAddress.h"
 
 #include <QTest>
 

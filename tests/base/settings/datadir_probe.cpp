@@ -1,5 +1,5 @@
 // Prints the data folder as the program would choose it when started from where this executable lies.
-#include "settings/DataDir.h"
+#include "base/settings/DataDir.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,4 +1,4 @@
-#include "settings/AutostartEntry.h"
+#include "base/settings/AutostartEntry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "../accounts/ImmutableFolder.h"
-#include "settings/ConfigFile.h"
+#include "base/settings/ConfigFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

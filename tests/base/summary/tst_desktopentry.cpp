@@ -1,4 +1,4 @@
-#include "summary/DesktopEntry.h"
+#include "base/summary/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "PrivateDesktop.h"
-#include "summary/MailClientLauncher.h"
+#include "base/summary/MailClientLauncher.h"
 
 #include <QDir>
 #include <QFile>

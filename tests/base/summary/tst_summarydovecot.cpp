@@ -2,10 +2,10 @@
 #include "DovecotEnv.h"
 #include "SampleMail.h"
 #include "SessionWait.h"
-#include "accounts/AccountTable.h"
-#include "summary/DeleteJob.h"
-#include "summary/HeaderJob.h"
-#include "summary/SummaryList.h"
+#include "base/accounts/AccountTable.h"
+#include "base/summary/DeleteJob.h"
+#include "base/summary/HeaderJob.h"
+#include "base/summary/SummaryList.h"
 
 #include <QSignalSpy>
 #include <QTest>

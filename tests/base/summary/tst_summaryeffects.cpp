@@ -1,7 +1,7 @@
 #include "RecordingTrayPort.h"
-#include "summary/SummaryEffects.h"
-#include "tray/StatusDisplay.h"
-#include "tray/TrayController.h"
+#include "base/summary/SummaryEffects.h"
+#include "base/tray/StatusDisplay.h"
+#include "base/tray/TrayController.h"
 
 #include <QTest>
 

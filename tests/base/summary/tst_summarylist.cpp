@@ -1,6 +1,6 @@
-#include "accounts/AccountTable.h"
-#include "summary/MailboxKey.h"
-#include "summary/SummaryList.h"
+#include "base/accounts/AccountTable.h"
+#include "base/summary/MailboxKey.h"
+#include "base/summary/SummaryList.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 #include "RecordingTrayPort.h"
-#include "accounts/AccountFile.h"
-#include "accounts/AccountTable.h"
-#include "tray/ProgramLifecycle.h"
-#include "tray/StatusDisplay.h"
-#include "tray/TrayController.h"
+#include "base/accounts/AccountFile.h"
+#include "base/accounts/AccountTable.h"
+#include "base/tray/ProgramLifecycle.h"
+#include "base/tray/StatusDisplay.h"
+#include "base/tray/TrayController.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "RecordingTrayPort.h"
-#include "tray/StatusDisplay.h"
-#include "tray/TrayController.h"
+#include "base/tray/StatusDisplay.h"
+#include "base/tray/TrayController.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "tray/TrayRouting.h"
+#include "base/tray/TrayRouting.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "LineReader.h"
+#include "base/text/LineReader.h"
 
 #include <QIODevice>
 

@@ -1,4 +1,4 @@
-#include "MessageBox.h"
+#include "gui/common/MessageBox.h"
 
 namespace posterak {
 

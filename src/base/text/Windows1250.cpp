@@ -1,4 +1,4 @@
-#include "Windows1250.h"
+#include "base/text/Windows1250.h"
 
 #include <algorithm>
 #include <glib.h>

@@ -1,0 +1,45 @@
+#include "base/settings/IniSettings.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+IniSettings::IniSettings(const QString& dataDir)
+    : m_path(QDir(dataDir).filePath(QString::fromLatin1(FILE_NAME))), m_settings(m_path, QSettings::IniFormat)
+{
+}
+
+QSettings& IniSettings::settings()
+{
+    return m_settings;
+}
+
+QString IniSettings::filePath() const
+{
+    return m_path;
+}
+
+QString IniSettings::sync()
+{
+    if (!QFile::exists(m_path)) {
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            file.close();
+        }
+    }
+    m_settings.sync();
+    switch (m_settings.status()) {
+    case QSettings::NoError:
+        return {};
+    case QSettings::AccessError:
+        return u"Soubor %1 nelze zapsat."_s.arg(QDir::toNativeSeparators(m_path));
+    case QSettings::FormatError:
+        return u"Soubor %1 je poškozený."_s.arg(QDir::toNativeSeparators(m_path));
+    }
+    return {};
+}
+
+} // namespace posterak

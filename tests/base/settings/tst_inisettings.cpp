@@ -1,0 +1,78 @@
+#include "../accounts/ImmutableFolder.h"
+#include "base/settings/IniSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+namespace {
+
+// The owner, group and others bits, without Qt's separate bits for the current user.
+QFileDevice::Permissions modeOf(const QString& path)
+{
+    return QFile::permissions(path) & QFileDevice::Permissions(0x7777 & ~0x0700);
+}
+
+} // namespace
+
+class TestIniSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void createdPrivateAndReadBack();
+    void existingModeKept();
+    void unwritableFolderIsAnError();
+};
+
+void TestIniSettings::createdPrivateAndReadBack()
+{
+    QTemporaryDir dir;
+    {
+        IniSettings ini(dir.path());
+        ini.settings().setValue(u"okna/souhrn"_s, u"Šimon"_s);
+        QCOMPARE(ini.sync(), QString());
+    }
+    const QString path = dir.filePath(u"posterak.ini"_s);
+    QCOMPARE(modeOf(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    IniSettings again(dir.path());
+    QCOMPARE(again.settings().value(u"okna/souhrn"_s).toString(), u"Šimon"_s);
+    QCOMPARE(again.filePath(), path);
+}
+
+void TestIniSettings::existingModeKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"posterak.ini"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[a]\nb=1\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    IniSettings ini(dir.path());
+    QCOMPARE(ini.settings().value(u"a/b"_s).toInt(), 1);
+    ini.settings().setValue(u"a/c"_s, 2);
+    QCOMPARE(ini.sync(), QString());
+    QCOMPARE(modeOf(path),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+}
+
+void TestIniSettings::unwritableFolderIsAnError()
+{
+    ImmutableFolder folder;
+    if (!folder.lock()) {
+        QSKIP("chattr +i is not available here");
+    }
+    IniSettings ini(folder.path());
+    ini.settings().setValue(u"a/b"_s, 1);
+    QVERIFY(!ini.sync().isEmpty());
+}
+
+} // namespace posterak
+
+QTEST_GUILESS_MAIN(posterak::TestIniSettings)
+#include "tst_inisettings.moc"
