@@ -1,31 +1,69 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the test servers and runs every test with CTest:
-# the normal build, a build with AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzers,
-# and a compile check of the Windows-only sources.
+# Installs what is missing, builds, starts the test servers and runs the tests with CTest.
+#   ./test.sh         everything (what CI runs): the normal build and all its tests, a build with
+#                     AddressSanitizer and UndefinedBehaviorSanitizer running the tests that exercise the
+#                     library directly (unit and fake-server tests), the fuzzers, and a compile check of the
+#                     Windows-only sources
+#   ./test.sh quick   the normal build and its unit, fake-server and offscreen window tests: no test server,
+#                     no desktop rig; for the edit-compile-test loop
 set -euo pipefail
 cd "$(dirname "$0")"
 source .ci/packages.sh
 
-install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+mode=${1:-all}
+case "$mode" in
+all | quick) ;;
+*)
+    echo "usage: $0 [quick]" >&2
+    exit 2
+    ;;
+esac
 
-echo "== build (warnings are errors)"
+started=$SECONDS
+stage_started=$SECONDS
+stage_name=
+# stage NAME : ends the running stage (printing its wall time) and starts the next.
+stage() {
+    [ -n "$stage_name" ] && echo "== $stage_name: $((SECONDS - stage_started)) s"
+    stage_name=$1
+    stage_started=$SECONDS
+    [ -n "$stage_name" ] && echo "== $stage_name"
+    return 0
+}
+
+stage "install missing packages"
+if [ "$mode" = quick ]; then
+    install_missing "${RUN_PACKAGES[@]}"
+else
+    install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+fi
+
+stage "build (warnings are errors)"
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOSTERAK_WERROR=ON
-echo "== tests"
+
+if [ "$mode" = quick ]; then
+    stage "unit, fake-server and window tests"
+    (cd build && ctest --output-on-failure -j2 -LE 'integration|e2e')
+    stage ""
+    echo "== quick tests passed in $((SECONDS - started)) s"
+    exit 0
+fi
+
+stage "tests"
 (cd build && ctest --output-on-failure -j2)
 
-echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
+# The windows and the real servers are covered above; under the sanitizers run what drives the library
+# directly, where a memory fault would show first.
+stage "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DPOSTERAK_WERROR=ON -DPOSTERAK_SANITIZE=ON \
-    -DPOSTERAK_BENCH=OFF
-echo "== tests under the sanitizers"
+    -DPOSTERAK_GUI=OFF -DPOSTERAK_BENCH=OFF
+stage "tests under the sanitizers"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j2 -LE 'e2e')
+    ctest --output-on-failure -j2 -LE 'integration|e2e')
 
-if [ -x tests/fuzz/run.sh ]; then
-    echo "== fuzzers"
-    tests/fuzz/run.sh
-fi
-if [ -x tests/support/windows-check.sh ]; then
-    echo "== Windows sources compile with mingw-w64"
-    tests/support/windows-check.sh
-fi
-echo "== all tests passed"
+stage "fuzzers"
+tests/fuzz/run.sh
+stage "Windows sources compile with mingw-w64"
+tests/support/windows-check.sh
+stage ""
+echo "== all tests passed in $((SECONDS - started)) s"
