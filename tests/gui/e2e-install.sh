@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installed tree: `cmake --install` of a build into a scratch prefix must give the desktop what it needs
-# (programs, desktop entry, metainfo, themed icons) and put the state icons where
+# (programs, desktop entry, metainfo, themed icons, manual pages, bash completion) and put the state icons where
 # the program looks for them, in share/posterak beside its own bin folder.
 #   e2e-install.sh BUILD-DIR VERSION
 set -euo pipefail
@@ -70,6 +70,33 @@ if [ -s "$metainfo" ]; then
     newest=$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
     [ "$newest" = "$version" ] || fail "the metainfo's newest release is $newest, the program is $version"
 fi
+
+# --- Manual pages: compressed as Debian wants them, rendered without a warning, the version on their footer.
+for page in posterak posterak-cli; do
+    file=share/man/man1/$page.1.gz
+    expect_file "$file"
+    [ -s "$prefix/$file" ] || continue
+    gzip -t "$prefix/$file" || fail "$file is not gzip"
+    # As lintian renders them: groff's warnings on standard error.
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$prefix/$file" \
+        2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$file: $warnings"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$prefix/$file" 2>/dev/null | grep -q "Posterak $version" ||
+        fail "$file does not name version $version"
+done
+
+# Every command of posterak-cli --help has its entry in the manual page, and every long option is there.
+help=$("$prefix/bin/posterak-cli" --help)
+page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$prefix/share/man/man1/posterak-cli.1.gz" 2>/dev/null | col -b)
+while read -r command; do
+    grep -qE "^ {7}$command( |\$)" <<<"$page" || fail "the manual page of posterak-cli lacks the command '$command'"
+done < <(sed -n 's/^  \([a-z][a-z ]*[a-z]\)\( .*\)\{0,1\}$/\1/p' <<<"$help")
+while read -r option; do
+    grep -qF -- "$option" <<<"$page" || fail "the manual page of posterak-cli lacks the option $option"
+done < <(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
+
+expect_file share/bash-completion/completions/posterak-cli
+bash -n "$prefix/share/bash-completion/completions/posterak-cli" || fail "the bash completion does not parse"
 
 [ "$failures" -eq 0 ] && echo "== installed tree complete"
 exit $((failures > 0))
