@@ -98,5 +98,13 @@ done < <(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
 expect_file share/bash-completion/completions/posterak-cli
 bash -n "$prefix/share/bash-completion/completions/posterak-cli" || fail "the bash completion does not parse"
 
+# --- The package's own documents.
+expect_file share/doc/posterak/copyright
+expect_file share/doc/posterak/changelog.gz
+if [ -s "$prefix/share/doc/posterak/changelog.gz" ]; then
+    first=$(gzip -dc "$prefix/share/doc/posterak/changelog.gz" | head -n1)
+    [[ $first == "posterak ($version) "* ]] || fail "the changelog's newest entry is not $version: $first"
+fi
+
 [ "$failures" -eq 0 ] && echo "== installed tree complete"
 exit $((failures > 0))
