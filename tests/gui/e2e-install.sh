@@ -46,8 +46,10 @@ entry=${entries[0]}
 id=$(basename "$entry" .desktop)
 if [ -s "$entry" ]; then
     desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
-    # The desktop starts Exec from PATH and finds Icon in the icon theme: both must name what was installed.
-    for line in "Type=Application" "Name=POP3 Posterak" "Exec=posterak" "Icon=posterak" "Categories=Network;Email;"; do
+    # The desktop starts Exec from PATH and finds Icon in the icon theme: both must name what was installed. On
+    # X11 it ties the program's windows to the entry by their class, which Qt takes from the program's name.
+    for line in "Type=Application" "Name=POP3 Posterak" "Exec=posterak" "Icon=posterak" "Categories=Network;Email;" \
+        "StartupWMClass=posterak"; do
         grep -qx "$line" "$entry" || fail "$entry lacks $line"
     done
     # English for every desktop, Czech for a Czech one.
