@@ -5,9 +5,11 @@
 RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libgmime-3.0-dev
     qt6-translations-l10n xdg-utils dbus)
 
-# Tests only: the private Dovecot, the desktop rig, the fuzzers (clang) and the Windows cross check.
+# Tests only: the private Dovecot, the desktop rig, the fuzzers (clang), the Windows cross check, and the
+# checks of the installed files and the Debian package (validators, manual pages, cpack's dpkg-shlibdeps, lintian).
 TEST_PACKAGES=(dovecot-core dovecot-pop3d openssl xvfb xauth trayer dunst dbus-x11 libnotify-bin xdotool
-    imagemagick x11-utils fonts-dejavu-core jq libx11-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 file)
+    imagemagick x11-utils fonts-dejavu-core jq libx11-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 file
+    desktop-file-utils appstream man-db bsdextrautils dpkg-dev lintian)
 
 # install_missing PACKAGE... : apt-get only when something is missing, so a second run starts at once.
 install_missing() {

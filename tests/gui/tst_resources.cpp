@@ -1,12 +1,15 @@
 // The pictures built into the program and the icon files shipped for the data folder: every one must load
 // in the sizes the windows and the tray ask for, with a transparent background (a render that lost its alpha
-// would show as a white square in a dark tray).
+// would show as a white square in a dark tray). And the desktop files, named as the program names itself.
 #include "Resources.h"
+#include "base/settings/ProjectInfo.h"
 
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +24,7 @@ private Q_SLOTS:
     void unknownPictureIsNull();
     void iconFiles_data();
     void iconFiles();
+    void desktopFilesNamedAsTheProgramNamesItself();
 };
 
 static bool hasTransparentCorner(const QImage& image)
@@ -93,6 +97,33 @@ void TestResources::iconFiles()
         sizes.append(image.size());
     }
     QCOMPARE(sizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+}
+
+// The program gives its desktop file name to the desktop and to its notifications; the desktop finds the entry
+// and the software centre the metainfo by that name, so a rename on one side only would cut them apart.
+void TestResources::desktopFilesNamedAsTheProgramNamesItself()
+{
+    const QString resources = QStringLiteral(TESTS_SOURCE_DIR "/../resources/");
+    QVERIFY(QFile::exists(resources + DESKTOP_ID + u".desktop"_s));
+
+    QFile metainfo(resources + DESKTOP_ID + u".metainfo.xml"_s);
+    QVERIFY2(metainfo.open(QIODevice::ReadOnly), qPrintable(metainfo.errorString()));
+    QXmlStreamReader xml(&metainfo);
+    QString id;
+    QString launchable;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == "id"_L1) {
+            id = xml.readElementText();
+        } else if (xml.name() == "launchable"_L1) {
+            launchable = xml.readElementText();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(id, QString(DESKTOP_ID));
+    QCOMPARE(launchable, DESKTOP_ID + u".desktop"_s);
 }
 
 } // namespace posterak

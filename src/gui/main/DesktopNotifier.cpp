@@ -1,5 +1,7 @@
 #include "gui/main/DesktopNotifier.h"
 
+#include "base/settings/ProjectInfo.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -114,7 +116,7 @@ void DesktopNotifier::send(const Request& request)
     if (!request.image.isNull()) {
         hints.insert(u"image-data"_s, QVariant::fromValue(NotificationImageData{request.image}));
     }
-    hints.insert(u"desktop-entry"_s, u"posterak"_s);
+    hints.insert(u"desktop-entry"_s, QString(DESKTOP_ID));
     message << u"POP3 Posterak"_s << m_lastId << u"posterak"_s << request.title << escapeBody(request.text)
             << QStringList() << hints << expireTimeout(request.timeoutMs);
 

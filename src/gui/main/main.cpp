@@ -1,3 +1,4 @@
+#include "base/settings/ProjectInfo.h"
 #include "gui/common/MessageBox.h"
 #include "gui/main/Posterak.h"
 #include "gui/main/QtTranslation.h"
@@ -11,7 +12,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     application.setApplicationName(u"posterak"_s);
-    application.setDesktopFileName(u"posterak"_s);
+    application.setDesktopFileName(posterak::DESKTOP_ID);
     // The program lives in the tray: closing its last window must not end it.
     application.setQuitOnLastWindowClosed(false);
     posterak::QtTranslation::install(application);
