@@ -68,7 +68,7 @@ public:
 
     bool prepare(Operation operation);
     void begin(const Credentials& credentials);
-    // What the operation can ask before it knows the mailbox: it goes out with the login when the server pipelines.
+    // What the operation can ask before it knows the mailbox: it goes out in one write once the login is answered.
     QList<Pop3Command> openingCommands() const;
     void teardown();
     void pump();

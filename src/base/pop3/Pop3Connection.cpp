@@ -206,7 +206,7 @@ void Pop3Connection::handleReply(const Pop3Reply& reply)
         }
         setStep(Step::Ready);
         m_loggedIn = true;
-        if (!m_loginPipelined && !releaseHeld()) {
+        if (!releaseHeld()) {
             return;
         }
         Q_EMIT loggedIn();
@@ -274,9 +274,6 @@ void Pop3Connection::authenticate(bool capaAnswered)
     if (capaAnswered) {
         setStep(m_apop ? Step::Password : Step::User);
     }
-    if (m_loginPipelined) {
-        releaseHeld();
-    }
 }
 
 bool Pop3Connection::releaseHeld()
@@ -296,7 +293,7 @@ bool Pop3Connection::send(const Pop3Command& command)
     if (m_step == Step::Closed) {
         return false;
     }
-    if (m_step != Step::Ready && !m_loginPipelined) {
+    if (m_step != Step::Ready) {
         m_held.push_back(command);
         return true;
     }

@@ -21,10 +21,12 @@ namespace posterak::pop3 {
 // deadline. It ends by failed() or by the caller's close(); after close() it emits nothing more.
 //
 // Round trips are what a session costs on a slow link, so the caller may send its first commands right after
-// open(): they are held until the login, and when the server offers PIPELINING they go out in the same write
-// as USER and PASS. With a CapabilityCache, a server seen before is not waited for: the greeting is followed
-// at once by STLS (when that server's plain side offered it) or by CAPA, the login and the held commands
-// together (when the inside of TLS, or a pop3:// server, offered PIPELINING). What decides STLS is only ever
+// open(): they are held until the login's +OK and then go out together (never in the same write as the
+// login: a server may pass the connection to its mailbox program after the login and lose what it read
+// ahead). When the server offers PIPELINING, USER and PASS share a write. With a CapabilityCache, a server
+// seen before is not waited for: the greeting is followed at once by STLS (when that server's plain side
+// offered it) or by CAPA and the login together (when the inside of TLS, or a pop3:// server, offered
+// PIPELINING). What decides STLS is only ever
 // a CAPA answered on that side; a plain side without STLS is always asked afresh, so a server that has just
 // started offering STLS gets it. A connection that fails before it is logged in removes its server from the
 // cache.
@@ -44,7 +46,7 @@ public:
     // Null (the default) asks every server CAPA and waits for it. Set before open().
     void setCapabilityCache(std::shared_ptr<CapabilityCache> cache);
     void open(const ServerAddress& address, const Credentials& credentials);
-    // Queues a command, written once the reply being handled is done (before the login: with the login);
+    // Queues a command, written once the reply being handled is done (before the login: once it is answered +OK);
     // false (and the connection fails) when the protocol refuses it.
     bool send(const Pop3Command& command);
     bool wantsCommands() const;
@@ -104,7 +106,7 @@ private:
     std::deque<Pop3Command> m_held;
     bool m_loginSent = false;
     bool m_apop = false;
-    bool m_loginPipelined = false; // PASS or APOP, and the held commands, went out without waiting
+    bool m_loginPipelined = false; // PASS went out with USER, without waiting for USER's reply
     bool m_loggedIn = false;
     QString m_tlsErrors;
     QTimer m_idleTimer;

@@ -314,7 +314,6 @@ void Pop3Protocol::completeReply()
         break;
     case Kind::Pass:
     case Kind::Apop:
-        m_loginPending = false;
         if (reply.ok) {
             setState(State::Transaction);
         }
@@ -381,11 +380,9 @@ Pop3Protocol::Misuse Pop3Protocol::checkSend(const Pop3Command& command) const
     case Kind::Top:
     case Kind::Dele:
     case Kind::Rset:
-        if (m_state == State::Transaction) {
-            return Misuse::None;
-        }
-        return m_state == State::Authorization && m_loginPending && m_capabilities.pipelining ? Misuse::None
-                                                                                              : Misuse::WrongState;
+        // Never queued behind PASS or APOP, not even with PIPELINING: some servers (Courier) hand the
+        // connection to another program once the login succeeds, and what was read ahead of that is lost.
+        return m_state == State::Transaction ? Misuse::None : Misuse::WrongState;
     default:
         return Misuse::None;
     }
@@ -401,7 +398,6 @@ Pop3Protocol::Misuse Pop3Protocol::send(const Pop3Command& command)
     m_queuedBytes += encode(command).size();
     m_quitQueued = m_quitQueued || command.kind == Kind::Quit;
     m_stlsPending = m_stlsPending || command.kind == Kind::Stls;
-    m_loginPending = m_loginPending || isSecret(command.kind);
     return Misuse::None;
 }
 

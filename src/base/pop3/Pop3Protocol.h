@@ -63,11 +63,10 @@ struct Pop3Capabilities
 // bounded by bytes once the server listed PIPELINING). It does not decide which commands to send: that is
 // the session's job.
 //
-// With PIPELINING (RFC 2449 section 6.6) the login may go out together with the commands that follow it:
-// once PASS or APOP is queued, transaction commands are accepted ahead of its reply. Replies stay matched
-// to commands in order, so a refused login shows as the -ERR to PASS, followed by the server's -ERR to
-// each command sent after it. STLS is never pipelined: it goes alone, and nothing is sent until the
-// caller's handshake.
+// With PIPELINING (RFC 2449 section 6.6) CAPA, USER and PASS may share a write, but a command of the
+// TRANSACTION state is accepted only once the login's +OK has arrived: a server may hand the connection to
+// its mailbox program after the login and lose whatever it had read ahead. STLS is never pipelined: it
+// goes alone, and nothing is sent until the caller's handshake.
 //
 // Two kinds of fault are kept apart: send() returns a Misuse when the caller asks for something the protocol
 // does not allow (and changes nothing); a server that breaks the protocol moves the engine to State::Broken
@@ -163,7 +162,6 @@ private:
     bool m_tls = false;
     bool m_quitQueued = false;
     bool m_stlsPending = false;
-    bool m_loginPending = false; // PASS or APOP queued or unanswered
     QString m_peerError;
     Pop3Capabilities m_capabilities;
     QByteArray m_apopTimestamp;

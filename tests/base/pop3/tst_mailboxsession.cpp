@@ -580,33 +580,32 @@ void TestMailboxSession::capabilityCache_data()
     QTest::addColumn<ErrorCode>("code");
     QTest::addColumn<bool>("pipelining"); // what the cache holds afterwards; false also when it holds nothing
 
+    // The login goes out in one write, and the mailbox's commands in the next, once PASS is answered.
     const Script firstContact = [](FakePop3Server& s) {
         s.send("+OK ready\r\n").expect("CAPA").send(CAPA_PIPELINING);
-        s.expect("USER joe").expect("PASS " + PASSWORD.toUtf8()).expect("STAT").expect("QUIT");
-        s.send("+OK\r\n+OK\r\n+OK 1 10\r\n+OK\r\n");
+        s.expect("USER joe").expect("PASS " + PASSWORD.toUtf8()).send("+OK\r\n+OK\r\n");
+        s.expect("STAT").expect("QUIT").send("+OK 1 10\r\n+OK\r\n");
     };
-    // The server answers nothing until it has the whole batch: a client that waited for CAPA never finishes.
+    // The server answers nothing until it has the whole login: a client that waited for CAPA never finishes.
     const auto batch = [](FakePop3Server& s) -> FakePop3Server& {
-        return s.send("+OK ready\r\n")
-            .expect("CAPA")
-            .expect("USER joe")
-            .expect("PASS " + PASSWORD.toUtf8())
-            .expect("STAT")
-            .expect("QUIT");
+        return s.send("+OK ready\r\n").expect("CAPA").expect("USER joe").expect("PASS " + PASSWORD.toUtf8());
     };
 
     QTest::newRow("first session asks CAPA, the second does not wait for it")
-        << firstContact << QByteArray()
-        << Script([=](FakePop3Server& s) { batch(s).send(CAPA_PIPELINING + "+OK\r\n+OK\r\n+OK 4 40\r\n+OK\r\n"); }) << 4
-        << ErrorCode::Protocol << true;
-    QTest::newRow("server no longer pipelines: replies stay matched, the cache learns it")
-        << firstContact << QByteArray()
-        << Script([=](FakePop3Server& s) { batch(s).send(CAPA + "+OK\r\n+OK\r\n+OK 2 20\r\n+OK\r\n"); }) << 2
-        << ErrorCode::Protocol << false;
-    QTest::newRow("failed login in a batch is a login error, and the server is forgotten")
         << firstContact << QByteArray() << Script([=](FakePop3Server& s) {
-               batch(s).send(CAPA_PIPELINING + "+OK\r\n-ERR [AUTH] bad password\r\n-ERR not logged in\r\n+OK\r\n");
+               batch(s).send(CAPA_PIPELINING + "+OK\r\n+OK\r\n").expect("STAT").expect("QUIT");
+               s.send("+OK 4 40\r\n+OK\r\n");
            })
+        << 4 << ErrorCode::Protocol << true;
+    QTest::newRow("server no longer pipelines: replies stay matched, the cache learns it")
+        << firstContact << QByteArray() << Script([=](FakePop3Server& s) {
+               batch(s).send(CAPA + "+OK\r\n+OK\r\n").expect("STAT").send("+OK 2 20\r\n");
+               s.expect("QUIT").send("+OK\r\n");
+           })
+        << 2 << ErrorCode::Protocol << false;
+    QTest::newRow("failed login in a batch is a login error, and the server is forgotten")
+        << firstContact << QByteArray()
+        << Script([=](FakePop3Server& s) { batch(s).send(CAPA_PIPELINING + "+OK\r\n-ERR [AUTH] bad password\r\n"); })
         << -1 << ErrorCode::Login << false;
     QTest::newRow("server no longer answers pipelined commands: timeout, and the server is forgotten")
         << firstContact << QByteArray()

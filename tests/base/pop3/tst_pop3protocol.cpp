@@ -259,7 +259,8 @@ void TestPop3Protocol::transcripts_data()
         << Transcript{server("+OK ready\r\n"), cmd(Kind::Stls), client("STLS\r\n"), server("+OK go ahead\r\n")}
         << QList<QByteArray>{"GREETING ok ready", "STLS ok go ahead"} << State::StartTls;
 
-    // RFC 2449 section 6.6: with PIPELINING the login and the commands after it go in one write.
+    // RFC 2449 section 6.6: with PIPELINING USER and PASS go in one write, and the commands after the
+    // login in the next, once PASS is answered.
     const QByteArray pipeliningCapa = "+OK\r\nUSER\r\nPIPELINING\r\n.\r\n";
     QTest::newRow("pipelined login after CAPA") << Transcript{server("+OK ready\r\n"),
                                                               cmd(Kind::Capa),
@@ -267,10 +268,12 @@ void TestPop3Protocol::transcripts_data()
                                                               server(pipeliningCapa),
                                                               cmd(Kind::User, "joe"),
                                                               cmd(Kind::Pass, "secret"),
+                                                              client("USER joe\r\nPASS secret\r\n"),
+                                                              server("+OK\r\n+OK in\r\n"),
                                                               cmd(Kind::Stat),
                                                               cmd(Kind::Quit),
-                                                              client("USER joe\r\nPASS secret\r\nSTAT\r\nQUIT\r\n"),
-                                                              server("+OK\r\n+OK in\r\n+OK 2 320\r\n+OK bye\r\n")}
+                                                              client("STAT\r\nQUIT\r\n"),
+                                                              server("+OK 2 320\r\n+OK bye\r\n")}
                                                 << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER|PIPELINING}",
                                                                      "USER ok ",          "PASS ok in",
                                                                      "STAT ok 2 320",     "QUIT ok bye"}
@@ -281,9 +284,11 @@ void TestPop3Protocol::transcripts_data()
                       cmd(Kind::Capa),
                       cmd(Kind::User, "joe"),
                       cmd(Kind::Pass, "secret"),
+                      client("CAPA\r\nUSER joe\r\nPASS secret\r\n"),
+                      server(pipeliningCapa + "+OK\r\n+OK in\r\n"),
                       cmd(Kind::Stat),
-                      client("CAPA\r\nUSER joe\r\nPASS secret\r\nSTAT\r\n"),
-                      server(pipeliningCapa + "+OK\r\n+OK in\r\n+OK 1 10\r\n")}
+                      client("STAT\r\n"),
+                      server("+OK 1 10\r\n")}
         << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER|PIPELINING}", "USER ok ", "PASS ok in",
                              "STAT ok 1 10"}
         << State::Transaction;
@@ -295,9 +300,11 @@ void TestPop3Protocol::transcripts_data()
                       cmd(Kind::Capa),
                       cmd(Kind::User, "joe"),
                       cmd(Kind::Pass, "secret"),
+                      client("CAPA\r\nUSER joe\r\nPASS secret\r\n"),
+                      server("+OK\r\nUSER\r\n.\r\n+OK\r\n+OK in\r\n"),
                       cmd(Kind::Stat),
-                      client("CAPA\r\nUSER joe\r\nPASS secret\r\nSTAT\r\n"),
-                      server("+OK\r\nUSER\r\n.\r\n+OK\r\n+OK in\r\n+OK 1 10\r\n"),
+                      client("STAT\r\n"),
+                      server("+OK 1 10\r\n"),
                       cmd(Kind::Uidl),
                       cmd(Kind::List),
                       client("UIDL\r\n"),
@@ -306,7 +313,7 @@ void TestPop3Protocol::transcripts_data()
         << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER}", "USER ok ",
                              "PASS ok in",        "STAT ok 1 10",    "UIDL ok  {1 a}"}
         << State::Transaction;
-    // A refused login is the -ERR to PASS; the commands behind it get their own -ERR, never its place.
+    // A refused login is the -ERR to PASS; QUIT still ends the conversation.
     QTest::newRow("failed login in a pipelined batch")
         << Transcript{server("+OK ready\r\n"),
                       cmd(Kind::Capa),
@@ -314,25 +321,24 @@ void TestPop3Protocol::transcripts_data()
                       server(pipeliningCapa),
                       cmd(Kind::User, "joe"),
                       cmd(Kind::Pass, "wrong"),
-                      cmd(Kind::Stat),
+                      client("USER joe\r\nPASS wrong\r\n"),
+                      server("+OK\r\n-ERR [AUTH] bad password\r\n"),
                       cmd(Kind::Quit),
-                      client("USER joe\r\nPASS wrong\r\nSTAT\r\nQUIT\r\n"),
-                      server("+OK\r\n-ERR [AUTH] bad password\r\n-ERR not logged in\r\n+OK bye\r\n")}
-        << QList<QByteArray>{"GREETING ok ready",
-                             "CAPA ok  {USER|PIPELINING}",
-                             "USER ok ",
-                             "PASS err [AUTH] [AUTH] bad password",
-                             "STAT err not logged in",
-                             "QUIT ok bye"}
+                      client("QUIT\r\n"),
+                      server("+OK bye\r\n")}
+        << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER|PIPELINING}", "USER ok ",
+                             "PASS err [AUTH] [AUTH] bad password", "QUIT ok bye"}
         << State::Closed;
-    QTest::newRow("APOP pipelined with STAT")
+    QTest::newRow("APOP pipelined with CAPA, STAT after its reply")
         << Transcript{server("+OK ready <1.2@host>\r\n"),
                       rememberPipelining(),
                       cmd(Kind::Capa),
                       cmd(Kind::Apop, "joe 0123456789abcdef0123456789abcdef"),
+                      client("CAPA\r\nAPOP joe 0123456789abcdef0123456789abcdef\r\n"),
+                      server(pipeliningCapa + "+OK\r\n"),
                       cmd(Kind::Stat),
-                      client("CAPA\r\nAPOP joe 0123456789abcdef0123456789abcdef\r\nSTAT\r\n"),
-                      server(pipeliningCapa + "+OK\r\n+OK 0 0\r\n")}
+                      client("STAT\r\n"),
+                      server("+OK 0 0\r\n")}
         << QList<QByteArray>{"GREETING ok ready <1.2@host>", "CAPA ok  {USER|PIPELINING}", "APOP ok ", "STAT ok 0 0"}
         << State::Transaction;
 
@@ -454,6 +460,14 @@ void TestPop3Protocol::misuse_data()
     QTest::newRow("STAT behind USER alone, with PIPELINING")
         << Transcript{server("+OK ready\r\n"), rememberPipelining(), cmd(Kind::User, "joe")} << false
         << Pop3Command{Kind::Stat, {}} << Misuse::WrongState;
+    // Some servers hand the connection to another program once PASS succeeds and lose what they read ahead.
+    QTest::newRow("STAT behind PASS, with PIPELINING")
+        << Transcript{server("+OK ready\r\n"), rememberPipelining(), cmd(Kind::User, "joe"), cmd(Kind::Pass, "pw")}
+        << false << Pop3Command{Kind::Stat, {}} << Misuse::WrongState;
+    QTest::newRow("DELE behind APOP, with PIPELINING")
+        << Transcript{server("+OK ready <1.2@host>\r\n"), rememberPipelining(),
+                      cmd(Kind::Apop, "joe 0123456789abcdef0123456789abcdef")}
+        << false << Pop3Command{Kind::Dele, "1"} << Misuse::WrongState;
     QTest::newRow("DELE before login") << greeted << false << Pop3Command{Kind::Dele, "1"} << Misuse::WrongState;
     QTest::newRow("USER with CR LF inside")
         << greeted << false << Pop3Command{Kind::User, "joe\r\nDELE 1"} << Misuse::BadArgument;
@@ -492,6 +506,8 @@ void TestPop3Protocol::misuse()
             QCOMPARE(protocol.send(step.command), Misuse::None);
         } else if (step.type == Step::Type::Server) {
             protocol.feed(step.bytes);
+        } else if (step.type == Step::Type::RememberPipelining) {
+            QCOMPARE(protocol.assumeCapabilities(rememberedPipelining()), Misuse::None);
         } else {
             QCOMPARE(protocol.takeOutgoing(), step.bytes);
         }
