@@ -75,7 +75,7 @@ void checkReplies(Pop3Protocol& protocol)
         }
     }
     if (protocol.state() == Pop3Protocol::State::Broken) {
-        require(!protocol.peerError().isEmpty(), "broken without a reason");
+        require(protocol.peerFault() != posterak::pop3::Fault::None, "broken without a reason");
     }
 }
 

@@ -189,6 +189,8 @@ private Q_SLOTS:
     void transcripts();
     void boundedBuffers_data();
     void boundedBuffers();
+    void poisonHeader_data();
+    void poisonHeader();
     void misuse_data();
     void misuse();
     void pipeliningWindow_data();
@@ -388,14 +390,18 @@ void TestPop3Protocol::boundedBuffers_data()
     QTest::newRow("greeting over the cap, with line end") << Transcript{} << "+OK" + longLine + "\r\n" << State::Broken;
     QTest::newRow("10 MB without a line end") << Transcript{} << QByteArray(10 * 1024 * 1024, 'y') << State::Broken;
 
+    // A header past its cap is one poison message, not a broken server (poisonHeader covers the reply).
     const Transcript top = loggedIn() + Transcript{cmd(Kind::Top, "1 0"), client("TOP 1 0\r\n")};
     QByteArray bigHeader = "+OK\r\n";
     while (bigHeader.size() <= Pop3Protocol::MAX_HEADER_REPLY) {
         bigHeader += "X-Filler: " + QByteArray(60, 'f') + "\r\n";
     }
-    QTest::newRow("header over the cap in many lines") << top << bigHeader + ".\r\n" << State::Broken;
+    QTest::newRow("header over the cap in many lines") << top << bigHeader + ".\r\n" << State::Transaction;
     QTest::newRow("header of one endless line")
-        << top << "+OK\r\n" + QByteArray(Pop3Protocol::MAX_HEADER_REPLY + 10, 'h') << State::Broken;
+        << top << "+OK\r\n" + QByteArray(Pop3Protocol::MAX_HEADER_REPLY + 10, 'h') << State::Transaction;
+    QTest::newRow("CAPA over its cap") << Transcript{server("+OK ready\r\n"), cmd(Kind::Capa), client("CAPA\r\n")}
+                                       << "+OK\r\n" + QByteArray(Pop3Protocol::MAX_CAPA_REPLY + 10, 'c')
+                                       << State::Broken;
     QTest::newRow("header within the cap")
         << top << "+OK\r\n" + QByteArray(Pop3Protocol::MAX_HEADER_REPLY / 2, 'h') + "\r\n.\r\n"
         << State::Transaction;
@@ -437,10 +443,80 @@ void TestPop3Protocol::boundedBuffers()
     }
     for (qsizetype at = 0; at < flood.size() && protocol.state() != State::Broken; at += 1024) {
         protocol.feed(QByteArrayView(flood).sliced(at, std::min<qsizetype>(1024, flood.size() - at)));
+        QVERIFY(protocol.bufferedBytes() <= Pop3Protocol::MAX_HEADER_REPLY + 2048);
     }
     QCOMPARE(protocol.state(), state);
     if (state == State::Broken) {
-        QVERIFY(!protocol.peerError().isEmpty());
+        QVERIFY(protocol.peerFault() != Fault::None);
+    }
+}
+
+// A message whose header is megabytes long (a 1 MB Subject) is read up to the cap and the rest of its
+// reply dropped, with bounded memory; the replies after it are read as usual.
+void TestPop3Protocol::poisonHeader_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("firstLine"); // the first line kept, up to 20 bytes of it
+
+    const QByteArray megabyte(1024 * 1024, 's');
+    QTest::newRow("1 MB Subject") << "+OK\r\nFrom: a@b.cz\r\nSubject: " + megabyte + "\r\n\r\n.\r\n"
+                                  << QByteArray("From: a@b.cz");
+    QTest::newRow("a line of dots and a stuffed terminator after the cut")
+        << "+OK\r\n." + megabyte + "\r\n..\r\n.x\r\n\r\n.\r\n"
+        << QByteArray(20, 's');
+    QByteArray manyLines = "+OK\r\n";
+    for (int i = 0; manyLines.size() < 3 * Pop3Protocol::MAX_HEADER_REPLY; ++i) {
+        manyLines += "Received: " + QByteArray::number(i) + " " + QByteArray(100, 'r') + "\r\n";
+    }
+    QTest::newRow("thousands of lines") << manyLines + "\r\n.\r\n" << QByteArray("Received: 0 rrrrrrrr");
+}
+
+void TestPop3Protocol::poisonHeader()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, firstLine);
+
+    for (const qsizetype piece : {qsizetype(1), qsizetype(1000), reply.size()}) {
+        Pop3Protocol protocol;
+        for (const Step& step : loggedIn()) {
+            if (step.type == Step::Type::Send) {
+                QCOMPARE(protocol.send(step.command), Misuse::None);
+            } else if (step.type == Step::Type::Server) {
+                protocol.feed(step.bytes);
+            } else {
+                protocol.takeOutgoing();
+            }
+        }
+        while (protocol.nextReply()) {
+        }
+        QCOMPARE(protocol.send({Kind::Top, "1 0"}), Misuse::None);
+        QCOMPARE(protocol.send({Kind::Noop, {}}), Misuse::None);
+        QCOMPARE(protocol.takeOutgoing(), QByteArray("TOP 1 0\r\n"));
+        qsizetype mostBuffered = 0;
+        for (qsizetype at = 0; at < reply.size(); at += piece) {
+            protocol.feed(QByteArrayView(reply).sliced(at, std::min(piece, reply.size() - at)));
+            mostBuffered = std::max(mostBuffered, protocol.bufferedBytes());
+        }
+        QCOMPARE(protocol.takeOutgoing(), QByteArray("NOOP\r\n"));
+        protocol.feed("+OK still here\r\n");
+        QVERIFY(mostBuffered <= Pop3Protocol::MAX_HEADER_REPLY + piece);
+        const std::optional<Pop3Reply> header = protocol.nextReply();
+        QVERIFY(header);
+        QCOMPARE(header->command.kind, Kind::Top);
+        QVERIFY(header->ok);
+        QVERIFY(header->truncated);
+        QVERIFY(!header->lines.isEmpty());
+        QCOMPARE(header->lines.first().left(20), firstLine);
+        qsizetype kept = 0;
+        for (const QByteArray& line : header->lines) {
+            kept += line.size() + 2;
+        }
+        QVERIFY(kept <= Pop3Protocol::MAX_HEADER_REPLY + 2);
+        const std::optional<Pop3Reply> noop = protocol.nextReply();
+        QVERIFY(noop);
+        QCOMPARE(noop->command.kind, Kind::Noop);
+        QCOMPARE(noop->text, QByteArray("still here"));
+        QCOMPARE(protocol.state(), State::Transaction);
     }
 }
 
