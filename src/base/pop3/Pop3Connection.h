@@ -31,6 +31,10 @@ namespace posterak::pop3 {
 // notify, then FIN); each wait is bounded by the time-out, and the connection then deletes itself. close()
 // drops the connection at once. After either it emits nothing more. The caller must never delete it while
 // one of its signals is being delivered: use finish() or deleteLater().
+//
+// Certificates are checked against the system's authorities (and SessionOptions::caFile) and the host name;
+// a per-server pin would be one more check where a handshake completes (onEncrypted()), before the login
+// goes on.
 class Pop3Connection : public QObject
 {
     Q_OBJECT

@@ -59,6 +59,13 @@ QByteArray header(const QByteArray& from, const QByteArray& subject)
     return "+OK\r\nFrom: " + from + "\r\nSubject: " + subject + "\r\nDate: Mon, 1 Jan 2024 10:00:00 +0100\r\n\r\n.\r\n";
 }
 
+std::optional<Result<QList<MessageSummary>>> listOnce(const FakePop3Server& server)
+{
+    MailboxSession session;
+    session.setOptions(fastOptions());
+    return waitForResult(session, &MailboxSession::listFinished, [&] { session.list(credentials(server)); });
+}
+
 void noSecretIn(const Error& error)
 {
     QVERIFY2(!error.text.contains(PASSWORD) && !error.serverText.contains(PASSWORD), qPrintable(error.text));
@@ -279,10 +286,7 @@ void TestMailboxSession::list()
         .expect("QUIT")
         .send("+OK\r\n");
     QVERIFY(server.listen());
-    MailboxSession session;
-    session.setOptions(fastOptions());
-    const auto result =
-        waitForResult(session, &MailboxSession::listFinished, [&] { session.list(credentials(server)); });
+    const auto result = listOnce(server);
     QVERIFY(result);
     QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
     QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
@@ -917,10 +921,7 @@ void TestMailboxSession::poisonMessages()
         .expect("QUIT")
         .send("+OK\r\n");
     QVERIFY(server.listen());
-    MailboxSession session;
-    session.setOptions(fastOptions());
-    const auto result =
-        waitForResult(session, &MailboxSession::listFinished, [&] { session.list(credentials(server)); });
+    const auto result = listOnce(server);
     QVERIFY(result);
     QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
     QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
