@@ -32,9 +32,17 @@ ReferenceClient::Outcome ReferenceClient::run(quint16 port, const QString& caFil
     socket.setSslConfiguration(configuration);
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
+    // The login goes in one write, everything after it in the next, once the login is answered: some servers
+    // hand the connection to their mailbox program after the login and lose what they had read ahead.
+    QByteArray login;
     QByteArray batch;
-    for (const QByteArray& command : commands) {
-        batch += command + "\r\n";
+    qsizetype loginReply = -1; // the reply (counted from 0, the greeting -1) that ends the login
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const bool beforeTransaction = loginReply < 0;
+        (beforeTransaction ? login : batch) += commands[i] + "\r\n";
+        if (beforeTransaction && (commands[i].startsWith("PASS ") || commands[i].startsWith("APOP "))) {
+            loginReply = i;
+        }
     }
     // Replies still to read: the greeting, then one per command.
     qsizetype reply = -1;
@@ -77,6 +85,9 @@ ReferenceClient::Outcome ReferenceClient::run(quint16 port, const QString& caFil
             }
             // RFC 1939 section 4: the session starts with the greeting; no client may speak before it.
             if (reply == 0) {
+                socket.write(login);
+            }
+            if (reply == loginReply + 1) {
                 socket.write(batch);
             }
         }

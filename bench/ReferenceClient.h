@@ -9,8 +9,10 @@
 namespace posterak::bench {
 
 // The fastest a correct POP3 client can be on a given link: it opens TLS, waits for the greeting (RFC 1939:
-// the session starts with it) and then sends every command of the task at once, without waiting for any
-// reply, then reads the replies. The time it takes is the limit the engine is measured against.
+// the session starts with it), sends the login (USER and PASS at once), waits for its reply (a server may
+// lose what arrives behind the login) and then sends every other command of the task at once, without
+// waiting for any reply, then reads the replies. The time it takes is the limit the engine is measured
+// against.
 class ReferenceClient
 {
 public:

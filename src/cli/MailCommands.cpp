@@ -3,6 +3,8 @@
 #include "base/accounts/AccountFile.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
+#include "base/pop3/SessionError.h"
+#include "base/pop3/TlsMemory.h"
 #include "base/settings/ConfigFile.h"
 #include "base/settings/DataDir.h"
 #include "base/summary/SessionErrorText.h"
@@ -37,7 +39,7 @@ struct Request
     QList<Account> accounts;
     SessionOptions session;
     bool json = false;
-    QList<int> numbers;
+    QList<MessageRef> messages; // delete and header: numbers, each with the unique id to check or none
 };
 
 Credentials credentialsOf(const Account& account)
@@ -54,6 +56,26 @@ QString shownName(const Account& account)
 QString errorLine(const QString& name, const Error& error)
 {
     return u"%1\terror\t%2"_s.arg(name, sessionErrorText(error));
+}
+
+// Standard output stays one line per result; the note goes to standard error.
+template <typename T> void notePlainLogin(const QString& name, const Result<T>& result)
+{
+    if (result.plainLogin()) {
+        QTextStream(stderr) << "posterak-cli: " << name << ": " << plainLoginNotice() << '\n';
+    }
+}
+
+// "N" or "N:UID" (a number and the unique id `list` showed for it, checked before the message is touched).
+std::optional<MessageRef> parseMessage(const QString& text)
+{
+    const qsizetype colon = text.indexOf(u':');
+    bool ok = false;
+    const int number = (colon < 0 ? text : text.first(colon)).toInt(&ok);
+    if (!ok || number < 1 || (colon >= 0 && colon + 1 == text.size())) {
+        return std::nullopt;
+    }
+    return MessageRef{number, colon < 0 ? QString() : text.sliced(colon + 1)};
 }
 
 // Runs one session per account at the same time and waits on the event loop until all have ended.
@@ -120,15 +142,19 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
                                           : u"delete needs message numbers"_s;
         }
         for (const QString& text : positional) {
-            bool ok = false;
-            const int number = text.toInt(&ok);
-            if (!ok || number < 1) {
-                return u"%1 is not a message number (1 or more)"_s.arg(text);
+            const std::optional<MessageRef> message = parseMessage(text);
+            if (!message) {
+                return u"%1 is not a message number (1 or more), alone or as N:UID"_s.arg(text);
             }
-            request.numbers.append(number);
+            const bool twice =
+                std::any_of(request.messages.cbegin(), request.messages.cend(),
+                            [&](const MessageRef& m) { return m.number == message->number && m.uid == message->uid; });
+            if (!twice) {
+                request.messages.append(*message);
+            }
         }
-        std::sort(request.numbers.begin(), request.numbers.end());
-        request.numbers.erase(std::unique(request.numbers.begin(), request.numbers.end()), request.numbers.end());
+        std::sort(request.messages.begin(), request.messages.end(),
+                  [](const MessageRef& a, const MessageRef& b) { return a.number < b.number; });
     }
 
     qint32 poptimeout = DEFAULT_TIMEOUT_MS;
@@ -154,6 +180,7 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
         }
         request.session.caFile = file.absoluteFilePath();
     }
+    request.session.tlsMemory = TlsMemory::open(DataDir::filePath(QString::fromLatin1(TlsMemory::TLS_FILE_NAME)));
 
     const AccountReadResult read = AccountFile::read(DataDir::filePath(u"ucty.dat"_s));
     if (!read.error.isEmpty()) {
@@ -180,6 +207,7 @@ int count(const Request& request, QTextStream& out)
     int exitCode = EXIT_OK;
     for (qsizetype i = 0; i < results.size(); ++i) {
         const QString name = shownName(request.accounts.at(i));
+        notePlainLogin(name, results.at(i));
         if (results.at(i).ok()) {
             out << name << '\t' << results.at(i).value() << '\n';
         } else {
@@ -204,6 +232,7 @@ int list(const Request& request, QTextStream& out)
     for (qsizetype i = 0; i < results.size(); ++i) {
         const QString name = shownName(request.accounts.at(i));
         const auto& result = results.at(i);
+        notePlainLogin(name, result);
         if (!result.ok()) {
             exitCode = EXIT_FAILED;
             if (request.json) {
@@ -215,16 +244,17 @@ int list(const Request& request, QTextStream& out)
         }
         QJsonArray messages;
         for (const MessageSummary& message : result.value()) {
+            // JSON gives the sender and subject whole; a reader gets them cut with a mark.
             if (request.json) {
                 messages.append(QJsonObject{{u"number"_s, message.number},
-                                            {u"uid"_s, message.uid},
+                                            {u"uid"_s, printableUid(message.uid)},
                                             {u"from"_s, message.from},
                                             {u"subject"_s, message.subject},
                                             {u"date"_s, message.date},
                                             {u"size"_s, message.size}});
             } else {
-                out << name << '\t' << message.number << '\t' << message.uid << '\t' << message.from << '\t'
-                    << message.subject << '\n';
+                out << name << '\t' << message.number << '\t' << printableUid(message.uid) << '\t'
+                    << cutForReading(message.from) << '\t' << cutForReading(message.subject) << '\n';
             }
         }
         if (request.json) {
@@ -237,74 +267,44 @@ int list(const Request& request, QTextStream& out)
     return exitCode;
 }
 
-// The numbers the user gave, looked up in a fresh list so each message is named by its unique id: a
-// message that another client removed meanwhile is then reported instead of its neighbour being hit.
-// Numbers not on the server are written out as failures here.
-std::optional<QList<MessageRef>> resolve(const Request& request, QTextStream& out)
-{
-    const QString name = shownName(request.accounts.first());
-    const auto listed = listAll(request).first();
-    if (!listed.ok()) {
-        out << errorLine(name, listed.error()) << '\n';
-        return std::nullopt;
-    }
-    QList<MessageRef> refs;
-    for (const int number : request.numbers) {
-        const auto found = std::find_if(listed.value().cbegin(), listed.value().cend(),
-                                        [number](const MessageSummary& message) { return message.number == number; });
-        if (found == listed.value().cend()) {
-            out << name << '\t' << number << "\terror\t" << u"message %1 is not on the server"_s.arg(number) << '\n';
-        } else {
-            refs.append({number, found->uid});
-        }
-    }
-    return refs;
-}
-
+// The messages the user named, in one session: each number checked by UIDL n against the unique id given
+// with it (a message another client removed meanwhile is reported, never its neighbour hit); a number
+// without an id stands for whatever message has it now.
 int deleteMessages(const Request& request, QTextStream& out)
 {
-    const std::optional<QList<MessageRef>> refs = resolve(request, out);
-    if (!refs) {
-        return EXIT_FAILED;
-    }
-    int exitCode = refs->size() == request.numbers.size() ? EXIT_OK : EXIT_FAILED;
-    if (refs->isEmpty()) {
-        return exitCode;
-    }
     const QString name = shownName(request.accounts.first());
     const auto result =
         runSessions(request.accounts, request.session, &MailboxSession::deleteFinished,
-                    [&](MailboxSession& session, const Credentials& c) { session.deleteMessages(c, *refs); })
+                    [&](MailboxSession& session, const Credentials& c) { session.deleteMessages(c, request.messages); })
             .first();
+    notePlainLogin(name, result);
     if (!result.ok()) {
-        for (const MessageRef& ref : *refs) {
+        for (const MessageRef& ref : request.messages) {
             out << name << '\t' << ref.number << "\terror\t" << sessionErrorText(result.error()) << '\n';
         }
         return EXIT_FAILED;
     }
+    // What stayed on the server first, then what went.
+    for (const DeleteOutcome::Failed& failed : result.value().failed) {
+        out << name << '\t' << failed.requested.number << "\terror\t" << sessionErrorText(failed.error) << '\n';
+    }
     for (const DeleteOutcome::Deleted& deleted : result.value().deleted) {
         out << name << '\t' << deleted.requested.number << "\tdeleted\n";
     }
-    for (const DeleteOutcome::Failed& failed : result.value().failed) {
-        out << name << '\t' << failed.requested.number << "\terror\t" << sessionErrorText(failed.error) << '\n';
-        exitCode = EXIT_FAILED;
-    }
-    return exitCode;
+    return result.value().failed.isEmpty() ? EXIT_OK : EXIT_FAILED;
 }
 
 int header(const Request& request, QTextStream& out)
 {
-    const std::optional<QList<MessageRef>> refs = resolve(request, out);
-    if (!refs || refs->isEmpty()) {
-        return EXIT_FAILED;
-    }
+    const MessageRef& message = request.messages.first();
+    const QString name = shownName(request.accounts.first());
     const auto result =
         runSessions(request.accounts, request.session, &MailboxSession::headerFinished,
-                    [&](MailboxSession& session, const Credentials& c) { session.fetchHeader(c, refs->first()); })
+                    [&](MailboxSession& session, const Credentials& c) { session.fetchHeader(c, message); })
             .first();
+    notePlainLogin(name, result);
     if (!result.ok()) {
-        out << errorLine(u"%1\t%2"_s.arg(shownName(request.accounts.first())).arg(refs->first().number), result.error())
-            << '\n';
+        out << errorLine(u"%1\t%2"_s.arg(name, QString::number(message.number)), result.error()) << '\n';
         return EXIT_FAILED;
     }
     const HeaderInfo& info = result.value();
@@ -334,15 +334,18 @@ QString MailCommands::help()
            u"      Waiting messages of every active account (or of the one named): name<TAB>count.\n"
            u"  list [--account NAME] [--json]\n"
            u"      One line per waiting message: account, number, unique id, sender, subject, tab-separated;\n"
-           u"      --json prints an array of accounts, each with its messages or its error.\n"
-           u"  delete --account NAME N...\n"
-           u"      Deletes messages N... from the server, each checked by its unique id against a fresh list:\n"
-           u"      name<TAB>N<TAB>deleted.\n"
-           u"  header --account NAME N\n"
-           u"      Sender, date, size, subject and the whole header of message N.\n"
+           u"      a sender or subject longer than 500 characters is cut and ends in \u2026. --json prints an\n"
+           u"      array of accounts, each with its messages (sender and subject whole) or its error.\n"
+           u"  delete --account NAME N[:UID]...\n"
+           u"      Deletes messages N... from the server in one session: name<TAB>N<TAB>deleted. With :UID (the\n"
+           u"      unique id list printed), a message whose number now belongs to another is found by its id\n"
+           u"      or reported, never mistaken for its neighbour; without it, N is whatever message has it now.\n"
+           u"  header --account NAME N[:UID]\n"
+           u"      Sender, date, size, subject and the whole header of message N, checked by UID when given.\n"
            u"    Options of these four: --timeout MS (else poptimeout of config.cfg, else 10000); --ca-file FILE\n"
            u"    trusts this certificate authority besides the system's. An account that fails prints\n"
-           u"    name<TAB>error<TAB>text on standard output, and the exit status is 1.\n"
+           u"    name<TAB>error<TAB>text on standard output, and the exit status is 1. A login that crossed\n"
+           u"    the network without TLS is said on standard error.\n"
            u"    The server of an account is one of:\n"
            u"      host, host:port      port 110; encrypted with STLS when the server offers it (certificate\n"
            u"                           checked; a failed upgrade is an error, never a plain fall-back)\n"

@@ -19,6 +19,8 @@ using posterak::pop3::decodeSummary;
 namespace {
 
 constexpr int DISPLAY_LENGTH = 500;
+// Sender and subject are kept whole up to this, then cut with a mark.
+constexpr int FIELD_LENGTH = posterak::pop3::MAX_FIELD_LENGTH + 1;
 
 void require(bool condition, const char* what)
 {
@@ -57,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray raw(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
     const auto header = decodeHeader(raw);
-    checkDisplayLine(header.from, DISPLAY_LENGTH);
-    checkDisplayLine(header.subject, DISPLAY_LENGTH);
+    checkDisplayLine(header.from, FIELD_LENGTH);
+    checkDisplayLine(header.subject, FIELD_LENGTH);
+    checkDisplayLine(posterak::pop3::cutForReading(header.subject), DISPLAY_LENGTH + 1);
     checkDisplayLine(header.date, DISPLAY_LENGTH);
     for (const QString& line : header.text.split(u"\r\n"_s)) {
         require(!hasForbidden(line), "header box line holds a control, bidi or line-break character");

@@ -2,7 +2,9 @@
 
 #include "base/accounts/AccountTable.h"
 #include "base/checking/DueRule.h"
+#include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
+#include "base/pop3/SessionError.h"
 #include "base/summary/SummaryList.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
@@ -211,9 +213,9 @@ void MailChecker::onCountFinished(const pop3::Result<int>& result)
     }
     m_waiting = false;
     if (result.ok()) {
-        finishAccount(std::nullopt, result.value());
+        finishAccount(std::nullopt, result.value(), result.plainLogin());
     } else {
-        finishAccount(result.error(), 0);
+        finishAccount(result.error(), 0, result.plainLogin());
     }
 }
 
@@ -224,7 +226,7 @@ void MailChecker::onListFinished(const pop3::Result<QList<pop3::MessageSummary>>
     }
     m_waiting = false;
     if (!result.ok()) {
-        finishAccount(result.error(), 0);
+        finishAccount(result.error(), 0, result.plainLogin());
         return;
     }
     const Account& account = m_round->jobs.at(m_round->next).account;
@@ -232,8 +234,8 @@ void MailChecker::onListFinished(const pop3::Result<QList<pop3::MessageSummary>>
         for (const pop3::MessageSummary& message : result.value()) {
             SummaryRow row;
             row.account = account.name;
-            row.from = message.from;
-            row.subject = message.subject;
+            row.from = pop3::cutForReading(message.from);
+            row.subject = pop3::cutForReading(message.subject);
             row.number = message.number;
             row.server = account.server;
             row.user = account.user;
@@ -241,10 +243,10 @@ void MailChecker::onListFinished(const pop3::Result<QList<pop3::MessageSummary>>
             m_summary->append(row);
         }
     }
-    finishAccount(std::nullopt, result.value().size());
+    finishAccount(std::nullopt, result.value().size(), result.plainLogin());
 }
 
-void MailChecker::finishAccount(const std::optional<pop3::Error>& error, qint64 count)
+void MailChecker::finishAccount(const std::optional<pop3::Error>& error, qint64 count, bool plainLogin)
 {
     const Job job = m_round->jobs.at(m_round->next);
     ++m_round->next;
@@ -255,14 +257,16 @@ void MailChecker::finishAccount(const std::optional<pop3::Error>& error, qint64 
                        u" zpráv."_s + CRLF);
     }
     // After a change of the rows this position may name another account, or none.
+    // The user is told in the tooltip when the password crossed the network without TLS.
+    const QString notice = plainLogin ? u"\n"_s + pop3::plainLoginNotice() : QString();
     if (!m_round->cancelled) {
         if (!error) {
-            m_table.setStatus(job.row, STATUS_IDLE, STATUS_IDLE);
+            m_table.setStatus(job.row, STATUS_IDLE, STATUS_IDLE + notice);
         } else if (error->code == pop3::ErrorCode::Aborted) {
             // Cut short by a Quit from elsewhere: nothing was learnt about the mailbox.
             m_table.setStatus(job.row, m_round->statusBefore);
         } else {
-            m_table.setStatus(job.row, STATUS_FAILED, failureText(*error));
+            m_table.setStatus(job.row, STATUS_FAILED, failureText(*error) + notice);
         }
     }
     showIdle();

@@ -89,7 +89,7 @@ private:
     void showChecking(const Job& job);
     void onCountFinished(const pop3::Result<int>& result);
     void onListFinished(const pop3::Result<QList<pop3::MessageSummary>>& result);
-    void finishAccount(const std::optional<pop3::Error>& error, qint64 count);
+    void finishAccount(const std::optional<pop3::Error>& error, qint64 count, bool plainLogin);
     void showIdle();
     void updateTray();
     void finishRound();

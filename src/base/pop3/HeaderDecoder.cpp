@@ -300,11 +300,13 @@ public:
     {
         switch (slot) {
         case Slot::From:
-            m_header.from = cleanDisplayText(decodeAddresses(unfolded));
+            m_header.from =
+                cutForReading(cleanDisplayText(decodeAddresses(unfolded), MAX_FIELD_LENGTH + 1), MAX_FIELD_LENGTH);
             m_haveFrom = true;
             break;
         case Slot::Subject:
-            m_header.subject = cleanDisplayText(QString::fromUtf8(decoded));
+            m_header.subject =
+                cutForReading(cleanDisplayText(QString::fromUtf8(decoded), MAX_FIELD_LENGTH + 1), MAX_FIELD_LENGTH);
             m_haveSubject = true;
             break;
         case Slot::Date:
@@ -356,6 +358,47 @@ DecodedHeader decodeSummary(const QByteArray& raw)
         return !summary.complete();
     });
     return header;
+}
+
+QByteArray headerBlock(const QList<QByteArray>& lines)
+{
+    const auto end = std::find_if(lines.begin(), lines.end(), [](const QByteArray& line) { return line.isEmpty(); });
+    qsizetype size = 0;
+    for (auto line = lines.begin(); line != end; ++line) {
+        size += line->size() + 2;
+    }
+    QByteArray block;
+    block.reserve(size);
+    for (auto line = lines.begin(); line != end; ++line) {
+        block.append(*line).append("\r\n");
+    }
+    return block;
+}
+
+QString printableUid(const QString& uid)
+{
+    QString shown;
+    shown.reserve(uid.size());
+    for (const QChar c : uid) {
+        if (c.unicode() > 0x20 && c.unicode() < 0x7f && c != u'\\') {
+            shown.append(c);
+        } else {
+            shown.append(u"\\x"_s + QString::number(c.unicode(), 16).rightJustified(2, u'0'));
+        }
+    }
+    return shown;
+}
+
+QString cutForReading(const QString& text, int maxLength)
+{
+    if (text.size() <= maxLength) {
+        return text;
+    }
+    qsizetype cut = std::max(0, maxLength);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate()) {
+        --cut;
+    }
+    return QStringView(text).first(cut).trimmed().toString() + u'…';
 }
 
 QString cleanDisplayText(const QString& text, int maxLength)

@@ -1,15 +1,22 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace posterak::pop3 {
 
 // A message header as the program shows it. Input is untrusted server bytes.
+// Sender and subject keep up to this many characters (a cut one ends in "…"): the whole text as far as
+// anyone means it, for machine-readable output; what people read is cut again with cutForReading().
+constexpr int MAX_FIELD_LENGTH = 4000;
+// Where a sender or subject is cut in what people read (lists, tooltips, the properties window).
+constexpr int READING_LENGTH = 500;
+
 struct DecodedHeader
 {
-    QString from;    // as a person reads it: "Jan Novák <jan@example.cz>"; one line, cleaned, cut
-    QString subject; // one line, cleaned, cut
+    QString from;    // as a person reads it: "Jan Novák <jan@example.cz>"; one line, cleaned, up to MAX_FIELD_LENGTH
+    QString subject; // one line, cleaned, up to MAX_FIELD_LENGTH
     QString date;    // the Date field as it stands, one line, cleaned
     QString text;    // the whole header, decoded, line breaks kept (CR LF), control characters removed
 };
@@ -21,6 +28,15 @@ DecodedHeader decodeHeader(const QByteArray& raw);
 // from, subject and date as decodeHeader() gives them, without the whole text (left empty): for
 // listing many messages, it reads only as far into the header as those fields need.
 DecodedHeader decodeSummary(const QByteArray& raw);
+
+// The header block of a TOP n 0 reply's lines: up to the first empty line, each line ended by CR LF.
+QByteArray headerBlock(const QList<QByteArray>& lines);
+
+// A cleaned line cut to maxLength characters, with "…" after the cut so that the reader sees it is cut.
+QString cutForReading(const QString& text, int maxLength = READING_LENGTH);
+
+// A unique id as a person may see it: printable ASCII stays, every other byte is written \xNN.
+QString printableUid(const QString& uid);
 
 // One line fit for a list cell, tooltip or notification: control characters, bidi overrides and
 // line breaks removed, cut to maxLength characters.

@@ -13,24 +13,18 @@ class CapabilityCache;
 // returns at once; the matching signal reports its end exactly once (also for abort()).
 // Starting an operation while one runs aborts the running one first.
 //
-// Every wait for the server is bounded by options().timeoutMs; the whole session by options().sessionDeadlineMs,
-// or by default max(60 s, 6 x timeoutMs) plus LISTING_MS_PER_MESSAGE for each message a listing or deletion
-// has to go through. The session may be destroyed at any time, also from a slot of its own signals; destroying
-// it ends a running session without a signal.
-//
-// deleteFinished: an error when the session never got as far as the mailbox (connect, TLS, login) or was
-// aborted; otherwise every requested message is in exactly one of the outcome's lists. A message counts as
-// deleted only once QUIT is answered +OK; when the connection ends before that, all are failed.
-// headerFinished: sizeKb is the size rounded up to whole kilobytes (1 to 1024 bytes give 1).
+// It only drives: a Pop3Connection moves the bytes, keeps time and logs in (Pop3Login); one operation class
+// per call (CountOperation, ListOperation, DeleteOperation, HeaderOperation) says what to ask and makes the
+// result. Every wait for the server is bounded by options().timeoutMs; the whole session by
+// options().sessionDeadlineMs, or by default by a few time-outs plus MailboxOperation::MS_PER_MESSAGE for
+// each message a listing or deletion goes through. The session may be destroyed at any time, also from a
+// slot of its own signals; destroying it ends a running session without a signal. However a session ends,
+// its connection says goodbye on its own where it still stands (see Pop3Connection::finish()). Every result
+// says whether the login went out without TLS (Result::plainLogin()).
 class MailboxSession : public QObject
 {
     Q_OBJECT
 public:
-    // A mailbox claiming more messages than this is not listed (an error), so that a server's
-    // absurd count cannot make the program allocate without bound.
-    static constexpr int MAX_LISTED_MESSAGES = 1000000;
-    static constexpr int LISTING_MS_PER_MESSAGE = 10;
-
     explicit MailboxSession(QObject* parent = nullptr);
     ~MailboxSession() override;
 
@@ -50,7 +44,8 @@ public:
     // One message's header, checked by its unique id.
     void fetchHeader(const Credentials& credentials, const MessageRef& message);
 
-    // Ends the running session at once without QUIT (nothing is deleted); harmless when none runs.
+    // Ends the running session at once with ErrorCode::Aborted; harmless when none runs. Nothing it asked to
+    // delete is deleted unless QUIT was already on its way.
     void abort();
 
 Q_SIGNALS:

@@ -1,6 +1,7 @@
 #include "base/pop3/Pop3Connection.h"
 
 #include "base/pop3/SessionError.h"
+#include "base/pop3/TlsMemory.h"
 
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -11,20 +12,12 @@ namespace posterak::pop3 {
 
 using namespace Qt::StringLiterals;
 using Kind = Pop3Command::Kind;
+using Action = Pop3Login::Action;
 
 namespace {
 
 constexpr qint64 READ_CHUNK = 64 * 1024;
-
-// RFC 2449 section 8.1 and RFC 3206; older servers only say it in words.
-bool isLocked(const Pop3Reply& reply)
-{
-    if (reply.responseCode == "IN-USE" || reply.responseCode == "LOGIN-DELAY") {
-        return true;
-    }
-    const QByteArray text = reply.text.toLower();
-    return reply.responseCode.isEmpty() && (text.contains("lock") || text.contains("in use"));
-}
+constexpr int MAX_TIMEOUT_MS = 3600000;
 
 } // namespace
 
@@ -33,6 +26,7 @@ Pop3Connection::Pop3Connection(const SessionOptions& options, QObject* parent) :
     if (m_options.timeoutMs <= 0) {
         m_options.timeoutMs = SessionOptions{}.timeoutMs;
     }
+    m_options.timeoutMs = std::min(m_options.timeoutMs, MAX_TIMEOUT_MS);
     m_idleTimer.setSingleShot(true);
     m_deadlineTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, &Pop3Connection::onIdleTimeout);
@@ -44,42 +38,32 @@ Pop3Connection::~Pop3Connection()
     close();
 }
 
-void Pop3Connection::setStep(Step step)
-{
-    m_step = step;
-}
-
 void Pop3Connection::setCapabilityCache(std::shared_ptr<CapabilityCache> cache)
 {
     m_cache = std::move(cache);
 }
 
-CapabilityCache::Key Pop3Connection::cacheKey() const
-{
-    return {m_address.host(), m_address.port(), m_address.security(), m_protocol.isTls()};
-}
-
 void Pop3Connection::open(const ServerAddress& address, const Credentials& credentials)
 {
     m_address = address;
-    m_user = credentials.user.toUtf8();
-    m_password = credentials.password.toUtf8();
     m_protocol = Pop3Protocol(address.security() == ServerAddress::Security::Tls);
+    const bool tlsRequired = m_options.tlsMemory && m_options.tlsMemory->requiresTls(address.host(), address.port());
+    m_login.emplace(m_protocol,
+                    Pop3Login::Settings{address, credentials.user.toUtf8(), credentials.password.toUtf8(), tlsRequired},
+                    m_cache.get());
 
-    const int deadline = m_options.sessionDeadlineMs > 0
-                             ? m_options.sessionDeadlineMs
-                             : std::max(MIN_DEADLINE_MS, DEADLINE_TIMEOUTS * std::min(m_options.timeoutMs, 3600000));
-    m_deadlineTimer.start(deadline);
+    m_deadlineTimer.start(m_options.sessionDeadlineMs > 0 ? m_options.sessionDeadlineMs
+                                                          : DEADLINE_TIMEOUTS * m_options.timeoutMs);
 
     m_socket = new QSslSocket(this);
     m_socket->setReadBufferSize(READ_CHUNK);
     m_socket->setPeerVerifyMode(QSslSocket::VerifyPeer);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    m_phase = Phase::Connecting;
     // Adding from a path keeps the system's roots loaded on demand; a list would switch them off.
     if (!m_options.caFile.isEmpty() && !tls.addCaCertificates(m_options.caFile)) {
-        setStep(Step::Connecting);
         QMetaObject::invokeMethod(
-            this, [this] { fail(ErrorCode::Tls, u"nelze načíst certifikát autority"_s); }, Qt::QueuedConnection);
+            this, [this] { fail(ErrorCode::Tls, Fault::CaFileUnreadable); }, Qt::QueuedConnection);
         return;
     }
     m_socket->setSslConfiguration(tls);
@@ -87,6 +71,12 @@ void Pop3Connection::open(const ServerAddress& address, const Credentials& crede
     connect(m_socket, &QSslSocket::encrypted, this, &Pop3Connection::onEncrypted);
     connect(m_socket, &QSslSocket::readyRead, this, &Pop3Connection::onReadyRead);
     connect(m_socket, &QSslSocket::errorOccurred, this, &Pop3Connection::onSocketError);
+    connect(m_socket, &QSslSocket::disconnected, this, [this] {
+        if (m_phase == Phase::Ending) {
+            close();
+            deleteLater();
+        }
+    });
     connect(m_socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
         QStringList texts;
         for (const QSslError& error : errors) {
@@ -95,7 +85,6 @@ void Pop3Connection::open(const ServerAddress& address, const Credentials& crede
         m_tlsErrors = texts.join(u"; "_s);
     });
 
-    setStep(Step::Connecting);
     restartIdleTimer();
     if (address.security() == ServerAddress::Security::Tls) {
         m_socket->connectToHostEncrypted(address.host(), address.port());
@@ -109,49 +98,68 @@ void Pop3Connection::onConnected()
     // Small commands otherwise wait for delayed ACKs.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (m_address.security() != ServerAddress::Security::Tls) {
-        setStep(Step::Greeting);
+        m_phase = Phase::Talking;
     }
+    // For TLS from the first byte, the handshake now has one time-out of its own.
     restartIdleTimer();
 }
 
 void Pop3Connection::onEncrypted()
 {
-    restartIdleTimer();
-    if (m_step == Step::Connecting) {
-        setStep(Step::Greeting);
+    if (m_phase == Phase::Connecting) {
+        m_phase = Phase::Talking;
+        rememberTls();
+        restartIdleTimer();
         return;
     }
-    if (m_step != Step::Handshake || m_protocol.tlsEstablished() != Pop3Protocol::Misuse::None) {
-        fail(ErrorCode::Tls, u"neočekávané zahájení TLS"_s);
+    if (m_phase != Phase::Handshake) {
+        fail(ErrorCode::Tls, Fault::UnexpectedTls);
         return;
     }
-    beginAuthorization();
+    m_phase = Phase::Talking;
+    act(m_login->tlsEstablished());
+    rememberTls();
     flush();
 }
 
 void Pop3Connection::onReadyRead()
 {
-    if (m_step == Step::Closed || m_step == Step::Handshake) {
+    if (m_phase != Phase::Talking && m_phase != Phase::Ending) {
         return;
     }
+    qint64 received = 0;
     while (m_socket->bytesAvailable() > 0 && m_protocol.state() != Pop3Protocol::State::Broken) {
-        m_protocol.feed(m_socket->read(READ_CHUNK));
+        const QByteArray bytes = m_socket->read(READ_CHUNK);
+        received += bytes.size();
+        m_protocol.feed(bytes);
     }
-    restartIdleTimer();
+    bool answered = false;
     while (std::optional<Pop3Reply> reply = m_protocol.nextReply()) {
+        answered = true;
+        m_bytesSinceProgress = 0;
+        restartIdleTimer();
         handleReply(*reply);
-        if (m_step == Step::Closed) {
+        if (m_phase == Phase::Closed) {
             return;
         }
     }
+    // A trickle is no progress: only a whole reply, or enough bytes of one, moves the time-out on.
+    m_bytesSinceProgress += answered ? 0 : received;
+    if (m_bytesSinceProgress >= PROGRESS_BYTES) {
+        m_bytesSinceProgress = 0;
+        restartIdleTimer();
+    }
     if (m_protocol.state() == Pop3Protocol::State::Broken) {
+        if (m_phase == Phase::Ending) {
+            disconnectGracefully();
+            return;
+        }
         // Bytes slipped in after the +OK to STLS mean someone tampers with the upgrade.
-        fail(m_step == Step::StartTls ? ErrorCode::Tls : ErrorCode::Protocol, m_protocol.peerError());
+        const Fault fault = m_protocol.peerFault();
+        fail(fault == Fault::DataBeforeTls ? ErrorCode::Tls : ErrorCode::Protocol, fault);
         return;
     }
-    if (m_protocol.state() == Pop3Protocol::State::StartTls) {
-        setStep(Step::Handshake);
-        m_socket->startClientEncryption();
+    if (m_phase == Phase::Handshake) {
         return;
     }
     flush();
@@ -159,123 +167,53 @@ void Pop3Connection::onReadyRead()
 
 void Pop3Connection::handleReply(const Pop3Reply& reply)
 {
-    const bool tlsWanted = m_address.security() == ServerAddress::Security::StartTlsIfOffered;
-    switch (m_step) {
-    case Step::Greeting:
-        if (!reply.ok) {
-            fail(ErrorCode::Connect, u"server spojení odmítl"_s, reply.text);
-            return;
-        }
-        beginAuthorization();
+    if (m_phase == Phase::Ending) {
+        endReply(reply);
         return;
-    case Step::Capabilities:
-        if (m_cache) {
-            m_cache->store(cacheKey(), m_protocol.capabilities());
-        }
-        if (m_loginSent) {
-            setStep(m_apop ? Step::Password : Step::User);
-            return;
-        }
-        // A server that offers STLS gets it; one that does not is spoken to in the clear, as on port 110.
-        if (tlsWanted && !m_protocol.isTls() && m_protocol.capabilities().stls) {
-            setStep(Step::StartTls);
-            sendNow({Kind::Stls, {}});
-            return;
-        }
-        authenticate(true);
+    }
+    if (m_login->ownsReply(reply)) {
+        act(m_login->handle(reply));
+        rememberTls();
         return;
-    case Step::StartTls:
-        if (!reply.ok) {
-            fail(ErrorCode::Tls, u"server odmítl STLS"_s, reply.text);
-        }
+    }
+    Q_EMIT replyReceived(reply);
+}
+
+void Pop3Connection::act(Action action)
+{
+    switch (action) {
+    case Action::None:
         return;
-    case Step::User:
-        if (!reply.ok) {
-            fail(isLocked(reply) ? ErrorCode::Locked : ErrorCode::Login, {}, reply.text);
-            return;
+    case Action::StartTls:
+        if (m_protocol.state() != Pop3Protocol::State::StartTls) {
+            return; // broken by bytes sent after the +OK: onReadyRead() fails the connection
         }
-        setStep(Step::Password);
-        if (!m_loginPipelined) {
-            sendNow({Kind::Pass, m_password});
-        }
+        m_phase = Phase::Handshake;
+        // The handshake is one wait, bounded by one time-out however the server trickles.
+        restartIdleTimer();
+        m_socket->startClientEncryption();
         return;
-    case Step::Password:
-        if (!reply.ok) {
-            fail(isLocked(reply) ? ErrorCode::Locked : ErrorCode::Login, {}, reply.text);
-            return;
-        }
-        setStep(Step::Ready);
+    case Action::LoggedIn:
         m_loggedIn = true;
-        if (!m_loginPipelined && !releaseHeld()) {
+        if (!releaseHeld()) {
             return;
         }
         Q_EMIT loggedIn();
         return;
-    case Step::Ready:
-        Q_EMIT replyReceived(reply);
+    case Action::Failed: {
+        const Error error = m_login->error();
+        // The goodbye still goes out; the caller hears of the failure at once.
+        finish();
+        Q_EMIT failed(error);
         return;
-    default:
-        fail(ErrorCode::Protocol, u"neočekávaná odpověď"_s);
-        return;
+    }
     }
 }
 
-void Pop3Connection::beginAuthorization()
+void Pop3Connection::rememberTls()
 {
-    const std::optional<Pop3Capabilities> known = m_cache ? m_cache->find(cacheKey()) : std::nullopt;
-    if (m_address.security() == ServerAddress::Security::StartTlsIfOffered && !m_protocol.isTls()) {
-        // Only an offer of STLS is taken from memory: a server that made none is asked again before any
-        // part of the login leaves in the clear.
-        if (known && known->stls) {
-            setStep(Step::StartTls);
-            sendNow({Kind::Stls, {}});
-            return;
-        }
-        setStep(Step::Capabilities);
-        sendNow({Kind::Capa, {}});
-        return;
-    }
-    setStep(Step::Capabilities);
-    if (!sendNow({Kind::Capa, {}})) {
-        return;
-    }
-    // CAPA still goes first, so its fresh answer replaces the remembered one; the login does not wait for it.
-    if (known && known->pipelining && m_protocol.assumeCapabilities(*known) == Pop3Protocol::Misuse::None) {
-        authenticate(false);
-    }
-}
-
-void Pop3Connection::authenticate(bool capaAnswered)
-{
-    if (m_user.isEmpty() || m_password.isEmpty()) {
-        fail(ErrorCode::Login, u"chybí uživatelské jméno nebo heslo"_s);
-        return;
-    }
-    const auto unsafe = [](const QByteArray& text) {
-        return text.contains('\r') || text.contains('\n') || text.contains('\0');
-    };
-    // CR or LF would start a command of their own on the server.
-    if (unsafe(m_user) || unsafe(m_password)) {
-        fail(ErrorCode::Login, u"uživatelské jméno nebo heslo obsahuje nepovolené znaky"_s);
-        return;
-    }
-    // RFC 1939 section 7: APOP keeps the password off a plain connection. Inside TLS USER/PASS is safe.
-    const QByteArray timestamp = m_protocol.apopTimestamp();
-    m_apop = !m_protocol.isTls() && !timestamp.isEmpty();
-    m_loginPipelined = m_protocol.capabilities().pipelining;
-    const bool sent = m_apop
-                          ? sendNow({Kind::Apop, m_user + ' ' + Pop3Protocol::apopDigest(timestamp, m_password)})
-                          : sendNow({Kind::User, m_user}) && (!m_loginPipelined || sendNow({Kind::Pass, m_password}));
-    if (!sent) {
-        return;
-    }
-    m_loginSent = true;
-    // While CAPA's reply is still to come, its handler moves on to the login's replies.
-    if (capaAnswered) {
-        setStep(m_apop ? Step::Password : Step::User);
-    }
-    if (m_loginPipelined) {
-        releaseHeld();
+    if (m_options.tlsMemory && m_login && m_login->sawTls()) {
+        m_options.tlsMemory->remember(m_address.host(), m_address.port());
     }
 }
 
@@ -284,7 +222,8 @@ bool Pop3Connection::releaseHeld()
     while (!m_held.empty()) {
         const Pop3Command command = std::move(m_held.front());
         m_held.pop_front();
-        if (!sendNow(command)) {
+        if (m_protocol.send(command) != Pop3Protocol::Misuse::None) {
+            fail(ErrorCode::Protocol, Fault::CommandRefused);
             return false;
         }
     }
@@ -293,23 +232,15 @@ bool Pop3Connection::releaseHeld()
 
 bool Pop3Connection::send(const Pop3Command& command)
 {
-    if (m_step == Step::Closed) {
+    if (m_phase == Phase::Closed || m_phase == Phase::Ending) {
         return false;
     }
-    if (m_step != Step::Ready && !m_loginPipelined) {
+    if (!m_loggedIn) {
         m_held.push_back(command);
         return true;
     }
-    return sendNow(command);
-}
-
-bool Pop3Connection::sendNow(const Pop3Command& command)
-{
-    if (m_step == Step::Closed) {
-        return false;
-    }
     if (m_protocol.send(command) != Pop3Protocol::Misuse::None) {
-        fail(ErrorCode::Protocol, u"příkaz nelze v tomto stavu poslat"_s);
+        fail(ErrorCode::Protocol, Fault::CommandRefused);
         return false;
     }
     return true;
@@ -317,19 +248,24 @@ bool Pop3Connection::sendNow(const Pop3Command& command)
 
 void Pop3Connection::flush()
 {
-    if (m_step == Step::Closed || !m_socket) {
+    if (!m_socket || (m_phase != Phase::Talking && m_phase != Phase::Ending)) {
         return;
     }
     const QByteArray out = m_protocol.takeOutgoing();
     if (!out.isEmpty()) {
         m_socket->write(out);
+        if (!m_idleTimer.isActive()) {
+            restartIdleTimer();
+        }
     }
-    restartIdleTimer();
+    if (!waiting()) {
+        m_idleTimer.stop();
+    }
 }
 
 bool Pop3Connection::wantsCommands() const
 {
-    return m_step == Step::Ready && m_protocol.wantsCommands();
+    return m_loggedIn && m_phase == Phase::Talking && m_protocol.wantsCommands();
 }
 
 const Pop3Protocol& Pop3Connection::protocol() const
@@ -337,21 +273,30 @@ const Pop3Protocol& Pop3Connection::protocol() const
     return m_protocol;
 }
 
+bool Pop3Connection::plainLogin() const
+{
+    return m_login && m_login->plainLogin();
+}
+
 void Pop3Connection::extendDeadline(qint64 ms)
 {
-    if (m_step == Step::Closed || !m_deadlineTimer.isActive() || m_options.sessionDeadlineMs > 0) {
+    if (m_phase == Phase::Closed || !m_deadlineTimer.isActive() || m_options.sessionDeadlineMs > 0) {
         return;
     }
     const qint64 remaining = m_deadlineTimer.remainingTime();
     m_deadlineTimer.start(int(std::min<qint64>(remaining + ms, std::numeric_limits<int>::max())));
 }
 
+bool Pop3Connection::waiting() const
+{
+    return m_phase == Phase::Connecting || m_phase == Phase::Handshake ||
+           m_protocol.state() == Pop3Protocol::State::Greeting || m_protocol.hasPending() ||
+           (m_phase == Phase::Ending && m_socket && m_socket->state() != QAbstractSocket::UnconnectedState);
+}
+
 void Pop3Connection::restartIdleTimer()
 {
-    // Waiting for the connection, the handshake, or a reply to a command on the wire.
-    const bool waiting =
-        m_step == Step::Connecting || m_step == Step::Handshake || m_step == Step::Greeting || m_protocol.hasPending();
-    if (waiting && m_step != Step::Closed) {
+    if (m_phase != Phase::Closed && waiting()) {
         m_idleTimer.start(m_options.timeoutMs);
     } else {
         m_idleTimer.stop();
@@ -360,14 +305,19 @@ void Pop3Connection::restartIdleTimer()
 
 void Pop3Connection::onSocketError()
 {
-    if (m_step == Step::Closed) {
+    if (m_phase == Phase::Closed) {
+        return;
+    }
+    if (m_phase == Phase::Ending) {
+        close();
+        deleteLater();
         return;
     }
     const QAbstractSocket::SocketError error = m_socket->error();
-    if (error == QAbstractSocket::RemoteHostClosedError && m_step != Step::Handshake) {
+    if (error == QAbstractSocket::RemoteHostClosedError && m_phase == Phase::Talking) {
         // The last bytes before the close still count: a QUIT's +OK often comes with it.
         onReadyRead();
-        if (m_step == Step::Closed) {
+        if (m_phase == Phase::Closed || m_phase == Phase::Ending) {
             return;
         }
         if (m_protocol.state() == Pop3Protocol::State::Closed) {
@@ -377,63 +327,130 @@ void Pop3Connection::onSocketError()
     }
     switch (error) {
     case QAbstractSocket::HostNotFoundError:
-        fail(ErrorCode::Resolve, {});
+        fail(ErrorCode::Resolve);
         return;
     case QAbstractSocket::SocketTimeoutError:
-        fail(ErrorCode::Timeout, {});
+        fail(ErrorCode::Timeout);
         return;
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:
     case QAbstractSocket::SslInvalidUserDataError:
-        fail(ErrorCode::Tls, m_tlsErrors.isEmpty() ? m_socket->errorString() : m_tlsErrors);
+        fail(ErrorCode::Tls, Fault::None, m_tlsErrors.isEmpty() ? m_socket->errorString() : m_tlsErrors);
         return;
     default:
         break;
     }
-    if (m_step == Step::Connecting) {
-        fail(ErrorCode::Connect, m_socket->errorString());
-    } else if (m_step == Step::Handshake) {
-        fail(ErrorCode::Tls, m_tlsErrors.isEmpty() ? m_socket->errorString() : m_tlsErrors);
+    if (m_phase == Phase::Connecting && m_socket->state() != QAbstractSocket::ConnectedState) {
+        fail(ErrorCode::Connect, Fault::None, m_socket->errorString());
+    } else if (m_phase == Phase::Connecting || m_phase == Phase::Handshake) {
+        fail(ErrorCode::Tls, Fault::None, m_tlsErrors.isEmpty() ? m_socket->errorString() : m_tlsErrors);
     } else {
-        fail(ErrorCode::Protocol, u"server nečekaně ukončil spojení"_s);
+        fail(ErrorCode::Protocol, Fault::Closed);
     }
 }
 
 void Pop3Connection::onIdleTimeout()
 {
-    fail(ErrorCode::Timeout, {});
+    if (m_phase == Phase::Ending) {
+        close();
+        deleteLater();
+        return;
+    }
+    fail(ErrorCode::Timeout);
 }
 
 void Pop3Connection::onDeadline()
 {
-    fail(ErrorCode::Timeout, u"spojení trvalo příliš dlouho"_s);
+    fail(ErrorCode::Timeout, Fault::SessionTooLong);
 }
 
-void Pop3Connection::fail(ErrorCode code, const QString& detail, const QByteArray& serverText)
+void Pop3Connection::fail(ErrorCode code, Fault fault, const QString& detail)
 {
-    if (m_step == Step::Closed) {
+    if (m_phase == Phase::Closed || m_phase == Phase::Ending) {
         return;
     }
-    // A server may echo what it was sent; the password stays out of what the user and any log see.
-    QByteArray words = serverText;
-    if (!m_password.isEmpty()) {
-        words.replace(m_password, "***");
+    if (m_login && !m_loggedIn) {
+        m_login->abandon();
     }
-    const Error error = sessionError(code, detail, words);
-    if (m_cache && !m_loggedIn) {
-        m_cache->forgetServer(cacheKey());
-    }
-    close();
+    const Error error = sessionError(code, fault, {}, detail);
+    finish();
     Q_EMIT failed(error);
+}
+
+void Pop3Connection::finish()
+{
+    if (m_phase == Phase::Closed) {
+        deleteLater();
+        return;
+    }
+    if (m_phase == Phase::Ending) {
+        return;
+    }
+    const Phase was = m_phase;
+    m_phase = Phase::Ending;
+    m_held.clear();
+    m_deadlineTimer.stop();
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || was != Phase::Talking) {
+        // Nothing to say goodbye on, or a TLS handshake half done: drop it.
+        close();
+        deleteLater();
+        return;
+    }
+    m_protocol.dropQueued();
+    const Pop3Protocol::State state = m_protocol.state();
+    if (state != Pop3Protocol::State::Authorization && state != Pop3Protocol::State::Transaction) {
+        disconnectGracefully();
+        return;
+    }
+    if (!m_protocol.quitQueued()) {
+        // RFC 1939 section 6: QUIT removes what DELE marked. A deletion given up on unmarks first, and says
+        // goodbye only once RSET is answered +OK; without that, the connection just closes, which keeps
+        // every message (the server never enters the UPDATE state).
+        const Pop3Command goodbye{m_protocol.deletionsSent() ? Kind::Rset : Kind::Quit, {}};
+        if (m_protocol.send(goodbye) != Pop3Protocol::Misuse::None) {
+            disconnectGracefully();
+            return;
+        }
+    }
+    restartIdleTimer();
+    flush();
+}
+
+void Pop3Connection::endReply(const Pop3Reply& reply)
+{
+    if (reply.command.kind == Kind::Rset) {
+        if (!reply.ok || m_protocol.send({Kind::Quit, {}}) != Pop3Protocol::Misuse::None) {
+            disconnectGracefully();
+        }
+        return;
+    }
+    if (reply.command.kind == Kind::Quit) {
+        disconnectGracefully();
+    }
+}
+
+void Pop3Connection::disconnectGracefully()
+{
+    m_phase = Phase::Ending;
+    if (!m_socket || m_socket->state() == QAbstractSocket::UnconnectedState) {
+        close();
+        deleteLater();
+        return;
+    }
+    // QSslSocket sends its close notify first, then closes once everything written has left.
+    m_socket->disconnectFromHost();
+    if (m_phase == Phase::Ending && m_socket && m_socket->state() != QAbstractSocket::UnconnectedState) {
+        m_idleTimer.start(m_options.timeoutMs);
+    }
 }
 
 void Pop3Connection::close()
 {
-    if (m_step == Step::Closed) {
+    if (m_phase == Phase::Closed) {
         return;
     }
-    setStep(Step::Closed);
-    m_password.clear();
+    m_phase = Phase::Closed;
+    m_held.clear();
     m_idleTimer.stop();
     m_deadlineTimer.stop();
     if (m_socket) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/pop3/CapabilityCache.h"
+#include "base/pop3/Pop3Login.h"
 #include "base/pop3/Pop3Protocol.h"
 #include "base/pop3/Pop3Types.h"
 #include "base/pop3/ServerAddress.h"
@@ -9,34 +10,37 @@
 #include <QTimer>
 #include <deque>
 #include <memory>
+#include <optional>
 
 class QSslSocket;
 
 namespace posterak::pop3 {
 
-// One POP3 connection on a QSslSocket, driven by the caller's event loop: connects, takes the greeting,
-// asks CAPA, upgrades with STLS where the address asks for it, asks CAPA again inside TLS, and logs in
-// (APOP on a plain connection whose greeting offers it, else USER/PASS). Then it carries the caller's commands
-// and hands back the replies. Every wait for the server is bounded by timeoutMs, the whole connection by a
-// deadline. It ends by failed() or by the caller's close(); after close() it emits nothing more.
+// One POP3 connection on a QSslSocket, driven by the caller's event loop. It moves bytes between the socket
+// and the protocol core, does the TLS handshakes, keeps time, and hands the replies to the login dialogue
+// (Pop3Login) until the login's +OK and to the caller after it. The caller may send its first commands right
+// after open(): they are held until the login's +OK and then go out together.
 //
-// Round trips are what a session costs on a slow link, so the caller may send its first commands right after
-// open(): they are held until the login, and when the server offers PIPELINING they go out in the same write
-// as USER and PASS. With a CapabilityCache, a server seen before is not waited for: the greeting is followed
-// at once by STLS (when that server's plain side offered it) or by CAPA, the login and the held commands
-// together (when the inside of TLS, or a pop3:// server, offered PIPELINING). What decides STLS is only ever
-// a CAPA answered on that side; a plain side without STLS is always asked afresh, so a server that has just
-// started offering STLS gets it. A connection that fails before it is logged in removes its server from the
-// cache.
+// Time: the connect, the TLS handshake (from the first byte, or after STLS) and every wait for a reply are
+// each bounded by timeoutMs. A server makes progress by completing a reply or by sending PROGRESS_BYTES
+// within one time-out; one that trickles less is cut off after a time-out. The whole connection has a
+// deadline of DEADLINE_TIMEOUTS time-outs, which the caller extends for a long listing.
 //
-// The caller must never delete it while one of its signals is being delivered: use deleteLater().
+// The end: finish() says goodbye where the connection still stands: QUIT (after RSET, and only on its +OK,
+// when DELE went out, so that an abandoned deletion removes nothing), then an orderly close (TLS close
+// notify, then FIN); each wait is bounded by the time-out, and the connection then deletes itself. close()
+// drops the connection at once. After either it emits nothing more. The caller must never delete it while
+// one of its signals is being delivered: use finish() or deleteLater().
+//
+// Certificates are checked against the system's authorities (and SessionOptions::caFile) and the host name;
+// a per-server pin would be one more check where a handshake completes (onEncrypted()), before the login
+// goes on.
 class Pop3Connection : public QObject
 {
     Q_OBJECT
 public:
-    // The whole session's time unless SessionOptions::sessionDeadlineMs says otherwise.
-    static constexpr int MIN_DEADLINE_MS = 60000;
-    static constexpr int DEADLINE_TIMEOUTS = 6;
+    static constexpr int DEADLINE_TIMEOUTS = 10;
+    static constexpr qint64 PROGRESS_BYTES = 4096;
 
     explicit Pop3Connection(const SessionOptions& options, QObject* parent = nullptr);
     ~Pop3Connection() override;
@@ -44,13 +48,16 @@ public:
     // Null (the default) asks every server CAPA and waits for it. Set before open().
     void setCapabilityCache(std::shared_ptr<CapabilityCache> cache);
     void open(const ServerAddress& address, const Credentials& credentials);
-    // Queues a command, written once the reply being handled is done (before the login: with the login);
-    // false (and the connection fails) when the protocol refuses it.
+    // Queues a command, written once the reply being handled is done (before the login: once it is answered
+    // +OK); false (and the connection fails) when the protocol refuses it.
     bool send(const Pop3Command& command);
     bool wantsCommands() const;
     const Pop3Protocol& protocol() const;
+    // The password or APOP digest crossed the network without TLS.
+    bool plainLogin() const;
     // Gives a long listing more time.
     void extendDeadline(qint64 ms);
+    void finish();
     void close();
 
 Q_SIGNALS:
@@ -59,21 +66,15 @@ Q_SIGNALS:
     void failed(const posterak::pop3::Error& error);
 
 private:
-    enum class Step {
+    enum class Phase {
         Idle,
-        Connecting,
-        Greeting,
-        Capabilities,
-        StartTls,
-        Handshake,
-        User,
-        Password,
-        Ready,
+        Connecting, // TCP connect, and for pop3:// TLS from the first byte also the handshake
+        Talking,    // the protocol and the login have the wire
+        Handshake,  // TLS after STLS
+        Ending,     // finish(): RSET, QUIT, close notify
         Closed,
     };
 
-    void setStep(Step step);
-    // Writes what the protocol lets through now.
     void flush();
     void onConnected();
     void onEncrypted();
@@ -82,30 +83,25 @@ private:
     void onIdleTimeout();
     void onDeadline();
     void handleReply(const Pop3Reply& reply);
-    // After the greeting, and again once STLS has put TLS in place.
-    void beginAuthorization();
-    // capaAnswered: false when the login goes out behind a CAPA whose reply is still to come.
-    void authenticate(bool capaAnswered);
-    // Hands the commands held for after the login to the protocol.
+    void act(Pop3Login::Action action);
     bool releaseHeld();
-    bool sendNow(const Pop3Command& command);
-    CapabilityCache::Key cacheKey() const;
-    void fail(ErrorCode code, const QString& text, const QByteArray& serverText = {});
+    void endReply(const Pop3Reply& reply);
+    void disconnectGracefully();
+    void fail(ErrorCode code, Fault fault = Fault::None, const QString& detail = {});
+    bool waiting() const;
     void restartIdleTimer();
+    void rememberTls();
 
     SessionOptions m_options;
     ServerAddress m_address;
-    QByteArray m_user;
-    QByteArray m_password;
     QSslSocket* m_socket = nullptr;
     Pop3Protocol m_protocol;
-    Step m_step = Step::Idle;
+    std::optional<Pop3Login> m_login;
+    Phase m_phase = Phase::Idle;
     std::shared_ptr<CapabilityCache> m_cache;
     std::deque<Pop3Command> m_held;
-    bool m_loginSent = false;
-    bool m_apop = false;
-    bool m_loginPipelined = false; // PASS or APOP, and the held commands, went out without waiting
     bool m_loggedIn = false;
+    qint64 m_bytesSinceProgress = 0;
     QString m_tlsErrors;
     QTimer m_idleTimer;
     QTimer m_deadlineTimer;

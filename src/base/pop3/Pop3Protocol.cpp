@@ -6,7 +6,6 @@
 
 namespace posterak::pop3 {
 
-using namespace Qt::StringLiterals;
 using Kind = Pop3Command::Kind;
 
 namespace {
@@ -46,6 +45,7 @@ constexpr std::array COMMANDS{
     CommandRow{Kind::Dele, "DELE", Argument::Required, false, false},
     CommandRow{Kind::Noop, "NOOP", Argument::None, false, false},
     CommandRow{Kind::Rset, "RSET", Argument::None, false, false},
+    CommandRow{Kind::Utf8, "UTF8", Argument::None, false, false},
     CommandRow{Kind::Quit, "QUIT", Argument::None, false, false},
 };
 
@@ -87,6 +87,8 @@ Pop3Capabilities parseCapabilities(const QList<QByteArray>& lines)
             caps.pipelining = true;
         } else if (name == "RESP-CODES") {
             caps.respCodes = true;
+        } else if (name == "UTF8") {
+            caps.utf8 = true;
         } else if (name == "SASL") {
             caps.sasl = words.mid(1);
         }
@@ -142,10 +144,12 @@ void Pop3Protocol::setState(State state)
     }
 }
 
-void Pop3Protocol::breakProtocol(const QString& why)
+void Pop3Protocol::breakProtocol(Fault why)
 {
-    m_peerError = why;
+    m_peerFault = why;
     m_inBody = false;
+    m_dropping = false;
+    m_dropLineRest = false;
     m_reply = {};
     m_buffer.clear();
     m_lineStart = 0;
@@ -161,7 +165,7 @@ void Pop3Protocol::feed(QByteArrayView bytes)
     if (m_state == State::StartTls) {
         // RFC 2595 section 4: anything after the +OK to STLS and before the handshake could be an
         // attacker's injected reply.
-        breakProtocol(u"server poslal data před zahájením TLS"_s);
+        breakProtocol(Fault::DataBeforeTls);
         return;
     }
     m_buffer.append(bytes);
@@ -174,9 +178,17 @@ void Pop3Protocol::parse()
         const qsizetype newline = m_buffer.indexOf('\n', m_scanFrom);
         if (newline < 0) {
             m_scanFrom = m_buffer.size();
-            // + 1: the CR of a line at the limit may arrive before its LF.
-            if (m_buffer.size() - m_lineStart > lineLimit() + 1) {
-                breakProtocol(m_inBody ? u"odpověď serveru je příliš dlouhá"_s : u"řádek odpovědi je příliš dlouhý"_s);
+            if (m_dropLineRest) {
+                m_buffer.truncate(m_lineStart);
+                m_scanFrom = m_lineStart;
+            } else if (m_buffer.size() - m_lineStart > lineLimit() + 1) {
+                // + 1: the CR of a line at the limit may arrive before its LF.
+                if (!overlong(QByteArrayView(m_buffer).sliced(m_lineStart))) {
+                    break;
+                }
+                m_dropLineRest = true;
+                m_buffer.truncate(m_lineStart);
+                m_scanFrom = m_lineStart;
             }
             break;
         }
@@ -184,15 +196,21 @@ void Pop3Protocol::parse()
         if (line.endsWith('\r')) {
             line.chop(1);
         }
-        if (line.size() > lineLimit()) {
-            breakProtocol(m_inBody ? u"odpověď serveru je příliš dlouhá"_s : u"řádek odpovědi je příliš dlouhý"_s);
-            break;
-        }
         m_lineStart = newline + 1;
         m_scanFrom = m_lineStart;
+        if (m_dropLineRest) {
+            m_dropLineRest = false;
+            continue;
+        }
+        if (line.size() > lineLimit()) {
+            if (!overlong(line)) {
+                break;
+            }
+            continue;
+        }
         handleLine(line);
         if (m_state == State::StartTls && m_lineStart < m_buffer.size()) {
-            breakProtocol(u"server poslal data před zahájením TLS"_s);
+            breakProtocol(Fault::DataBeforeTls);
         }
         if (m_state == State::StartTls) {
             break;
@@ -211,7 +229,29 @@ void Pop3Protocol::parse()
 
 qsizetype Pop3Protocol::lineLimit() const
 {
+    if (m_dropping) {
+        return 1; // only the terminating "." still matters
+    }
     return m_inBody ? m_bodyLimit - m_bodyBytes : MAX_STATUS_LINE;
+}
+
+bool Pop3Protocol::overlong(QByteArrayView line)
+{
+    if (!m_inBody) {
+        breakProtocol(Fault::LineTooLong);
+        return false;
+    }
+    if (m_inFlight.front().command.kind != Kind::Top) {
+        breakProtocol(Fault::ReplyTooLong);
+        return false;
+    }
+    // A poison header: what fits is kept, the rest of the reply goes.
+    if (!m_dropping) {
+        storeBodyLine(line.first(std::max<qsizetype>(0, lineLimit())));
+        m_dropping = true;
+        m_reply.truncated = true;
+    }
+    return true;
 }
 
 qsizetype Pop3Protocol::bodyLimit(const Pop3Command& command) const
@@ -235,7 +275,7 @@ qsizetype Pop3Protocol::bodyLimit(const Pop3Command& command) const
 void Pop3Protocol::handleLine(QByteArrayView line)
 {
     if (m_inFlight.empty()) {
-        breakProtocol(u"server poslal data, o která klient nežádal"_s);
+        breakProtocol(Fault::UnaskedReply);
         return;
     }
     if (!m_inBody) {
@@ -244,9 +284,17 @@ void Pop3Protocol::handleLine(QByteArrayView line)
     }
     if (line == ".") {
         m_inBody = false;
+        m_dropping = false;
         completeReply();
         return;
     }
+    if (!m_dropping) {
+        storeBodyLine(line);
+    }
+}
+
+void Pop3Protocol::storeBodyLine(QByteArrayView line)
+{
     // RFC 1939 section 3: a line starting with the termination octet has it stripped.
     if (line.startsWith('.')) {
         line = line.sliced(1);
@@ -266,7 +314,7 @@ void Pop3Protocol::handleStatusLine(QByteArrayView line)
         m_reply.ok = false;
         rest = line.sliced(4);
     } else {
-        breakProtocol(u"server neodpověděl +OK ani -ERR"_s);
+        breakProtocol(Fault::NotAStatusLine);
         return;
     }
     rest = rest.trimmed();
@@ -314,7 +362,6 @@ void Pop3Protocol::completeReply()
         break;
     case Kind::Pass:
     case Kind::Apop:
-        m_loginPending = false;
         if (reply.ok) {
             setState(State::Transaction);
         }
@@ -324,7 +371,7 @@ void Pop3Protocol::completeReply()
             const QList<QByteArray> words = reply.text.split(' ');
             const std::optional<qint64> count = parseNumber(words.value(0));
             if (words.size() < 2 || !count || !parseNumber(words.value(1))) {
-                breakProtocol(u"neplatná odpověď na STAT"_s);
+                breakProtocol(Fault::BadStat);
                 return;
             }
             m_messageCount = count;
@@ -381,11 +428,9 @@ Pop3Protocol::Misuse Pop3Protocol::checkSend(const Pop3Command& command) const
     case Kind::Top:
     case Kind::Dele:
     case Kind::Rset:
-        if (m_state == State::Transaction) {
-            return Misuse::None;
-        }
-        return m_state == State::Authorization && m_loginPending && m_capabilities.pipelining ? Misuse::None
-                                                                                              : Misuse::WrongState;
+        // Never queued behind PASS or APOP, not even with PIPELINING: some servers (Courier) hand the
+        // connection to another program once the login succeeds, and what was read ahead of that is lost.
+        return m_state == State::Transaction ? Misuse::None : Misuse::WrongState;
     default:
         return Misuse::None;
     }
@@ -401,7 +446,6 @@ Pop3Protocol::Misuse Pop3Protocol::send(const Pop3Command& command)
     m_queuedBytes += encode(command).size();
     m_quitQueued = m_quitQueued || command.kind == Kind::Quit;
     m_stlsPending = m_stlsPending || command.kind == Kind::Stls;
-    m_loginPending = m_loginPending || isSecret(command.kind);
     return Misuse::None;
 }
 
@@ -419,6 +463,9 @@ QByteArray Pop3Protocol::takeOutgoing()
         QByteArray line = encode(m_queue.front());
         if (!m_inFlight.empty() && (!pipelining || m_inFlightBytes + line.size() > PIPELINE_WINDOW)) {
             break;
+        }
+        if (m_queue.front().kind == Kind::Dele || m_queue.front().kind == Kind::Rset) {
+            m_deletionsSent = m_queue.front().kind == Kind::Dele;
         }
         m_inFlight.push_back({std::move(m_queue.front()), line.size()});
         m_inFlightBytes += line.size();
@@ -461,9 +508,9 @@ bool Pop3Protocol::isTls() const
     return m_tls;
 }
 
-QString Pop3Protocol::peerError() const
+Fault Pop3Protocol::peerFault() const
 {
-    return m_peerError;
+    return m_peerFault;
 }
 
 const Pop3Capabilities& Pop3Protocol::capabilities() const
@@ -486,6 +533,26 @@ bool Pop3Protocol::hasPending() const
     return !m_queue.empty() || !m_inFlight.empty();
 }
 
+bool Pop3Protocol::quitQueued() const
+{
+    return m_quitQueued;
+}
+
+bool Pop3Protocol::deletionsSent() const
+{
+    return m_deletionsSent;
+}
+
+void Pop3Protocol::dropQueued()
+{
+    m_quitQueued = std::any_of(m_inFlight.begin(), m_inFlight.end(),
+                               [](const InFlight& sent) { return sent.command.kind == Kind::Quit; });
+    m_stlsPending = std::any_of(m_inFlight.begin(), m_inFlight.end(),
+                                [](const InFlight& sent) { return sent.command.kind == Kind::Stls; });
+    m_queue.clear();
+    m_queuedBytes = 0;
+}
+
 bool Pop3Protocol::wantsCommands() const
 {
     if (m_state == State::Broken || m_state == State::Closed || m_quitQueued) {
@@ -500,6 +567,11 @@ bool Pop3Protocol::wantsCommands() const
 qsizetype Pop3Protocol::bytesInFlight() const
 {
     return m_inFlightBytes;
+}
+
+qsizetype Pop3Protocol::bufferedBytes() const
+{
+    return m_buffer.size();
 }
 
 bool Pop3Protocol::isMultiLine(const Pop3Command& command)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/pop3/Pop3Types.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -27,6 +29,7 @@ struct Pop3Command
         Dele,
         Noop,
         Rset,
+        Utf8,
         Quit
     };
     Kind kind = Kind::Noop;
@@ -41,6 +44,8 @@ struct Pop3Reply
     QByteArray text;         // the status line after +OK / -ERR, response code included
     QByteArray responseCode; // RFC 2449 response code without brackets ("IN-USE", "SYS/TEMP"), or empty
     QList<QByteArray> lines; // multi-line body: byte-stuffing undone, line ends removed, without the final "."
+    bool truncated = false;  // the body went past its bound: its first lines are here (the last one cut), the rest
+                             // was read and dropped
 };
 
 // What CAPA (RFC 2449) said; all false until a CAPA was answered +OK.
@@ -53,6 +58,7 @@ struct Pop3Capabilities
     bool uidl = false;
     bool pipelining = false;
     bool respCodes = false;
+    bool utf8 = false; // RFC 6856
     QList<QByteArray> sasl;
 };
 
@@ -63,15 +69,18 @@ struct Pop3Capabilities
 // bounded by bytes once the server listed PIPELINING). It does not decide which commands to send: that is
 // the session's job.
 //
-// With PIPELINING (RFC 2449 section 6.6) the login may go out together with the commands that follow it:
-// once PASS or APOP is queued, transaction commands are accepted ahead of its reply. Replies stay matched
-// to commands in order, so a refused login shows as the -ERR to PASS, followed by the server's -ERR to
-// each command sent after it. STLS is never pipelined: it goes alone, and nothing is sent until the
-// caller's handshake.
+// With PIPELINING (RFC 2449 section 6.6) CAPA, USER and PASS may share a write, but a command of the
+// TRANSACTION state is accepted only once the login's +OK has arrived: a server may hand the connection to
+// its mailbox program after the login and lose whatever it had read ahead. STLS is never pipelined: it
+// goes alone, and nothing is sent until the caller's handshake.
 //
 // Two kinds of fault are kept apart: send() returns a Misuse when the caller asks for something the protocol
 // does not allow (and changes nothing); a server that breaks the protocol moves the engine to State::Broken
-// with peerError() saying why, and from then on nothing is sent or parsed.
+// with peerFault() saying why, and from then on nothing is sent or parsed.
+//
+// Every buffer is bounded. A header (TOP) past MAX_HEADER_REPLY is not a broken protocol but a poison
+// message: its first MAX_HEADER_REPLY bytes are kept, the rest of that reply is read and dropped, and the
+// reply says truncated. Any other reply past its bound breaks the protocol.
 //
 // Driving it from bytes alone (as a fuzzer does):
 //     Pop3Protocol protocol;
@@ -125,15 +134,21 @@ public:
 
     State state() const;
     bool isTls() const;
-    QString peerError() const; // Czech, for the user; never holds a secret
+    Fault peerFault() const; // why the state is Broken; Fault::None otherwise
     const Pop3Capabilities& capabilities() const;
     QByteArray apopTimestamp() const;           // RFC 1939 section 7 timestamp of the greeting, or empty
     std::optional<qint64> messageCount() const; // from the last +OK to STAT
     bool hasPending() const;                    // a command queued or unanswered
+    bool quitQueued() const;
+    // A DELE went on the wire after the last RSET did: QUIT would remove messages (RFC 1939 section 6).
+    bool deletionsSent() const;
+    // Forgets the commands not yet written; those on the wire stay matched to their replies.
+    void dropQueued();
     // Room for more: lock-step with nothing outstanding, or while pipelining, queued and unanswered commands
     // together under the window. Sending while this is true keeps the wire full without a growing queue.
     bool wantsCommands() const;
     qsizetype bytesInFlight() const;
+    qsizetype bufferedBytes() const; // of the server's, read and not yet parsed away
 
     static bool isMultiLine(const Pop3Command& command);
     static QByteArray apopDigest(QByteArrayView timestamp, QByteArrayView secret);
@@ -150,9 +165,12 @@ private:
     };
 
     void setState(State state);
-    void breakProtocol(const QString& why);
+    void breakProtocol(Fault why);
     void parse();
+    // A line past its bound: kept in part where the reply may be cut, else a broken protocol. false: broken.
+    bool overlong(QByteArrayView line);
     void handleLine(QByteArrayView line);
+    void storeBodyLine(QByteArrayView line);
     void handleStatusLine(QByteArrayView line);
     void completeReply();
     qsizetype lineLimit() const;
@@ -162,9 +180,9 @@ private:
     State m_state = State::Greeting;
     bool m_tls = false;
     bool m_quitQueued = false;
+    bool m_deletionsSent = false;
     bool m_stlsPending = false;
-    bool m_loginPending = false; // PASS or APOP queued or unanswered
-    QString m_peerError;
+    Fault m_peerFault = Fault::None;
     Pop3Capabilities m_capabilities;
     QByteArray m_apopTimestamp;
     std::optional<qint64> m_messageCount;
@@ -179,6 +197,8 @@ private:
     qsizetype m_queuedBytes = 0;
 
     bool m_inBody = false;
+    bool m_dropping = false;     // the rest of the body is read and dropped
+    bool m_dropLineRest = false; // the line being read began beyond the bound: drop up to its end
     qsizetype m_bodyBytes = 0;
     qsizetype m_bodyLimit = 0;
     Pop3Reply m_reply;

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
-
+#include <memory>
 #include <utility>
 #include <variant>
 
@@ -22,16 +22,48 @@ enum class ErrorCode {
     Aborted        // the caller ended the session (Quit)
 };
 
+// What exactly went wrong, where the engine can say more than the code. The engine names a fault;
+// sessionError() (SessionError.cpp) words it for the user, so every sentence lives in one place.
+enum class Fault {
+    None,
+    // The server broke the protocol (Pop3Protocol::peerFault()).
+    LineTooLong,    // a status line past its bound
+    ReplyTooLong,   // a multi-line reply past its bound
+    NotAStatusLine, // neither +OK nor -ERR
+    UnaskedReply,   // a reply to no command
+    DataBeforeTls,  // bytes after the +OK to STLS, before the handshake
+    BadStat,        // +OK to STAT without two numbers
+    // The connection.
+    Closed,           // the server closed the connection in the middle of the session
+    SessionTooLong,   // past the session's deadline
+    CaFileUnreadable, // the extra certificate authority cannot be read
+    UnexpectedTls,    // a TLS handshake nobody asked for
+    CommandRefused,   // the engine asked for a command the protocol state does not allow
+    // The login.
+    GreetingRefused,    // the greeting was -ERR
+    StlsRefused,        // -ERR to STLS
+    PlainLoginRefused,  // the server once offered TLS and now does not: the password stays home
+    MissingCredentials, // no user name or no password
+    UnsafeCredentials,  // CR, LF or NUL in the user name or password
+    // The mailbox.
+    NoCount,             // -ERR to STAT
+    AbsurdCount,         // STAT's count past what the operation can handle (detail: the count)
+    ListRefused,         // -ERR to LIST
+    BadSizeReply,        // +OK to LIST n without a size
+    NoUidl,              // a unique id must be checked, and the server has no UIDL
+    DeletionUnconfirmed, // -ERR to QUIT after DELE
+};
+
 struct Error
 {
     ErrorCode code = ErrorCode::Protocol;
     QString text;       // short Czech text for the user
     QString serverText; // the server's own words, untrusted, cleaned for display; may be empty
+    Fault fault = Fault::None;
 };
 
-// Either a value or an error.
-template <typename T>
-class Result
+// Either a value or an error, and how the session that gave it logged in.
+template <typename T> class Result
 {
 public:
     Result() = default;
@@ -42,8 +74,13 @@ public:
     const T& value() const { return std::get<T>(m_data); }
     const Error& error() const { return std::get<Error>(m_data); }
 
+    // The password (or APOP digest) crossed the network without TLS: the user is told.
+    bool plainLogin() const { return m_plainLogin; }
+    void setPlainLogin(bool plain) { m_plainLogin = plain; }
+
 private:
     std::variant<T, Error> m_data;
+    bool m_plainLogin = false;
 };
 
 // An account's mailbox as the session needs it. The server is one of the text forms
@@ -55,11 +92,17 @@ struct Credentials
     QString password;
 };
 
+class TlsMemory;
+
 struct SessionOptions
 {
-    int timeoutMs = 10000;   // bounds the connect and every wait for a reply
-    QString caFile;          // an extra certificate authority trusted besides the system's, or empty
-    int sessionDeadlineMs = 0; // the whole session's limit; 0: max(60 s, 6 x timeoutMs), more for big mailboxes
+    int timeoutMs = 10000; // bounds the connect, the TLS handshake and every wait for a reply
+    QString caFile;        // an extra certificate authority trusted besides the system's, or empty
+    // The whole session's limit; 0: a few time-outs for the login and the count, more for each message
+    // a listing or deletion goes through.
+    int sessionDeadlineMs = 0;
+    // The servers once seen with TLS, which never get a login in the clear again; null: none remembered.
+    std::shared_ptr<TlsMemory> tlsMemory = nullptr;
 };
 
 // A message as it was listed: its number then, and its unique id (empty when the server has no UIDL).
@@ -72,10 +115,10 @@ struct MessageRef
 struct MessageSummary
 {
     int number = 0;
-    QString uid;
+    QString uid; // the server's bytes, one character each: compared, never shown as they are (printableUid())
     qint64 size = 0;
-    QString from;    // decoded, cleaned for display
-    QString subject; // decoded, cleaned for display
+    QString from;    // decoded, cleaned for display, whole up to MAX_FIELD_LENGTH: cut with cutForReading() to show
+    QString subject; // the same
     QString date;
 };
 

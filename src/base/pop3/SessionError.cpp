@@ -33,15 +33,81 @@ QString textOf(ErrorCode code)
     return {};
 }
 
+QString textOf(Fault fault)
+{
+    switch (fault) {
+    case Fault::None:
+        return {};
+    case Fault::LineTooLong:
+        return u"řádek odpovědi je příliš dlouhý"_s;
+    case Fault::ReplyTooLong:
+        return u"odpověď serveru je příliš dlouhá"_s;
+    case Fault::NotAStatusLine:
+        return u"server neodpověděl +OK ani -ERR"_s;
+    case Fault::UnaskedReply:
+        return u"server poslal data, o která klient nežádal"_s;
+    case Fault::DataBeforeTls:
+        return u"server poslal data před zahájením TLS"_s;
+    case Fault::BadStat:
+        return u"neplatná odpověď na STAT"_s;
+    case Fault::Closed:
+        return u"server nečekaně ukončil spojení"_s;
+    case Fault::SessionTooLong:
+        return u"spojení trvalo příliš dlouho"_s;
+    case Fault::CaFileUnreadable:
+        return u"nelze načíst certifikát autority"_s;
+    case Fault::UnexpectedTls:
+        return u"neočekávané zahájení TLS"_s;
+    case Fault::CommandRefused:
+        return u"příkaz nelze v tomto stavu poslat"_s;
+    case Fault::GreetingRefused:
+        return u"server spojení odmítl"_s;
+    case Fault::StlsRefused:
+        return u"server odmítl STLS"_s;
+    case Fault::PlainLoginRefused:
+        return u"server dříve nabízel šifrované spojení, teď ho nenabízí; heslo nebylo odesláno, spojení může "
+               u"někdo podvrhnout"_s;
+    case Fault::MissingCredentials:
+        return u"chybí uživatelské jméno nebo heslo"_s;
+    case Fault::UnsafeCredentials:
+        return u"uživatelské jméno nebo heslo obsahuje nepovolené znaky"_s;
+    case Fault::NoCount:
+        return u"server neřekl počet zpráv"_s;
+    case Fault::AbsurdCount:
+        return u"server hlásí nepřijatelný počet zpráv (%1)"_s;
+    case Fault::ListRefused:
+        return u"server odmítl LIST"_s;
+    case Fault::BadSizeReply:
+        return u"neplatná odpověď na LIST"_s;
+    case Fault::NoUidl:
+        return u"server neumí UIDL, zprávu nelze ověřit"_s;
+    case Fault::DeletionUnconfirmed:
+        return u"server smazání nepotvrdil"_s;
+    }
+    return {};
+}
+
 } // namespace
 
-Error sessionError(ErrorCode code, const QString& detail, QByteArrayView serverText)
+Error sessionError(ErrorCode code, Fault fault, QByteArrayView serverText, const QString& detail)
 {
     Error error;
     error.code = code;
-    error.text = detail.isEmpty() ? textOf(code) : textOf(code) + u": "_s + detail;
+    error.fault = fault;
+    QString said = textOf(fault);
+    if (said.contains(u"%1"_s)) {
+        said = said.arg(detail);
+    } else if (said.isEmpty()) {
+        said = detail;
+    }
+    error.text = said.isEmpty() ? textOf(code) : textOf(code) + u": "_s + said;
     error.serverText = cleanDisplayText(QString::fromUtf8(serverText));
     return error;
+}
+
+QString plainLoginNotice()
+{
+    return u"Přihlášení nebylo šifrováno (server nenabízí TLS)."_s;
 }
 
 } // namespace posterak::pop3

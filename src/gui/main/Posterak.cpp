@@ -1,5 +1,7 @@
 #include "gui/main/Posterak.h"
 
+#include "base/pop3/TlsMemory.h"
+#include "base/settings/DataDir.h"
 #include "base/tray/TrayRouting.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/TextFit.h"
@@ -86,6 +88,11 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     showStatus();
 
     m_pop.setObjectName(u"POP"_s);
+    // The servers once seen with TLS, kept across restarts; every session of the program shares them (the
+    // summary's sessions take the main window's options).
+    pop3::SessionOptions options = m_pop.options();
+    options.tlsMemory = pop3::TlsMemory::open(DataDir::filePath(QString::fromLatin1(pop3::TlsMemory::TLS_FILE_NAME)));
+    m_pop.setOptions(options);
 
     m_timer1.setObjectName(u"Timer1"_s);
     m_timer1.setInterval(TIMER1_INTERVAL_MS);

@@ -1,13 +1,16 @@
 #include "DovecotEnv.h"
+#include "FakePop3Server.h"
 #include "RecordingTrayPort.h"
 #include "SampleMail.h"
 #include "base/accounts/AccountTable.h"
 #include "base/checking/MailChecker.h"
 #include "base/pop3/MailboxSession.h"
+#include "base/pop3/SessionError.h"
 #include "base/summary/SummaryList.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -183,6 +186,7 @@ private Q_SLOTS:
     void balloon_data();
     void balloon();
     void failingAccount();
+    void hostileServerAmongOthers();
     void checkNowTimer1();
     void checkNowListsMessagesInAccountOrder();
     void checkNowWithoutActiveAccounts();
@@ -422,6 +426,37 @@ void TestMailChecker::failingAccount()
     QCOMPARE(rig.status(0), FAILED);
     QCOMPARE(rig.status(1), IDLE);
     QCOMPARE(rig.tooltip(1), IDLE);
+}
+
+// A server that takes STLS and then never speaks TLS holds the round for one time-out, not more; the
+// accounts before and after it are checked as usual, and one reached in the clear says so in its tooltip.
+void TestMailChecker::hostileServerAmongOthers()
+{
+    test::FakePop3Server hostile;
+    hostile.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n").expect("STLS");
+    hostile.send("+OK begin\r\n").stall();
+    QVERIFY(hostile.listen());
+
+    Rig rig(m_env);
+    rig.session.setOptions({500, m_env.caFile()});
+    Account plain = rig.account(u"C"_s, u"hlavicka"_s);
+    plain.server = m_env.plainServer();
+    rig.table.setAccounts(
+        {rig.account(u"A"_s, u"svoboda"_s), {u"B"_s, hostile.address(), u"joe"_s, u"heslo"_s, u"1"_s, true}, plain});
+    QElapsedTimer clock;
+    clock.start();
+    rig.checker.tick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.rounds, 1, ROUND_LIMIT_MS);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+
+    QCOMPARE(rig.status(0), IDLE);
+    QCOMPARE(rig.tooltip(0), IDLE);
+    QCOMPARE(rig.status(1), FAILED);
+    QVERIFY2(rig.tooltip(1).startsWith(u"Server neodpověděl včas"_s), qPrintable(rig.tooltip(1)));
+    QCOMPARE(rig.status(2), IDLE);
+    QCOMPARE(rig.tooltip(2), IDLE + u"\n"_s + pop3::plainLoginNotice());
+    QCOMPARE(rig.balloons().value(0).szInfo, u"Na účtu 'A' máte 2 zpráv.\r\nNa účtu 'C' máte 1 zpráv.\r\n"
+                                             u"Celkem: 3 zpráv na všech účtech.\r\nKlikněte na ikonu pro stažení."_s);
 }
 
 void TestMailChecker::checkNowTimer1()

@@ -202,6 +202,10 @@ void TestDovecotCli::deleteAndHeader()
              qPrintable(header.lines.join(u'\n')));
     QVERIFY(header.lines.contains(u"Subject: Zpráva č. 2 – porada v pondělí"_s));
     QVERIFY(header.lines.contains(u"Message-ID: <gen-2@example.cz>"_s));
+    // With the unique id list printed, a number that now belongs to another message is reported.
+    const CliRun other = cli({u"header"_s, u"--account"_s, u"Mazání"_s, u"2:not-its-id"_s});
+    QCOMPARE(other.exitCode, 1);
+    QVERIFY2(other.lines.value(0).startsWith(u"Mazání\t2\terror\t"_s), qPrintable(other.lines.join(u'\n')));
 
     const CliRun deleted = cli({u"delete"_s, u"--account"_s, u"Mazání"_s, u"3"_s, u"1"_s, u"7"_s});
     QCOMPARE(deleted.exitCode, 1);
@@ -225,6 +229,7 @@ void TestDovecotCli::usageErrors_data()
     QTest::newRow("header of two messages") << QStringList{u"header"_s, u"--account"_s, u"Práce"_s, u"1"_s, u"2"_s};
     QTest::newRow("message number zero") << QStringList{u"delete"_s, u"--account"_s, u"Práce"_s, u"0"_s};
     QTest::newRow("not a number") << QStringList{u"header"_s, u"--account"_s, u"Práce"_s, u"první"_s};
+    QTest::newRow("number with an empty id") << QStringList{u"delete"_s, u"--account"_s, u"Práce"_s, u"1:"_s};
     QTest::newRow("unknown account") << QStringList{u"count"_s, u"--account"_s, u"Nikdo"_s};
     QTest::newRow("unknown option") << QStringList{u"count"_s, u"--rychle"_s};
     QTest::newRow("time-out not a number") << QStringList{u"count"_s, u"--timeout"_s, u"brzy"_s};

@@ -6,6 +6,7 @@ using namespace Qt::StringLiterals;
 using posterak::pop3::cleanDisplayText;
 using posterak::pop3::decodeHeader;
 using posterak::pop3::decodeSummary;
+using posterak::pop3::MAX_FIELD_LENGTH;
 
 namespace {
 
@@ -27,6 +28,10 @@ private Q_SLOTS:
     void text_data();
     void text();
     void longSubjectIsCut();
+    void cutForReading_data();
+    void cutForReading();
+    void printableUid_data();
+    void printableUid();
     void cleanDisplayText_data();
     void cleanDisplayText();
 };
@@ -214,11 +219,54 @@ void TestHeaderDecoder::longSubjectIsCut()
     const QByteArray words = QByteArray("slovo ").repeated(100 * 1024 / 6);
     const auto header = decodeHeader("From: a@b.cz\r\nSubject: " + words + "\r\n");
 
-    QCOMPARE(header.subject, QString::fromLatin1(words.left(500)).trimmed());
+    // Kept whole as far as anyone means it, with a mark where even that is cut; cut again for reading.
+    QCOMPARE(header.subject, QString::fromLatin1(words.left(MAX_FIELD_LENGTH)).trimmed() + u'…');
+    QCOMPARE(posterak::pop3::cutForReading(header.subject), QString::fromLatin1(words.left(500)).trimmed() + u'…');
     QCOMPARE(header.from, u"a@b.cz"_s);
     const auto summary = decodeSummary("From: a@b.cz\r\nSubject: " + words + "\r\n");
     QCOMPARE(summary.subject, header.subject);
     QCOMPARE(summary.from, header.from);
+}
+
+void TestHeaderDecoder::cutForReading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("short") << u"Ahoj"_s << 500 << u"Ahoj"_s;
+    QTest::newRow("exactly the length") << u"abc"_s << 3 << u"abc"_s;
+    QTest::newRow("longer: cut and marked") << u"abcdef"_s << 3 << u"abc…"_s;
+    QTest::newRow("no space before the mark") << u"ab cd"_s << 3 << u"ab…"_s;
+    QTest::newRow("surrogate pair kept whole") << u"ab\U0001F600c"_s << 3 << u"ab…"_s;
+}
+
+void TestHeaderDecoder::cutForReading()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxLength);
+    QFETCH(QString, shown);
+
+    QCOMPARE(posterak::pop3::cutForReading(text, maxLength), shown);
+}
+
+void TestHeaderDecoder::printableUid_data()
+{
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("printable ASCII unchanged") << u"whqtswO00WBw418f9t5JxYwZ"_s << u"whqtswO00WBw418f9t5JxYwZ"_s;
+    QTest::newRow("escape and space") << QString::fromLatin1("a\x1b[31m b") << u"a\\x1b[31m\\x20b"_s;
+    QTest::newRow("backslash itself") << u"a\\b"_s << u"a\\x5cb"_s;
+    QTest::newRow("8-bit byte") << QString::fromLatin1("caf\xe9") << u"caf\\xe9"_s;
+}
+
+void TestHeaderDecoder::printableUid()
+{
+    QFETCH(QString, uid);
+    QFETCH(QString, shown);
+
+    QCOMPARE(posterak::pop3::printableUid(uid), shown);
 }
 
 void TestHeaderDecoder::cleanDisplayText_data()

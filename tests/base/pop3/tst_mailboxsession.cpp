@@ -1,10 +1,13 @@
 #include "FakePop3Server.h"
 #include "SessionWait.h"
 #include "base/pop3/CapabilityCache.h"
+#include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/Pop3Protocol.h"
+#include "base/pop3/TlsMemory.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +18,7 @@ using namespace posterak::pop3;
 using namespace Qt::StringLiterals;
 using posterak::test::FakePop3Server;
 using posterak::testing::waitForResult;
+Q_DECLARE_METATYPE(posterak::pop3::Fault)
 
 namespace {
 
@@ -55,6 +59,13 @@ QByteArray header(const QByteArray& from, const QByteArray& subject)
     return "+OK\r\nFrom: " + from + "\r\nSubject: " + subject + "\r\nDate: Mon, 1 Jan 2024 10:00:00 +0100\r\n\r\n.\r\n";
 }
 
+std::optional<Result<QList<MessageSummary>>> listOnce(const FakePop3Server& server)
+{
+    MailboxSession session;
+    session.setOptions(fastOptions());
+    return waitForResult(session, &MailboxSession::listFinished, [&] { session.list(credentials(server)); });
+}
+
 void noSecretIn(const Error& error)
 {
     QVERIFY2(!error.text.contains(PASSWORD) && !error.serverText.contains(PASSWORD), qPrintable(error.text));
@@ -89,6 +100,14 @@ private Q_SLOTS:
     void capabilityCache_data();
     void capabilityCache();
     void abortAndLifetime();
+    void goodbye_data();
+    void goodbye();
+    void timeLimits_data();
+    void timeLimits();
+    void poisonMessages();
+    void downgrade_data();
+    void downgrade();
+    void tlsMemoryFile();
 };
 
 void TestMailboxSession::countTranscripts_data()
@@ -267,10 +286,7 @@ void TestMailboxSession::list()
         .expect("QUIT")
         .send("+OK\r\n");
     QVERIFY(server.listen());
-    MailboxSession session;
-    session.setOptions(fastOptions());
-    const auto result =
-        waitForResult(session, &MailboxSession::listFinished, [&] { session.list(credentials(server)); });
+    const auto result = listOnce(server);
     QVERIFY(result);
     QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
     QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
@@ -362,19 +378,31 @@ void TestMailboxSession::deletion_data()
     QTest::addColumn<DeletedList>("deleted");
     QTest::addColumn<FailedList>("failed");
 
-    const QByteArray uidl = "+OK\r\n1 a\r\n2 b\r\n3 c\r\n.\r\n";
-    QTest::newRow("checked by uid") << QList<MessageRef>{{2, u"b"_s}, {3, u"c"_s}} << Script([=](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL").send(uidl);
+    // Each message is checked by UIDL n; only where one has moved is the whole listing asked for.
+    QTest::newRow("checked by uid") << QList<MessageRef>{{2, u"b"_s}, {3, u"c"_s}} << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL 2").send("+OK 2 b\r\n");
+        s.expect("UIDL 3").send("+OK 3 c\r\n");
         s.expect("DELE 2").send("+OK\r\n").expect("DELE 3").send("+OK\r\n").expect("QUIT").send("+OK\r\n");
     }) << DeletedList{{2, 2}, {3, 3}}
                                     << FailedList{};
+    // The server answers nothing until it has STAT and both checks: one round trip for all of them.
+    QTest::newRow("checked by uid, pipelined")
+        << QList<MessageRef>{{2, u"b"_s}, {3, u"c"_s}} << Script([](FakePop3Server& s) {
+               login(s, CAPA_PIPELINING).expect("STAT").expect("UIDL 2").expect("UIDL 3");
+               s.send("+OK 3 30\r\n+OK 2 b\r\n+OK 3 c\r\n").expect("DELE 2").expect("DELE 3").expect("QUIT");
+               s.send("+OK\r\n+OK\r\n+OK\r\n");
+           })
+        << DeletedList{{2, 2}, {3, 3}} << FailedList{};
     // Message a went away meanwhile: b is now number 1, and number 2 is c, which must survive.
     QTest::newRow("uid moved") << QList<MessageRef>{{2, u"b"_s}} << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 2 20\r\n").expect("UIDL").send("+OK\r\n1 b\r\n2 c\r\n.\r\n");
+        login(s).expect("STAT").send("+OK 2 20\r\n").expect("UIDL 2").send("+OK 2 c\r\n");
+        s.expect("UIDL").send("+OK\r\n1 b\r\n2 c\r\n.\r\n");
         s.expect("DELE 1").send("+OK\r\n").expect("QUIT").send("+OK\r\n");
     }) << DeletedList{{2, 1}} << FailedList{};
     QTest::newRow("uid vanished") << QList<MessageRef>{{2, u"b"_s}, {3, u"c"_s}} << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 2 20\r\n").expect("UIDL").send("+OK\r\n1 a\r\n2 c\r\n.\r\n");
+        login(s).expect("STAT").send("+OK 2 20\r\n").expect("UIDL 2").send("+OK 2 c\r\n");
+        s.expect("UIDL 3").send("-ERR no such message\r\n");
+        s.expect("UIDL").send("+OK\r\n1 a\r\n2 c\r\n.\r\n");
         s.expect("DELE 2").send("+OK\r\n").expect("QUIT").send("+OK\r\n");
     }) << DeletedList{{3, 2}} << FailedList{{2, ErrorCode::NoSuchMessage}};
     QTest::newRow("no uid, number in range") << QList<MessageRef>{{1, {}}} << Script([](FakePop3Server& s) {
@@ -383,26 +411,26 @@ void TestMailboxSession::deletion_data()
     QTest::newRow("no uid, number beyond the mailbox") << QList<MessageRef>{{4, {}}} << Script([](FakePop3Server& s) {
         login(s).expect("STAT").send("+OK 3 30\r\n").expect("QUIT").send("+OK\r\n");
     }) << DeletedList{} << FailedList{{4, ErrorCode::NoSuchMessage}};
-    QTest::newRow("DELE refused") << QList<MessageRef>{{1, u"a"_s}} << Script([=](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL").send(uidl);
+    QTest::newRow("DELE refused") << QList<MessageRef>{{1, u"a"_s}} << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL 1").send("+OK 1 a\r\n");
         s.expect("DELE 1").send("-ERR message 1 already deleted\r\n").expect("QUIT").send("+OK\r\n");
     }) << DeletedList{} << FailedList{{1, ErrorCode::NoSuchMessage}};
     QTest::newRow("connection lost before QUIT's +OK")
-        << QList<MessageRef>{{1, u"a"_s}, {2, u"b"_s}} << Script([=](FakePop3Server& s) {
+        << QList<MessageRef>{{1, u"a"_s}, {2, u"b"_s}} << Script([](FakePop3Server& s) {
                login(s).expect("STAT").send("+OK 3 30\r\n");
-               s.expect("UIDL").send(uidl).expect("DELE 1");
+               s.expect("UIDL 1").send("+OK 1 a\r\n").expect("UIDL 2").send("+OK 2 b\r\n").expect("DELE 1");
                s.send("+OK\r\n").expect("DELE 2").send("+OK\r\n");
                s.expect("QUIT").reset();
            })
         << DeletedList{} << FailedList{{1, ErrorCode::Protocol}, {2, ErrorCode::Protocol}};
-    QTest::newRow("QUIT answered -ERR") << QList<MessageRef>{{1, u"a"_s}} << Script([=](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL").send(uidl);
+    QTest::newRow("QUIT answered -ERR") << QList<MessageRef>{{1, u"a"_s}} << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL 1").send("+OK 1 a\r\n");
         s.expect("DELE 1").send("+OK\r\n").expect("QUIT").send("-ERR some messages not removed\r\n");
     }) << DeletedList{} << FailedList{{1, ErrorCode::Protocol}};
     QTest::newRow("server without UIDL cannot check a uid")
         << QList<MessageRef>{{1, u"a"_s}} << Script([](FakePop3Server& s) {
                login(s).expect("STAT").send("+OK 3 30\r\n");
-               s.expect("UIDL").send("-ERR unknown\r\n");
+               s.expect("UIDL 1").send("-ERR unknown\r\n").expect("UIDL").send("-ERR unknown\r\n");
                s.expect("QUIT").send("+OK\r\n");
            })
         << DeletedList{} << FailedList{{1, ErrorCode::Protocol}};
@@ -580,33 +608,32 @@ void TestMailboxSession::capabilityCache_data()
     QTest::addColumn<ErrorCode>("code");
     QTest::addColumn<bool>("pipelining"); // what the cache holds afterwards; false also when it holds nothing
 
+    // The login goes out in one write, and the mailbox's commands in the next, once PASS is answered.
     const Script firstContact = [](FakePop3Server& s) {
         s.send("+OK ready\r\n").expect("CAPA").send(CAPA_PIPELINING);
-        s.expect("USER joe").expect("PASS " + PASSWORD.toUtf8()).expect("STAT").expect("QUIT");
-        s.send("+OK\r\n+OK\r\n+OK 1 10\r\n+OK\r\n");
+        s.expect("USER joe").expect("PASS " + PASSWORD.toUtf8()).send("+OK\r\n+OK\r\n");
+        s.expect("STAT").expect("QUIT").send("+OK 1 10\r\n+OK\r\n");
     };
-    // The server answers nothing until it has the whole batch: a client that waited for CAPA never finishes.
+    // The server answers nothing until it has the whole login: a client that waited for CAPA never finishes.
     const auto batch = [](FakePop3Server& s) -> FakePop3Server& {
-        return s.send("+OK ready\r\n")
-            .expect("CAPA")
-            .expect("USER joe")
-            .expect("PASS " + PASSWORD.toUtf8())
-            .expect("STAT")
-            .expect("QUIT");
+        return s.send("+OK ready\r\n").expect("CAPA").expect("USER joe").expect("PASS " + PASSWORD.toUtf8());
     };
 
     QTest::newRow("first session asks CAPA, the second does not wait for it")
-        << firstContact << QByteArray()
-        << Script([=](FakePop3Server& s) { batch(s).send(CAPA_PIPELINING + "+OK\r\n+OK\r\n+OK 4 40\r\n+OK\r\n"); }) << 4
-        << ErrorCode::Protocol << true;
-    QTest::newRow("server no longer pipelines: replies stay matched, the cache learns it")
-        << firstContact << QByteArray()
-        << Script([=](FakePop3Server& s) { batch(s).send(CAPA + "+OK\r\n+OK\r\n+OK 2 20\r\n+OK\r\n"); }) << 2
-        << ErrorCode::Protocol << false;
-    QTest::newRow("failed login in a batch is a login error, and the server is forgotten")
         << firstContact << QByteArray() << Script([=](FakePop3Server& s) {
-               batch(s).send(CAPA_PIPELINING + "+OK\r\n-ERR [AUTH] bad password\r\n-ERR not logged in\r\n+OK\r\n");
+               batch(s).send(CAPA_PIPELINING + "+OK\r\n+OK\r\n").expect("STAT").expect("QUIT");
+               s.send("+OK 4 40\r\n+OK\r\n");
            })
+        << 4 << ErrorCode::Protocol << true;
+    QTest::newRow("server no longer pipelines: replies stay matched, the cache learns it")
+        << firstContact << QByteArray() << Script([=](FakePop3Server& s) {
+               batch(s).send(CAPA + "+OK\r\n+OK\r\n").expect("STAT").send("+OK 2 20\r\n");
+               s.expect("QUIT").send("+OK\r\n");
+           })
+        << 2 << ErrorCode::Protocol << false;
+    QTest::newRow("failed login in a batch is a login error, and the server is forgotten")
+        << firstContact << QByteArray()
+        << Script([=](FakePop3Server& s) { batch(s).send(CAPA_PIPELINING + "+OK\r\n-ERR [AUTH] bad password\r\n"); })
         << -1 << ErrorCode::Login << false;
     QTest::newRow("server no longer answers pipelined commands: timeout, and the server is forgotten")
         << firstContact << QByteArray()
@@ -729,6 +756,269 @@ void TestMailboxSession::abortAndLifetime()
         QTRY_VERIFY_WITH_TIMEOUT(session.isNull(), 5000);
         QTest::qWait(20); // deferred deletions run here, under the sanitizers
     }
+}
+
+// Every session ends with QUIT where the connection still stands, and a deletion given up on removes nothing:
+// RSET first, and QUIT only on its +OK.
+void TestMailboxSession::goodbye_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<bool>("deletion");      // delete messages 1 and 2; else a count
+    QTest::addColumn<QByteArray>("abortAt"); // abort once the server has this line; empty: never
+    QTest::addColumn<bool>("quitExpected");  // the script ends with QUIT; else the server must never get one
+
+    const QByteArray pass = "PASS " + PASSWORD.toUtf8();
+    QTest::newRow("refused login") << Script([=](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send(CAPA_PIPELINING).expect("USER joe").expect(pass);
+        s.send("+OK\r\n-ERR [AUTH] no\r\n").expect("QUIT").send("+OK bye\r\n").close();
+    }) << false << QByteArray() << true;
+    QTest::newRow("STLS refused") << Script([](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n").expect("STLS");
+        s.send("-ERR not now\r\n").expect("QUIT").send("+OK\r\n").close();
+    }) << false << QByteArray() << true;
+    QTest::newRow("count refused") << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("-ERR try later\r\n").expect("QUIT").send("+OK\r\n").close();
+    }) << false << QByteArray() << true;
+    const auto deleting = [](FakePop3Server& s) -> FakePop3Server& {
+        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL 1").send("+OK 1 a\r\n");
+        return s.expect("UIDL 2").send("+OK 2 b\r\n").expect("DELE 1").send("+OK\r\n").expect("DELE 2");
+    };
+    QTest::newRow("aborted deletion: RSET, then QUIT on its +OK") << Script([=](FakePop3Server& s) {
+        deleting(s).delay(200).send("+OK\r\n").expect("RSET").send("+OK\r\n").expect("QUIT").send("+OK\r\n");
+    }) << true << QByteArray("DELE 2") << true;
+    QTest::newRow("aborted deletion, RSET unanswered: no QUIT")
+        << Script([=](FakePop3Server& s) { deleting(s).delay(200).send("+OK\r\n").expect("RSET").stall(); }) << true
+        << QByteArray("DELE 2") << false;
+    QTest::newRow("aborted deletion, RSET refused: no QUIT") << Script([=](FakePop3Server& s) {
+        deleting(s).delay(200).send("+OK\r\n").expect("RSET").send("-ERR\r\n").stall();
+    }) << true << QByteArray("DELE 2") << false;
+}
+
+void TestMailboxSession::goodbye()
+{
+    QFETCH(Script, script);
+    QFETCH(bool, deletion);
+    QFETCH(QByteArray, abortAt);
+    QFETCH(bool, quitExpected);
+
+    FakePop3Server server;
+    script(server);
+    QVERIFY(server.listen());
+    MailboxSession session;
+    session.setOptions(fastOptions());
+    bool finished = false;
+    connect(&session, &MailboxSession::countFinished, this, [&] { finished = true; });
+    connect(&session, &MailboxSession::deleteFinished, this, [&](const Result<DeleteOutcome>& result) {
+        finished = true;
+        QVERIFY(!result.ok() || result.value().deleted.isEmpty());
+    });
+    if (deletion) {
+        session.deleteMessages(credentials(server), {{1, u"a"_s}, {2, u"b"_s}});
+    } else {
+        session.count(credentials(server));
+    }
+    if (!abortAt.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(server.received().contains(abortAt), 5000);
+        session.abort();
+    }
+    // The caller hears at once; the goodbye goes on behind it.
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+    if (quitExpected) {
+        QTRY_VERIFY_WITH_TIMEOUT(server.received().contains("QUIT"), 5000);
+        QTRY_VERIFY(server.mismatch().isEmpty());
+    } else {
+        QTest::qWait(3 * TIMEOUT_MS);
+        QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+        QVERIFY(!server.received().contains("QUIT"));
+    }
+}
+
+// A hostile or broken server holds a session no longer than the user's time-out allows: one time-out for
+// a wait with no progress, a few for the whole of a count.
+void TestMailboxSession::timeLimits_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<bool>("implicitTls"); // the account says pop3s://, the server never speaks TLS
+    QTest::addColumn<bool>("listing");
+    QTest::addColumn<Fault>("fault");
+
+    QTest::newRow("STLS accepted, then no TLS") << Script([](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n").expect("STLS");
+        s.send("+OK begin\r\n").stall();
+    }) << false << false << Fault::None;
+    QTest::newRow("pop3s:// to a server that never speaks TLS")
+        << Script([](FakePop3Server& s) { s.stall(); }) << true << false << Fault::None;
+    QTest::newRow("greeting one byte at a time") << Script([](FakePop3Server& s) {
+        for (const char c : QByteArray("+OK a greeting that takes its time to arrive, a byte at a time\r\n")) {
+            s.send(QByteArray(1, c)).delay(TIMEOUT_MS / 4);
+        }
+    }) << false << false << Fault::None;
+    // Every header arrives just inside the time-out: progress, but a listing of 40 messages at that pace
+    // would take 12 s; the session's deadline ends it sooner.
+    QTest::newRow("listing at a crawl") << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 40 4000\r\n").expect("UIDL").send("+OK\r\n.\r\n").expect("LIST");
+        s.send("+OK\r\n.\r\n");
+        for (int i = 1; i <= 40; ++i) {
+            s.expect("TOP " + QByteArray::number(i) + " 0").delay(TIMEOUT_MS * 3 / 4).send(header("a@b.cz", "x"));
+        }
+    }) << false << true << Fault::SessionTooLong;
+}
+
+void TestMailboxSession::timeLimits()
+{
+    QFETCH(Script, script);
+    QFETCH(bool, implicitTls);
+    QFETCH(bool, listing);
+    QFETCH(Fault, fault);
+
+    FakePop3Server server;
+    script(server);
+    QVERIFY(server.listen());
+    MailboxSession session;
+    SessionOptions options;
+    options.timeoutMs = TIMEOUT_MS;
+    session.setOptions(options);
+    const Credentials account{(implicitTls ? u"pop3s://127.0.0.1:%1"_s : u"127.0.0.1:%1"_s).arg(server.port()),
+                              u"joe"_s, PASSWORD};
+    QElapsedTimer clock;
+    clock.start();
+    Error error;
+    if (listing) {
+        const auto result = waitForResult(session, &MailboxSession::listFinished, [&] { session.list(account); });
+        QVERIFY(result && !result->ok());
+        error = result->error();
+    } else {
+        const auto result = waitForResult(session, &MailboxSession::countFinished, [&] { session.count(account); });
+        QVERIFY(result && !result->ok());
+        error = result->error();
+    }
+    QCOMPARE(error.code, ErrorCode::Timeout);
+    QCOMPARE(error.fault, fault);
+    // Generous: the bound follows the time-out (10 of them for the whole listing, plus 10 ms a message).
+    const qint64 bound = listing ? 12 * TIMEOUT_MS + 40 * 10 : 4 * TIMEOUT_MS;
+    QVERIFY2(clock.elapsed() < bound + 1000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// One poison message (a header of megabytes, a unique id with control bytes, listing lines that make no
+// sense) is listed with what could be read; every other message is listed as usual.
+void TestMailboxSession::poisonMessages()
+{
+    const QByteArray megabyte(1024 * 1024, 's');
+    FakePop3Server server;
+    login(server)
+        .expect("STAT")
+        .send("+OK 3 2000000\r\n")
+        .expect("UIDL")
+        .send("+OK\r\n1 a\r\n2 \x1b[31mx\x07\r\nnot a listing line\r\n9 beyond\r\n3 c\r\n.\r\n")
+        .expect("LIST")
+        .send("+OK\r\n1 100\r\n2 1048700\r\n2\r\n3 300\r\n.\r\n")
+        .expect("TOP 1 0")
+        .send(header("Jan <jan@example.cz>", "first"))
+        .expect("TOP 2 0")
+        .send("+OK\r\nFrom: Eva <eva@example.cz>\r\nSubject: " + megabyte + "\r\nDate: x\r\n\r\n.\r\n")
+        .expect("TOP 3 0")
+        .send(header("Petr <petr@example.cz>", "third"))
+        .expect("QUIT")
+        .send("+OK\r\n");
+    QVERIFY(server.listen());
+    const auto result = listOnce(server);
+    QVERIFY(result);
+    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    const QList<MessageSummary>& messages = result->value();
+    QCOMPARE(messages.size(), 3);
+    QCOMPARE(messages[0].subject, u"first"_s);
+    QCOMPARE(messages[2].subject, u"third"_s);
+    QCOMPARE(messages[2].uid, u"c"_s);
+    // The unique id is the server's bytes, to compare; shown, it is escaped.
+    QCOMPARE(messages[1].uid, QString::fromLatin1("\x1b[31mx\x07"));
+    QCOMPARE(printableUid(messages[1].uid), u"\\x1b[31mx\\x07"_s);
+    QCOMPARE(messages[1].from, u"Eva <eva@example.cz>"_s);
+    QCOMPARE(messages[1].size, 1048700);
+    QVERIFY(messages[1].subject.startsWith(u"sss"_s));
+    QVERIFY(messages[1].subject.endsWith(u'…'));
+    QCOMPARE(messages[1].subject.size(), MAX_FIELD_LENGTH + 1);
+}
+
+// A server once seen with TLS never gets the password in the clear; one that never offered TLS still
+// works, and the result says its login was not encrypted.
+void TestMailboxSession::downgrade_data()
+{
+    QTest::addColumn<bool>("remembered");
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<ErrorCode>("code"); // Protocol: the count succeeds
+    QTest::addColumn<bool>("plainLogin");
+    QTest::addColumn<bool>("rememberedAfter");
+
+    // QUIT right after CAPA: neither USER nor anything else of the login left.
+    QTest::newRow("remembered server no longer offers STLS") << true << Script([](FakePop3Server& s) {
+        s.send("+OK ready <1.2@host>\r\n").expect("CAPA").send(CAPA).expect("QUIT").send("+OK\r\n");
+    }) << ErrorCode::Tls << false << true;
+    QTest::newRow("server that offers STLS is remembered") << false << Script([](FakePop3Server& s) {
+        s.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n").expect("STLS");
+        s.send("-ERR not now\r\n").expect("QUIT").send("+OK\r\n");
+    }) << ErrorCode::Tls << false << true;
+    QTest::newRow("server that never offered STLS: plain login, said so") << false << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 1 10\r\n").expect("QUIT").send("+OK\r\n");
+    }) << ErrorCode::Protocol << true << false;
+}
+
+void TestMailboxSession::downgrade()
+{
+    QFETCH(bool, remembered);
+    QFETCH(Script, script);
+    QFETCH(ErrorCode, code);
+    QFETCH(bool, plainLogin);
+    QFETCH(bool, rememberedAfter);
+
+    FakePop3Server server;
+    script(server);
+    QVERIFY(server.listen());
+    const auto memory = std::make_shared<TlsMemory>();
+    if (remembered) {
+        memory->remember(u"127.0.0.1"_s, server.port());
+    }
+    MailboxSession session;
+    SessionOptions options = fastOptions();
+    options.tlsMemory = memory;
+    session.setOptions(options);
+    const auto result =
+        waitForResult(session, &MailboxSession::countFinished, [&] { session.count(credentials(server)); });
+    QVERIFY(result);
+    if (code == ErrorCode::Protocol) {
+        QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+    } else {
+        QVERIFY(!result->ok());
+        QCOMPARE(result->error().code, code);
+        QVERIFY(!server.received().contains("USER joe"));
+    }
+    QCOMPARE(result->plainLogin(), plainLogin);
+    QTRY_VERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    QTRY_VERIFY(!server.received().isEmpty() && server.received().last() == "QUIT");
+    QCOMPARE(memory->requiresTls(u"127.0.0.1"_s, server.port()), rememberedAfter);
+}
+
+void TestMailboxSession::tlsMemoryFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QString::fromLatin1(TlsMemory::TLS_FILE_NAME));
+    {
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("mail.example.cz 995\nnot a line\nbad.example.cz 70000\n\x01\x02\n");
+    }
+    const auto memory = TlsMemory::open(path);
+    QVERIFY(memory->requiresTls(u"MAIL.example.cz"_s, 995));
+    QVERIFY(!memory->requiresTls(u"mail.example.cz"_s, 110));
+    QVERIFY(!memory->requiresTls(u"bad.example.cz"_s, 4464));
+    QVERIFY(memory->remember(u"pop.example.org"_s, 110));
+    // Mode 0600: only the user may read or write it.
+    QCOMPARE(QFile::permissions(path) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    // Across a restart.
+    const auto again = TlsMemory::open(path);
+    QVERIFY(again->requiresTls(u"pop.example.org"_s, 110));
+    QVERIFY(again->requiresTls(u"mail.example.cz"_s, 995));
 }
 
 QTEST_MAIN(TestMailboxSession)

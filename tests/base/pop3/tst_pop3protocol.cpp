@@ -189,6 +189,8 @@ private Q_SLOTS:
     void transcripts();
     void boundedBuffers_data();
     void boundedBuffers();
+    void poisonHeader_data();
+    void poisonHeader();
     void misuse_data();
     void misuse();
     void pipeliningWindow_data();
@@ -259,7 +261,8 @@ void TestPop3Protocol::transcripts_data()
         << Transcript{server("+OK ready\r\n"), cmd(Kind::Stls), client("STLS\r\n"), server("+OK go ahead\r\n")}
         << QList<QByteArray>{"GREETING ok ready", "STLS ok go ahead"} << State::StartTls;
 
-    // RFC 2449 section 6.6: with PIPELINING the login and the commands after it go in one write.
+    // RFC 2449 section 6.6: with PIPELINING USER and PASS go in one write, and the commands after the
+    // login in the next, once PASS is answered.
     const QByteArray pipeliningCapa = "+OK\r\nUSER\r\nPIPELINING\r\n.\r\n";
     QTest::newRow("pipelined login after CAPA") << Transcript{server("+OK ready\r\n"),
                                                               cmd(Kind::Capa),
@@ -267,10 +270,12 @@ void TestPop3Protocol::transcripts_data()
                                                               server(pipeliningCapa),
                                                               cmd(Kind::User, "joe"),
                                                               cmd(Kind::Pass, "secret"),
+                                                              client("USER joe\r\nPASS secret\r\n"),
+                                                              server("+OK\r\n+OK in\r\n"),
                                                               cmd(Kind::Stat),
                                                               cmd(Kind::Quit),
-                                                              client("USER joe\r\nPASS secret\r\nSTAT\r\nQUIT\r\n"),
-                                                              server("+OK\r\n+OK in\r\n+OK 2 320\r\n+OK bye\r\n")}
+                                                              client("STAT\r\nQUIT\r\n"),
+                                                              server("+OK 2 320\r\n+OK bye\r\n")}
                                                 << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER|PIPELINING}",
                                                                      "USER ok ",          "PASS ok in",
                                                                      "STAT ok 2 320",     "QUIT ok bye"}
@@ -281,9 +286,11 @@ void TestPop3Protocol::transcripts_data()
                       cmd(Kind::Capa),
                       cmd(Kind::User, "joe"),
                       cmd(Kind::Pass, "secret"),
+                      client("CAPA\r\nUSER joe\r\nPASS secret\r\n"),
+                      server(pipeliningCapa + "+OK\r\n+OK in\r\n"),
                       cmd(Kind::Stat),
-                      client("CAPA\r\nUSER joe\r\nPASS secret\r\nSTAT\r\n"),
-                      server(pipeliningCapa + "+OK\r\n+OK in\r\n+OK 1 10\r\n")}
+                      client("STAT\r\n"),
+                      server("+OK 1 10\r\n")}
         << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER|PIPELINING}", "USER ok ", "PASS ok in",
                              "STAT ok 1 10"}
         << State::Transaction;
@@ -295,9 +302,11 @@ void TestPop3Protocol::transcripts_data()
                       cmd(Kind::Capa),
                       cmd(Kind::User, "joe"),
                       cmd(Kind::Pass, "secret"),
+                      client("CAPA\r\nUSER joe\r\nPASS secret\r\n"),
+                      server("+OK\r\nUSER\r\n.\r\n+OK\r\n+OK in\r\n"),
                       cmd(Kind::Stat),
-                      client("CAPA\r\nUSER joe\r\nPASS secret\r\nSTAT\r\n"),
-                      server("+OK\r\nUSER\r\n.\r\n+OK\r\n+OK in\r\n+OK 1 10\r\n"),
+                      client("STAT\r\n"),
+                      server("+OK 1 10\r\n"),
                       cmd(Kind::Uidl),
                       cmd(Kind::List),
                       client("UIDL\r\n"),
@@ -306,7 +315,7 @@ void TestPop3Protocol::transcripts_data()
         << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER}", "USER ok ",
                              "PASS ok in",        "STAT ok 1 10",    "UIDL ok  {1 a}"}
         << State::Transaction;
-    // A refused login is the -ERR to PASS; the commands behind it get their own -ERR, never its place.
+    // A refused login is the -ERR to PASS; QUIT still ends the conversation.
     QTest::newRow("failed login in a pipelined batch")
         << Transcript{server("+OK ready\r\n"),
                       cmd(Kind::Capa),
@@ -314,25 +323,24 @@ void TestPop3Protocol::transcripts_data()
                       server(pipeliningCapa),
                       cmd(Kind::User, "joe"),
                       cmd(Kind::Pass, "wrong"),
-                      cmd(Kind::Stat),
+                      client("USER joe\r\nPASS wrong\r\n"),
+                      server("+OK\r\n-ERR [AUTH] bad password\r\n"),
                       cmd(Kind::Quit),
-                      client("USER joe\r\nPASS wrong\r\nSTAT\r\nQUIT\r\n"),
-                      server("+OK\r\n-ERR [AUTH] bad password\r\n-ERR not logged in\r\n+OK bye\r\n")}
-        << QList<QByteArray>{"GREETING ok ready",
-                             "CAPA ok  {USER|PIPELINING}",
-                             "USER ok ",
-                             "PASS err [AUTH] [AUTH] bad password",
-                             "STAT err not logged in",
-                             "QUIT ok bye"}
+                      client("QUIT\r\n"),
+                      server("+OK bye\r\n")}
+        << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER|PIPELINING}", "USER ok ",
+                             "PASS err [AUTH] [AUTH] bad password", "QUIT ok bye"}
         << State::Closed;
-    QTest::newRow("APOP pipelined with STAT")
+    QTest::newRow("APOP pipelined with CAPA, STAT after its reply")
         << Transcript{server("+OK ready <1.2@host>\r\n"),
                       rememberPipelining(),
                       cmd(Kind::Capa),
                       cmd(Kind::Apop, "joe 0123456789abcdef0123456789abcdef"),
+                      client("CAPA\r\nAPOP joe 0123456789abcdef0123456789abcdef\r\n"),
+                      server(pipeliningCapa + "+OK\r\n"),
                       cmd(Kind::Stat),
-                      client("CAPA\r\nAPOP joe 0123456789abcdef0123456789abcdef\r\nSTAT\r\n"),
-                      server(pipeliningCapa + "+OK\r\n+OK 0 0\r\n")}
+                      client("STAT\r\n"),
+                      server("+OK 0 0\r\n")}
         << QList<QByteArray>{"GREETING ok ready <1.2@host>", "CAPA ok  {USER|PIPELINING}", "APOP ok ", "STAT ok 0 0"}
         << State::Transaction;
 
@@ -382,14 +390,18 @@ void TestPop3Protocol::boundedBuffers_data()
     QTest::newRow("greeting over the cap, with line end") << Transcript{} << "+OK" + longLine + "\r\n" << State::Broken;
     QTest::newRow("10 MB without a line end") << Transcript{} << QByteArray(10 * 1024 * 1024, 'y') << State::Broken;
 
+    // A header past its cap is one poison message, not a broken server (poisonHeader covers the reply).
     const Transcript top = loggedIn() + Transcript{cmd(Kind::Top, "1 0"), client("TOP 1 0\r\n")};
     QByteArray bigHeader = "+OK\r\n";
     while (bigHeader.size() <= Pop3Protocol::MAX_HEADER_REPLY) {
         bigHeader += "X-Filler: " + QByteArray(60, 'f') + "\r\n";
     }
-    QTest::newRow("header over the cap in many lines") << top << bigHeader + ".\r\n" << State::Broken;
+    QTest::newRow("header over the cap in many lines") << top << bigHeader + ".\r\n" << State::Transaction;
     QTest::newRow("header of one endless line")
-        << top << "+OK\r\n" + QByteArray(Pop3Protocol::MAX_HEADER_REPLY + 10, 'h') << State::Broken;
+        << top << "+OK\r\n" + QByteArray(Pop3Protocol::MAX_HEADER_REPLY + 10, 'h') << State::Transaction;
+    QTest::newRow("CAPA over its cap") << Transcript{server("+OK ready\r\n"), cmd(Kind::Capa), client("CAPA\r\n")}
+                                       << "+OK\r\n" + QByteArray(Pop3Protocol::MAX_CAPA_REPLY + 10, 'c')
+                                       << State::Broken;
     QTest::newRow("header within the cap")
         << top << "+OK\r\n" + QByteArray(Pop3Protocol::MAX_HEADER_REPLY / 2, 'h') + "\r\n.\r\n"
         << State::Transaction;
@@ -431,10 +443,80 @@ void TestPop3Protocol::boundedBuffers()
     }
     for (qsizetype at = 0; at < flood.size() && protocol.state() != State::Broken; at += 1024) {
         protocol.feed(QByteArrayView(flood).sliced(at, std::min<qsizetype>(1024, flood.size() - at)));
+        QVERIFY(protocol.bufferedBytes() <= Pop3Protocol::MAX_HEADER_REPLY + 2048);
     }
     QCOMPARE(protocol.state(), state);
     if (state == State::Broken) {
-        QVERIFY(!protocol.peerError().isEmpty());
+        QVERIFY(protocol.peerFault() != Fault::None);
+    }
+}
+
+// A message whose header is megabytes long (a 1 MB Subject) is read up to the cap and the rest of its
+// reply dropped, with bounded memory; the replies after it are read as usual.
+void TestPop3Protocol::poisonHeader_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("firstLine"); // the first line kept, up to 20 bytes of it
+
+    const QByteArray megabyte(1024 * 1024, 's');
+    QTest::newRow("1 MB Subject") << "+OK\r\nFrom: a@b.cz\r\nSubject: " + megabyte + "\r\n\r\n.\r\n"
+                                  << QByteArray("From: a@b.cz");
+    QTest::newRow("a line of dots and a stuffed terminator after the cut")
+        << "+OK\r\n." + megabyte + "\r\n..\r\n.x\r\n\r\n.\r\n"
+        << QByteArray(20, 's');
+    QByteArray manyLines = "+OK\r\n";
+    for (int i = 0; manyLines.size() < 3 * Pop3Protocol::MAX_HEADER_REPLY; ++i) {
+        manyLines += "Received: " + QByteArray::number(i) + " " + QByteArray(100, 'r') + "\r\n";
+    }
+    QTest::newRow("thousands of lines") << manyLines + "\r\n.\r\n" << QByteArray("Received: 0 rrrrrrrr");
+}
+
+void TestPop3Protocol::poisonHeader()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, firstLine);
+
+    for (const qsizetype piece : {qsizetype(1), qsizetype(1000), reply.size()}) {
+        Pop3Protocol protocol;
+        for (const Step& step : loggedIn()) {
+            if (step.type == Step::Type::Send) {
+                QCOMPARE(protocol.send(step.command), Misuse::None);
+            } else if (step.type == Step::Type::Server) {
+                protocol.feed(step.bytes);
+            } else {
+                protocol.takeOutgoing();
+            }
+        }
+        while (protocol.nextReply()) {
+        }
+        QCOMPARE(protocol.send({Kind::Top, "1 0"}), Misuse::None);
+        QCOMPARE(protocol.send({Kind::Noop, {}}), Misuse::None);
+        QCOMPARE(protocol.takeOutgoing(), QByteArray("TOP 1 0\r\n"));
+        qsizetype mostBuffered = 0;
+        for (qsizetype at = 0; at < reply.size(); at += piece) {
+            protocol.feed(QByteArrayView(reply).sliced(at, std::min(piece, reply.size() - at)));
+            mostBuffered = std::max(mostBuffered, protocol.bufferedBytes());
+        }
+        QCOMPARE(protocol.takeOutgoing(), QByteArray("NOOP\r\n"));
+        protocol.feed("+OK still here\r\n");
+        QVERIFY(mostBuffered <= Pop3Protocol::MAX_HEADER_REPLY + piece);
+        const std::optional<Pop3Reply> header = protocol.nextReply();
+        QVERIFY(header);
+        QCOMPARE(header->command.kind, Kind::Top);
+        QVERIFY(header->ok);
+        QVERIFY(header->truncated);
+        QVERIFY(!header->lines.isEmpty());
+        QCOMPARE(header->lines.first().left(20), firstLine);
+        qsizetype kept = 0;
+        for (const QByteArray& line : header->lines) {
+            kept += line.size() + 2;
+        }
+        QVERIFY(kept <= Pop3Protocol::MAX_HEADER_REPLY + 2);
+        const std::optional<Pop3Reply> noop = protocol.nextReply();
+        QVERIFY(noop);
+        QCOMPARE(noop->command.kind, Kind::Noop);
+        QCOMPARE(noop->text, QByteArray("still here"));
+        QCOMPARE(protocol.state(), State::Transaction);
     }
 }
 
@@ -454,6 +536,14 @@ void TestPop3Protocol::misuse_data()
     QTest::newRow("STAT behind USER alone, with PIPELINING")
         << Transcript{server("+OK ready\r\n"), rememberPipelining(), cmd(Kind::User, "joe")} << false
         << Pop3Command{Kind::Stat, {}} << Misuse::WrongState;
+    // Some servers hand the connection to another program once PASS succeeds and lose what they read ahead.
+    QTest::newRow("STAT behind PASS, with PIPELINING")
+        << Transcript{server("+OK ready\r\n"), rememberPipelining(), cmd(Kind::User, "joe"), cmd(Kind::Pass, "pw")}
+        << false << Pop3Command{Kind::Stat, {}} << Misuse::WrongState;
+    QTest::newRow("DELE behind APOP, with PIPELINING")
+        << Transcript{server("+OK ready <1.2@host>\r\n"), rememberPipelining(),
+                      cmd(Kind::Apop, "joe 0123456789abcdef0123456789abcdef")}
+        << false << Pop3Command{Kind::Dele, "1"} << Misuse::WrongState;
     QTest::newRow("DELE before login") << greeted << false << Pop3Command{Kind::Dele, "1"} << Misuse::WrongState;
     QTest::newRow("USER with CR LF inside")
         << greeted << false << Pop3Command{Kind::User, "joe\r\nDELE 1"} << Misuse::BadArgument;
@@ -492,6 +582,8 @@ void TestPop3Protocol::misuse()
             QCOMPARE(protocol.send(step.command), Misuse::None);
         } else if (step.type == Step::Type::Server) {
             protocol.feed(step.bytes);
+        } else if (step.type == Step::Type::RememberPipelining) {
+            QCOMPARE(protocol.assumeCapabilities(rememberedPipelining()), Misuse::None);
         } else {
             QCOMPARE(protocol.takeOutgoing(), step.bytes);
         }

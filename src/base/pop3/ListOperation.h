@@ -1,0 +1,32 @@
+#pragma once
+
+#include "base/pop3/MailboxOperation.h"
+
+namespace posterak::pop3 {
+
+// Every waiting message with its unique id, size, sender, subject and date: STAT, UIDL and LIST at once,
+// then TOP n 0 for each message (as many at a time as the connection lets through), then QUIT.
+//
+// One poison message never sinks the listing: a header the server will not give, or one cut at the
+// protocol's bound, leaves the message listed with what could be read; listing lines that make no sense are
+// passed over. Only what leaves no mailbox to list (no count, a count past MAX_LISTED_MESSAGES, LIST refused)
+// fails it.
+class ListOperation : public MailboxOperation
+{
+public:
+    // A server's absurd count must not make the program allocate without bound.
+    static constexpr int MAX_LISTED_MESSAGES = 1000000;
+
+    QList<Pop3Command> opening() const override;
+    Result<QList<MessageSummary>> result() const;
+
+protected:
+    void onReply(const Pop3Reply& reply) override;
+    std::optional<Pop3Command> generated() override;
+
+private:
+    QList<MessageSummary> m_messages;
+    qint64 m_nextTop = 1;
+};
+
+} // namespace posterak::pop3
