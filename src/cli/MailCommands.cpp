@@ -303,7 +303,8 @@ int header(const Request& request, QTextStream& out)
                     [&](MailboxSession& session, const Credentials& c) { session.fetchHeader(c, refs->first()); })
             .first();
     if (!result.ok()) {
-        out << errorLine(u"%1\t%2"_s.arg(shownName(request.accounts.first())).arg(refs->first().number), result.error())
+        out << errorLine(u"%1\t%2"_s.arg(shownName(request.accounts.first()), QString::number(refs->first().number)),
+                         result.error())
             << '\n';
         return EXIT_FAILED;
     }
