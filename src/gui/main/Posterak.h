@@ -2,7 +2,9 @@
 
 #include "base/accounts/AccountTable.h"
 #include "base/checking/MailChecker.h"
+#include "base/layout/WindowMemory.h"
 #include "base/pop3/MailboxSession.h"
+#include "base/settings/IniSettings.h"
 #include "base/tray/ProgramLifecycle.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
@@ -24,9 +26,9 @@ namespace posterak {
 class SystemTrayPort;
 
 // The main window "POP3 Posterak": it lives for the whole run, holds what the other windows share (the
-// account table, the status display, the tray, the minute timer Timer1 and the main session POP)
-// and routes the menus and the tray's clicks. The rules behind its load, close and exit are in
-// ProgramLifecycle; the window only shows, hides and ends.
+// account table, the status display, the tray, the minute timer Timer1, the main session POP and where the
+// windows remember their places) and routes the menus and the tray's clicks. The rules behind its load, close and exit
+// are in ProgramLifecycle; the window only shows, hides and ends.
 //
 // The confirmed exit removes the tray icon and leaves the event loop with QCoreApplication::exit(), never
 // quit(): quit() first offers every window a close event, and a window that stores its values when closed
@@ -80,6 +82,7 @@ public Q_SLOTS:
     void mnu_runatstart_Click();
     void configuration_Click();
     void mnuMaxim_Click();
+    // The tray's left click after an announcement, and the menu items "Souhrn".
     void showSummary();
 
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
@@ -91,6 +94,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void updateRunAtStart();
     void load();
     void showStatus();
     void hideToTray();
@@ -103,7 +107,9 @@ private:
     ProgramLifecycle m_lifecycle;
     QTimer m_timer1;
     pop3::MailboxSession m_pop;
-    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop}};
+    IniSettings m_ini;
+    WindowMemory m_memory{m_ini.settings()};
+    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory}};
     // Declared after what it uses, so at exit it goes first and ends a running check quietly.
     MailChecker m_checker{m_accounts, m_display, m_tray, m_pop};
     bool m_noshow = false;
@@ -115,6 +121,7 @@ private:
     QLabel* m_label1 = nullptr;
     QTreeView* m_listView1 = nullptr;
     QMenu* m_mnuPopup = nullptr;
+    QAction* m_runAtStart = nullptr;
 };
 
 } // namespace posterak
