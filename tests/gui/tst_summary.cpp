@@ -2,6 +2,7 @@
 #include "PrivateDesktop.h"
 #include "RecordingTrayPort.h"
 #include "base/accounts/AccountTable.h"
+#include "base/layout/DisplayText.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/summary/DeleteJob.h"
 #include "base/summary/MailboxKey.h"
@@ -23,6 +24,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 using namespace Qt::StringLiterals;
@@ -117,6 +119,7 @@ private Q_SLOTS:
     void confirmation();
     void busyWhileDeleting();
     void deletedRowsLeave();
+    void cutCellShowsWholeText();
     void failureReportedAfterClose();
     void handOver_data();
     void handOver();
@@ -437,6 +440,31 @@ void TestSummary::deletedRowsLeave()
     QCOMPARE(view->model()->index(1, SummaryList::IdVUctu).data().toString(), u"2"_s);
     // Nothing stays selected in place of the message that left.
     QVERIFY(view->selectionModel()->selectedRows().isEmpty());
+}
+
+// A cell too narrow for its text shows the whole of it in a tooltip, wrapped to a readable width.
+void TestSummary::cutCellShowsWholeText()
+{
+    Fixture f;
+    const QString sender = u"Šimon Čermák, oddělení zákaznické podpory a reklamací "
+                           u"<reklamace@velmi-dlouha-domena-odesilatele.example.cz>"_s;
+    f.summary()->list().append({u"A"_s, sender, u"Věc"_s, 1, u"pop.a.cz"_s, u"jana"_s, u"u1"_s});
+    f.summary()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.summary()));
+    auto* view = f.child<QTreeView>("ListView1");
+    const auto tipAt = [view](int column) {
+        const QPoint at = view->visualRect(view->model()->index(0, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+
+    const QString tip = tipAt(SummaryList::Od);
+    QCOMPARE(tip, displaytext::wrap(sender));
+    QVERIFY2(tip.contains(u'\n'), qPrintable(tip));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QCOMPARE(tipAt(SummaryList::Predmet), QString());
 }
 
 // The server greets only after the window is gone, then hangs up: the deletion fails, and the report names

@@ -40,8 +40,6 @@ private Q_SLOTS:
     void deletionOutlivesWindow();
 
 private:
-    QStringList serverSubjects(const pop3::SessionOptions& options);
-
     DovecotEnv m_env;
 };
 
@@ -55,23 +53,6 @@ void TestSummaryDovecot::initTestCase()
 void TestSummaryDovecot::cleanupTestCase()
 {
     m_env.resetMailbox(MAILBOX);
-}
-
-QStringList TestSummaryDovecot::serverSubjects(const pop3::SessionOptions& options)
-{
-    pop3::MailboxSession session;
-    session.setOptions(options);
-    const auto result = testing::waitForResult(session, &pop3::MailboxSession::listFinished, [&] {
-        session.list({m_env.stlsServer(), MAILBOX, m_env.password()});
-    });
-    if (!result || !result->ok()) {
-        return {u"(no listing)"_s};
-    }
-    QStringList subjects;
-    for (const pop3::MessageSummary& message : result->value()) {
-        subjects.append(message.subject);
-    }
-    return subjects;
 }
 
 void TestSummaryDovecot::deletionOutlivesWindow()
@@ -126,7 +107,8 @@ void TestSummaryDovecot::deletionOutlivesWindow()
     QTRY_VERIFY_WITH_TIMEOUT(host.findChildren<DeleteJob*>().isEmpty(), 30000);
     // Everything was deleted, so there was nothing to tell.
     QVERIFY2(!MessageBox::lastShown(), qPrintable(MessageBox::lastShown() ? MessageBox::lastShown()->text : QString()));
-    QCOMPARE(serverSubjects(options), (QStringList{SampleMail::numbered(1).subject, SampleMail::numbered(4).subject}));
+    QCOMPARE(testing::listedSubjects(options, {m_env.stlsServer(), MAILBOX, m_env.password()}),
+             (QStringList{SampleMail::numbered(1).subject, SampleMail::numbered(4).subject}));
 }
 
 } // namespace posterak

@@ -230,34 +230,9 @@ void Posterak::load()
     setPoptimeout(poptimeout);
 }
 
-AccountTable& Posterak::accountTable()
-{
-    return m_accounts;
-}
-
-StatusDisplay& Posterak::statusDisplay()
-{
-    return m_display;
-}
-
-TrayController& Posterak::tray()
-{
-    return m_tray;
-}
-
-QTimer& Posterak::timer1()
-{
-    return m_timer1;
-}
-
 qint32 Posterak::poptimeout() const
 {
     return m_pop.options().timeoutMs;
-}
-
-pop3::MailboxSession& Posterak::pop()
-{
-    return m_pop;
 }
 
 void Posterak::setPoptimeout(qint32 value)
@@ -265,16 +240,6 @@ void Posterak::setPoptimeout(qint32 value)
     pop3::SessionOptions options = m_pop.options();
     options.timeoutMs = value;
     m_pop.setOptions(options);
-}
-
-bool Posterak::konec() const
-{
-    return m_lifecycle.konec();
-}
-
-QMenu* Posterak::popupMenu() const
-{
-    return m_mnuPopup;
 }
 
 void Posterak::setTrayAvailability(std::function<bool()> available)
@@ -346,16 +311,6 @@ void Posterak::showSummary()
 SummaryList* Posterak::ensureSummary()
 {
     return &m_summaryHost.ensureSummary()->list();
-}
-
-SummaryHost& Posterak::summaryHost()
-{
-    return m_summaryHost;
-}
-
-MailChecker& Posterak::checker()
-{
-    return m_checker;
 }
 
 void Posterak::trayActivated(QSystemTrayIcon::ActivationReason reason)

@@ -47,17 +47,17 @@ public:
     // then shows the window unless it starts hidden.
     void start();
 
-    AccountTable& accountTable();
-    StatusDisplay& statusDisplay();
-    TrayController& tray();
-    QTimer& timer1();
+    AccountTable& accountTable() { return m_accounts; }
+    StatusDisplay& statusDisplay() { return m_display; }
+    TrayController& tray() { return m_tray; }
+    QTimer& timer1() { return m_timer1; }
     // The main session POP; its time-out follows poptimeout.
-    pop3::MailboxSession& pop();
+    pop3::MailboxSession& pop() { return m_pop; }
     qint32 poptimeout() const;
     // The main session's time-out in milliseconds (10000 until config.cfg says otherwise).
     void setPoptimeout(qint32 value);
-    bool konec() const;
-    QMenu* popupMenu() const;
+    bool konec() const { return m_lifecycle.konec(); }
+    QMenu* popupMenu() const { return m_mnuPopup; }
 
     // Whether the desktop has a tray to hide in; asked at every hide, since a tray may appear later.
     void setTrayAvailability(std::function<bool()> available);
@@ -67,9 +67,9 @@ public:
     // The summary's list for check now; the summary window is created hidden, with its opening steps, when
     // it does not exist.
     SummaryList* ensureSummary();
-    SummaryHost& summaryHost();
+    SummaryHost& summaryHost() { return m_summaryHost; }
     // The minute counter, the scheduled round and check now; Timer1 ticks it.
-    MailChecker& checker();
+    MailChecker& checker() { return m_checker; }
 
 public Q_SLOTS:
     // Repeats the whole load in the running program (after the account editor saved the accounts).

@@ -13,6 +13,7 @@
 using namespace Qt::StringLiterals;
 using namespace posterak;
 using posterak::testing::DovecotEnv;
+using posterak::testing::listedSubjects;
 using posterak::testing::SampleMail;
 using posterak::testing::waitForResult;
 
@@ -86,19 +87,7 @@ pop3::SessionOptions TestSummaryDovecot::options() const
 
 QStringList TestSummaryDovecot::serverSubjects(const QString& user)
 {
-    pop3::MailboxSession session;
-    session.setOptions(options());
-    const auto result = waitForResult(session, &pop3::MailboxSession::listFinished, [&] {
-        session.list({m_env.stlsServer(), user, m_env.password()});
-    });
-    if (!result || !result->ok()) {
-        return {u"(no listing)"_s};
-    }
-    QStringList subjects;
-    for (const pop3::MessageSummary& message : result->value()) {
-        subjects.append(message.subject);
-    }
-    return subjects;
+    return listedSubjects(options(), {m_env.stlsServer(), user, m_env.password()});
 }
 
 void TestSummaryDovecot::fill(SummaryList& list, const QList<Account>& accounts)
