@@ -30,6 +30,12 @@ void initResources()
 QIcon builtinIcon(const QString& name)
 {
     initResources();
+    // Drawn from the SVG at whatever size a screen asks for; the PNG copies only where Qt's SVG icon engine
+    // is missing.
+    QIcon drawing(u":/icons/%1.svg"_s.arg(name));
+    if (!drawing.pixmap(BUILT_IN_SIZES.front()).isNull()) {
+        return drawing;
+    }
     QIcon icon;
     for (const int size : BUILT_IN_SIZES) {
         const QString path = u":/icons/%1-%2.png"_s.arg(name).arg(size);

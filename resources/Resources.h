@@ -5,15 +5,17 @@
 
 namespace posterak {
 
-// The pictures built into the program, under the resource prefix :/icons/ as <name>-<size>.png for the sizes
-// 16, 32, 48 and 64. They are PNG copies of the drawings in resources/icons, so no image plugin is needed.
+// The pictures built into the program, under the resource prefix :/icons/: the drawings of resources/icons as
+// <name>.svg, drawn sharp at any size and screen scale by Qt's SVG icon engine, and PNG copies of them as
+// <name>-<size>.png for the sizes 16, 32, 48 and 64 for a system without that engine.
 // Names: program, newmail, check, error, download, summary, settings, busy-delete, busy-header.
 
 // Registers the resource; the library is static, so nothing would pull it into the program otherwise.
 // builtinIcon() calls it; code that opens :/icons/ paths itself calls it first. Safe to call repeatedly.
 void initResources();
 
-// The built-in picture of that name in every size it is drawn in; a null icon for an unknown name.
+// The built-in picture of that name, from its SVG drawing (else from its PNG copies); a null icon for an unknown
+// name.
 QIcon builtinIcon(const QString& name);
 
 // Where the installed copy of a shared file (check.ico, error.ico, download.ico) lies: share/posterak beside

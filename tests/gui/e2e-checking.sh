@@ -84,7 +84,8 @@ screenshot e2e-checking-summary.png "$summary"
 kill -0 "$program" 2>/dev/null || fail "posterak ended after opening the summary"
 
 step "exit through the tray's menu"
-question=$(choose_tray_exit) || exit 1
+# "Souhrn" lists the messages, so its item below the exit can be chosen.
+question=$(choose_tray_exit posterak 1) || exit 1
 press_keys "$question" Return
 status=0
 wait_for_exit "$program" || status=$?

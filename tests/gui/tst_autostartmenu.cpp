@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,12 +16,13 @@ namespace posterak {
 namespace {
 
 const QString TITLE = u"Spuštění při startu"_s;
-const QString CONFIRMATION = u"Od této chvíle se bude POP3 Posterak spouštět při každém startu Windows."_s;
+const QString CONFIRMATION = u"Od této chvíle se bude POP3 Posterak spouštět při každém přihlášení."_s;
+const QString REMOVED = u"POP3 Posterak se už nebude spouštět po přihlášení."_s;
 
 } // namespace
 
-// The menu command "Spouštět po startu Windows" of the main window, with the desktop's configuration folder
-// in a temporary folder.
+// The menu command "Spouštět po přihlášení" of the main window, with the desktop's configuration folder
+// in a temporary folder: a check mark while the autostart entry is there, a click that adds or removes it.
 class TestAutostartMenu : public QObject
 {
     Q_OBJECT
@@ -29,13 +31,18 @@ private:
     QTemporaryDir m_data;
     QTemporaryDir m_config;
 
-    void runCommand()
+    // The command as the user meets it: the menu opens (and sets the check mark), the item is chosen.
+    // Returns whether the item shows a check mark afterwards.
+    bool runCommand()
     {
         RecordingTrayPort port;
         Posterak main({}, &port);
         main.setTrayAvailability([] { return true; });
+        Q_EMIT main.findChild<QMenu*>(u"mnusetup"_s)->aboutToShow();
+        auto* item = main.findChild<QAction*>(u"mnu_runatstart"_s);
         MessageBox::setNextAnswer(QMessageBox::Ok);
-        main.findChild<QAction*>(u"mnu_runatstart"_s)->trigger();
+        item->trigger();
+        return item->isChecked();
     }
 
     QString entryPath() const { return m_config.filePath(u"autostart/posterak.desktop"_s); }
@@ -54,21 +61,57 @@ private Q_SLOTS:
         QFile::remove(m_config.filePath(u"autostart"_s));
     }
 
-    void confirmsEntry()
+    void captionAndCheckMark()
     {
-        for (int time = 1; time <= 2; ++time) {
-            runCommand();
-            const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
-            QVERIFY(shown);
-            QCOMPARE(shown->icon, QMessageBox::Information);
-            QCOMPARE(shown->caption, TITLE);
-            QCOMPARE(shown->text, CONFIRMATION);
-            QCOMPARE(shown->buttons, QMessageBox::Ok);
-        }
+        RecordingTrayPort port;
+        Posterak main({}, &port);
+        auto* item = main.findChild<QAction*>(u"mnu_runatstart"_s);
+        QCOMPARE(item->text(), u"&Spouštět po přihlášení"_s);
+        QVERIFY(item->isCheckable());
+        QVERIFY(!item->isChecked());
+
+        // Made by an earlier run (or by hand): the mark shows when the menu opens.
+        QDir().mkpath(m_config.filePath(u"autostart"_s));
+        QFile entry(entryPath());
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=POP3 Posterak\nExec=/usr/bin/posterak noshow\n");
+        entry.close();
+        Q_EMIT main.findChild<QMenu*>(u"mnusetup"_s)->aboutToShow();
+        QVERIFY(item->isChecked());
+    }
+
+    void addsThenRemoves()
+    {
+        QVERIFY(runCommand());
+        std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
+        QVERIFY(shown);
+        QCOMPARE(shown->icon, QMessageBox::Information);
+        QCOMPARE(shown->caption, TITLE);
+        QCOMPARE(shown->text, CONFIRMATION);
+        QCOMPARE(shown->buttons, QMessageBox::Ok);
         QCOMPARE(QDir(m_config.filePath(u"autostart"_s)).entryList(QDir::Files), QStringList{u"posterak.desktop"_s});
         QFile entry(entryPath());
         QVERIFY(entry.open(QIODevice::ReadOnly));
-        // The running program's own path (the test's, a plain one) starts hidden.
+        // The running program's own path (the test's, a plain one) starts hidden, on the data folder it was
+        // started on.
+        const QByteArray written = entry.readAll();
+        QVERIFY2(written.contains("\nExec=env POSTERAK_DATA_DIR=" + QFile::encodeName(m_data.path()) + " " +
+                                  QFile::encodeName(QCoreApplication::applicationFilePath()) + " noshow\n"),
+                 written.constData());
+
+        QVERIFY(!runCommand());
+        shown = MessageBox::lastShown();
+        QCOMPARE(shown->icon, QMessageBox::Information);
+        QCOMPARE(shown->text, REMOVED);
+        QVERIFY(!QFile::exists(entryPath()));
+    }
+
+    void withoutChosenDataFolder()
+    {
+        qunsetenv("POSTERAK_DATA_DIR");
+        QVERIFY(runCommand());
+        QFile entry(entryPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
         QVERIFY(entry.readAll().contains("\nExec=" + QFile::encodeName(QCoreApplication::applicationFilePath()) +
                                          " noshow\n"));
     }

@@ -124,10 +124,13 @@ void TestKonfigurace::controls_data()
 
     QTest::newRow("Label1") << u"Label1"_s << u"POP3 TimeOut (doba, jakou mám max. čekat na odezvu)"_s
                             << QRect(8, 8, 329, 17);
-    QTest::newRow("Slider1") << u"Slider1"_s << QString() << QRect(8, 24, 337, 17);
+    // The sliders leave the right end of the room they were drawn in to their values in seconds.
+    QTest::newRow("Slider1") << u"Slider1"_s << QString() << QRect(8, 24, 281, 17);
+    QTest::newRow("Value1") << u"Value1"_s << u"2,0 s"_s << QRect(293, 24, 52, 17);
     QTest::newRow("Label2") << u"Label2"_s << u"Doba, po jakou mám zobrazovat informační bublinu"_s
                             << QRect(8, 48, 329, 17);
-    QTest::newRow("Slider2") << u"Slider2"_s << QString() << QRect(8, 64, 337, 17);
+    QTest::newRow("Slider2") << u"Slider2"_s << QString() << QRect(8, 64, 281, 17);
+    QTest::newRow("Value2") << u"Value2"_s << u"1,0 s"_s << QRect(293, 64, 52, 17);
 }
 
 void TestKonfigurace::controls()
@@ -213,6 +216,8 @@ void TestKonfigurace::movedSlidersStored()
     QTest::keyClick(f.slider("Slider2"), Qt::Key_PageDown);
     QCOMPARE(f.slider("Slider1")->value(), 3500);
     QCOMPARE(f.slider("Slider2")->value(), 4000);
+    QCOMPARE(f.konfigurace->findChild<QLabel*>(u"Value1"_s)->text(), u"3,5 s"_s);
+    QCOMPARE(f.konfigurace->findChild<QLabel*>(u"Value2"_s)->text(), u"4,0 s"_s);
 
     f.close();
     QCOMPARE(readFile(f.configPath()), QByteArray(" 3500 \r\n 4000 \r\n"));

@@ -10,11 +10,19 @@
 #include "gui/summary/SummaryHost.h"
 #include "gui/summary/Vlastnosti.h"
 
+#include <QAbstractSlider>
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -33,6 +41,7 @@ namespace {
 // the summary with rows, the properties window busy and after a failed load.
 enum class Scene {
     MainIdle,
+    MainMaximised,
     MainChecking,
     MainDownloading,
     EditorWithFields,
@@ -74,6 +83,9 @@ struct Fixture
         switch (scene) {
         case Scene::MainIdle:
             return main.get();
+        case Scene::MainMaximised:
+            main->showMaximized();
+            return main.get();
         case Scene::MainChecking:
             main->statusDisplay().setLabel(u"KONTROLA"_s);
             return main.get();
@@ -88,7 +100,7 @@ struct Fixture
         case Scene::SummaryWithRows: {
             Summary* summary = main->summaryHost().ensureSummary();
             for (int n = 1; n <= 3; ++n) {
-                summary->list().append({u"Práce"_s, u"Odesílatel %1 <odesilatel@example.cz>"_s.arg(n),
+                summary->list().append({u"Práce"_s, u"Šimon Čermák %1 <simon@example.cz>"_s.arg(n),
                                         u"Předmět zprávy %1"_s.arg(n), n, u"pop3.firma.cz"_s, u"jana.novakova"_s,
                                         u"uid-%1"_s.arg(n)});
             }
@@ -183,6 +195,25 @@ QStringList cutTitles(const QTreeView* view)
     return cut;
 }
 
+// Where the pictures of each scene go, beside the end-to-end tests' own; named by the screen scale.
+QString artifactPath(const QString& scene)
+{
+    const QString folder = qEnvironmentVariable("POSTERAK_ARTIFACTS", QStringLiteral(TESTS_BINARY_DIR "/artifacts"));
+    QDir().mkpath(folder);
+    const QString scale = QString::number(qRound(qApp->devicePixelRatio())) + u'x';
+    QString name = scene.toLower();
+    name.replace(u' ', u'-');
+    return QDir(folder).filePath(u"layout-%1-%2.png"_s.arg(scale, name));
+}
+
+// What a user reaches with the keyboard or the mouse to act on: the controls a screen reader must name.
+bool isInteractive(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+           qobject_cast<const QAbstractItemView*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QAbstractSlider*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
+}
+
 bool isControl(const QWidget* widget)
 {
     return !widget->objectName().isEmpty() && !widget->objectName().startsWith(u"qt_"_s);
@@ -203,6 +234,9 @@ private Q_SLOTS:
     void initTestCase();
     void windows_data();
     void windows();
+    void accessible_data();
+    void accessible();
+    void accentedCapitalsStandWhole();
 };
 
 void TestLayout::initTestCase()
@@ -218,6 +252,7 @@ void TestLayout::windows_data()
     QTest::addColumn<QStringList>("layered");
 
     QTest::newRow("Posterak idle") << Scene::MainIdle << QStringList();
+    QTest::newRow("Posterak maximised") << Scene::MainMaximised << QStringList();
     QTest::newRow("Posterak checking") << Scene::MainChecking << QStringList();
     QTest::newRow("Posterak downloading") << Scene::MainDownloading << QStringList();
     QTest::newRow("Ucty with its fields") << Scene::EditorWithFields << QStringList();
@@ -275,7 +310,92 @@ void TestLayout::windows()
             }
         }
     }
+    // The picture is kept whatever the outcome, so a fault can be seen.
+    QVERIFY(window->grab().save(artifactPath(QString::fromLatin1(QTest::currentDataTag()))));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+}
+
+void TestLayout::accessible_data()
+{
+    windows_data();
+}
+
+// Every control a user can act on has a name a screen reader says, and the lists give their rows and cells.
+void TestLayout::accessible()
+{
+    QFETCH(Scene, scene);
+
+    Fixture f;
+    QWidget* window = f.build(scene);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QStringList faults;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!isControl(control) || !control->isVisibleTo(window) || !isInteractive(control)) {
+            continue;
+        }
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty()) {
+            faults.append(u"%1 has no accessible name"_s.arg(control->objectName()));
+        }
+        const auto* view = qobject_cast<const QAbstractItemView*>(control);
+        if (!view || !accessible) {
+            continue;
+        }
+        QAccessibleTableInterface* table = accessible->tableInterface();
+        const QAbstractItemModel* model = view->model();
+        if (!table || table->rowCount() != model->rowCount() || table->columnCount() != model->columnCount()) {
+            faults.append(u"%1 does not give its rows"_s.arg(control->objectName()));
+            continue;
+        }
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QAccessibleInterface* cell = table->cellAt(row, 0);
+            const QString shown = model->index(row, 0).data().toString();
+            if (!cell || cell->text(QAccessible::Name) != shown) {
+                faults.append(
+                    u"%1 row %2 does not read \"%3\""_s.arg(control->objectName(), QString::number(row), shown));
+            }
+        }
+    }
+    if (auto* main = qobject_cast<QMainWindow*>(window)) {
+        QList<QAction*> items = main->menuBar()->actions();
+        for (const QMenu* menu : main->findChildren<QMenu*>()) {
+            items.append(menu->actions());
+        }
+        for (const QAction* item : std::as_const(items)) {
+            if (!item->isSeparator() && item->text().isEmpty()) {
+                faults.append(u"menu item %1 has no text"_s.arg(item->objectName()));
+            }
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+}
+
+// The háček of "Š" stands above the height a font reports: the row must hold it whole, with clear space above.
+void TestLayout::accentedCapitalsStandWhole()
+{
+    Fixture f;
+    auto* summary = qobject_cast<Summary*>(f.build(Scene::SummaryWithRows));
+    QVERIFY(summary);
+    QVERIFY(QTest::qWaitForWindowExposed(summary));
+    auto* view = summary->findChild<QTreeView*>(u"ListView1"_s);
+    const QModelIndex sender = view->model()->index(0, SummaryList::Od);
+    QVERIFY(sender.data().toString().startsWith(u"Šimon"_s));
+
+    const QRect cell = view->visualRect(sender);
+    const QImage image = view->viewport()->grab(cell).toImage();
+    const QColor background = image.pixelColor(image.width() - 1, 0);
+    int top = -1;
+    for (int y = 0; y < image.height() && top < 0; ++y) {
+        for (int x = 0; x < image.width() / 2; ++x) {
+            if (qGray(image.pixel(x, y)) < qGray(background.rgb()) - 64) {
+                top = y;
+                break;
+            }
+        }
+    }
+    QVERIFY2(top > 0, qPrintable(u"the highest ink of \"Šimon\" is at row %1 of the cell"_s.arg(top)));
 }
 
 } // namespace posterak

@@ -86,8 +86,9 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), u"POP3 Posterak"_s);
         QVERIFY(w.isVisible());
         QVERIFY(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(w.centralWidget()->size(), QSize(312, 206));
+        QCOMPARE(w.minimumSize(), w.size());
 
         auto* image1 = f.child<QLabel>("Image1");
         QVERIFY(image1);
@@ -147,11 +148,13 @@ private Q_SLOTS:
         QTest::newRow("mnu_checknow") << u"mnu_checknow"_s << u"&Zkontrolovat hned"_s << QKeySequence(Qt::Key_F6);
         QTest::newRow("mnu_info") << u"mnu_info"_s << u"I&nformace"_s << QKeySequence(Qt::Key_F1);
         QTest::newRow("mnu_exit") << u"mnu_exit"_s << u"&Konec"_s << QKeySequence(Qt::CTRL | Qt::Key_X);
-        QTest::newRow("mnu_runatstart") << u"mnu_runatstart"_s << u"&Spouštět po startu Windows"_s << QKeySequence();
+        QTest::newRow("mnu_runatstart") << u"mnu_runatstart"_s << u"&Spouštět po přihlášení"_s << QKeySequence();
         QTest::newRow("configuration") << u"configuration"_s << u"&Konfigurovat"_s << QKeySequence(Qt::Key_F8);
         QTest::newRow("mnuMaxim") << u"mnuMaxim"_s << u"Maximalizovat"_s << QKeySequence();
         QTest::newRow("mnuHned") << u"mnuHned"_s << u"Zkontrolovat hned"_s << QKeySequence();
         QTest::newRow("mnu_finish") << u"mnu_finish"_s << u"Ukončit POP3 Posterak"_s << QKeySequence();
+        QTest::newRow("mnu_summary") << u"mnu_summary"_s << u"&Souhrn"_s << QKeySequence();
+        QTest::newRow("mnuSouhrn") << u"mnuSouhrn"_s << u"Souhrn"_s << QKeySequence();
     }
 
     void menuItems()
@@ -172,12 +175,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("mnu_check") << u"mnu_check"_s << u"&Posterak"_s
-                                   << QStringList{u"mnu_define"_s, u"mnu_checknow"_s, u"od1"_s,
-                                                  u"mnu_info"_s,   u"od2"_s,          u"mnu_exit"_s};
+                                   << QStringList{u"mnu_define"_s, u"mnu_checknow"_s, u"od1"_s, u"mnu_info"_s,
+                                                  u"od2"_s,        u"mnu_exit"_s,     u"od3"_s, u"mnu_summary"_s};
         QTest::newRow("mnusetup") << u"mnusetup"_s << u"&Nastavení"_s
                                   << QStringList{u"mnu_runatstart"_s, u"od4"_s, u"configuration"_s};
         QTest::newRow("mnuPopup") << u"mnuPopup"_s << u"Popup"_s
-                                  << QStringList{u"mnuMaxim"_s, u"mnuHned"_s, u"mnuod1"_s, u"mnu_finish"_s};
+                                  << QStringList{u"mnuMaxim"_s,   u"mnuHned"_s, u"mnuod1"_s,
+                                                 u"mnu_finish"_s, u"mnuod2"_s,  u"mnuSouhrn"_s};
     }
 
     void menuLayout()
@@ -197,6 +201,90 @@ private Q_SLOTS:
             QCOMPARE(action->isSeparator(), separatorName);
         }
         QCOMPARE(names, items);
+    }
+
+    // "Souhrn" from both menus while it lists messages: the way to the list after "Zkontrolovat hned".
+    void summaryItems()
+    {
+        Fixture f;
+        f.window->start();
+        auto* menuItem = f.window->findChild<QAction*>(u"mnu_summary"_s);
+        auto* trayItem = f.window->findChild<QAction*>(u"mnuSouhrn"_s);
+        QVERIFY(!menuItem->isEnabled() && !trayItem->isEnabled());
+
+        SummaryList* list = f.window->ensureSummary();
+        QVERIFY(!menuItem->isEnabled());
+        list->append({u"A"_s, u"Od"_s, u"Věc"_s, 1, u"pop.a.cz"_s, u"jana"_s, u"u1"_s});
+        QVERIFY(menuItem->isEnabled() && trayItem->isEnabled());
+
+        trayItem->trigger();
+        Summary* summary = f.window->summaryHost().summary();
+        QVERIFY(summary->isVisible());
+        summary->close();
+        QTRY_VERIFY(!menuItem->isEnabled() && !trayItem->isEnabled());
+    }
+
+    // F5, F8 and F1 bring back a window the user minimised, not only to the front.
+    void keysRestoreMinimised_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Ucty") << u"mnu_define"_s << u"Ucty"_s;
+        QTest::newRow("Konfigurace") << u"configuration"_s << u"Konfigurace"_s;
+        QTest::newRow("Info") << u"mnu_info"_s << u"Info"_s;
+    }
+
+    void keysRestoreMinimised()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        Fixture f;
+        f.window->start();
+        f.trigger(qPrintable(item));
+        auto* opened = f.window->findChild<QWidget*>(window);
+        QVERIFY(opened);
+        opened->showMinimized();
+        QTRY_VERIFY(opened->isMinimized());
+
+        f.trigger(qPrintable(item));
+        QCOMPARE(f.window->findChild<QWidget*>(window), opened);
+        QTRY_VERIFY(!opened->isMinimized());
+        QVERIFY(opened->isVisible());
+    }
+
+    void growsWithTheWindow()
+    {
+        Fixture f;
+        f.window->start();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        const QRect list = f.child<QTreeView>("ListView1")->geometry();
+        const QRect label = f.child<QLabel>("Label1")->geometry();
+        const QRect image = f.child<QLabel>("Image1")->geometry();
+
+        f.window->resize(f.window->width() + 300, f.window->height() + 200);
+        QTRY_COMPARE(f.child<QTreeView>("ListView1")->geometry(), list.adjusted(0, 0, 300, 200));
+        QCOMPARE(f.child<QLabel>("Label1")->geometry(), label.adjusted(0, 0, 300, 0));
+        QCOMPARE(f.child<QLabel>("Image1")->geometry(), image);
+    }
+
+    // Where the user left the window and how wide they made the columns, in posterak.ini for the next start.
+    void placeRemembered()
+    {
+        Fixture f;
+        f.window->start();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.window->move(120, 90);
+        f.window->resize(600, 400);
+        f.child<QTreeView>("ListView1")->header()->resizeSection(0, 150);
+        f.window.reset();
+        QVERIFY(QFile::exists(f.dir.filePath(u"posterak.ini"_s)));
+
+        Posterak again({}, &f.port);
+        again.setTrayAvailability([] { return true; });
+        again.start();
+        QCOMPARE(again.size(), QSize(600, 400));
+        QCOMPARE(again.pos(), QPoint(120, 90));
+        QCOMPARE(again.findChild<QTreeView*>(u"ListView1"_s)->columnWidth(0), 150);
     }
 
     void menuBarHoldsTwoMenus()

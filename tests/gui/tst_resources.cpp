@@ -59,13 +59,17 @@ void TestResources::builtinPictures()
     QFETCH(QString, name);
     const QIcon icon = builtinIcon(name);
     QVERIFY(!icon.isNull());
-    for (const int size : {16, 32, 48, 64}) {
-        QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(u"size %1"_s.arg(size)));
+    // 128 and the doubled 32 come only from the drawing: the PNG copies stop at 64, and an icon gives no pixmap
+    // larger than its largest picture.
+    for (const int size : {16, 32, 48, 64, 128}) {
         const QImage image = icon.pixmap(QSize(size, size)).toImage();
         QCOMPARE(image.size(), QSize(size, size));
         QVERIFY(hasTransparentCorner(image));
         QVERIFY(hasOpaquePixel(image));
     }
+    const QPixmap doubled = icon.pixmap(QSize(32, 32), 2.0);
+    QCOMPARE(doubled.size(), QSize(64, 64));
+    QCOMPARE(doubled.devicePixelRatio(), 2.0);
 }
 
 void TestResources::unknownPictureIsNull()

@@ -1,7 +1,10 @@
+#include "FakePop3Server.h"
 #include "PrivateDesktop.h"
 #include "RecordingTrayPort.h"
 #include "base/accounts/AccountTable.h"
+#include "base/layout/DisplayText.h"
 #include "base/pop3/MailboxSession.h"
+#include "base/summary/DeleteJob.h"
 #include "base/summary/MailboxKey.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
@@ -21,6 +24,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 using namespace Qt::StringLiterals;
@@ -106,10 +110,17 @@ private Q_SLOTS:
     void controls_data();
     void controls();
     void openingSteps();
+    void activation_data();
+    void activation();
     void trayClickAfterBalloon();
+    void trayClickRestoresMinimised();
+    void grows();
     void confirmation_data();
     void confirmation();
     void busyWhileDeleting();
+    void deletedRowsLeave();
+    void cutCellShowsWholeText();
+    void failureReportedAfterClose();
     void handOver_data();
     void handOver();
     void propertiesOnce();
@@ -146,9 +157,9 @@ void TestSummary::window()
     QCOMPARE(summary->windowTitle(), u"Souhrn"_s);
     QVERIFY(!summary->parentWidget());
     QCOMPARE(summary->size(), QSize(447, 289));
-    QCOMPARE(summary->minimumSize(), summary->maximumSize());
-    QVERIFY(!(summary->windowFlags() & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(summary->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(summary->minimumSize(), summary->size());
+    QVERIFY(summary->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(summary->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(summary->testAttribute(Qt::WA_DeleteOnClose));
     QVERIFY(!summary->windowIcon().isNull());
 
@@ -227,15 +238,47 @@ void TestSummary::openingSteps()
     QCOMPARE(f.host.ensureSummary(), summary);
     QCOMPARE(f.port.calls().size(), 2);
 
-    // Each activation runs them again and leaves the list alone.
+    // The program showing it runs them again and leaves the list alone.
     summary->list().append({u"A"_s, u"Od"_s, u"Věc"_s, 1, u"pop.a.cz"_s, u"jana"_s, u"u1"_s});
     f.tray.setStahnout(true);
     f.port.clear();
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(summary, &activate);
+    f.host.showSummary();
     QVERIFY(!f.tray.stahnout());
     QCOMPARE(f.port.calls().size(), 2);
     QCOMPARE(summary->list().rowCount(), 1);
+}
+
+void TestSummary::activation_data()
+{
+    QTest::addColumn<bool>("fromOwnWindow");
+    QTest::addColumn<bool>("runs");
+
+    QTest::newRow("from another of the program's windows") << true << true;
+    QTest::newRow("back from another program") << false << false;
+}
+
+void TestSummary::activation()
+{
+    QFETCH(bool, fromOwnWindow);
+    QFETCH(bool, runs);
+
+    Fixture f;
+    Summary* summary = f.summary();
+    summary->winId();
+    QWidget properties;
+    properties.winId();
+    // The focus was on another window of the program, and then, perhaps, went to another program.
+    f.host.focusHistory().focusMoved(reinterpret_cast<FocusHistory::WindowId>(properties.windowHandle()));
+    if (!fromOwnWindow) {
+        f.host.focusHistory().focusMoved(0);
+    }
+    f.tray.setStahnout(true);
+    f.port.clear();
+
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(summary, &activate);
+    QCOMPARE(f.tray.stahnout(), !runs);
+    QCOMPARE(f.port.calls().size(), runs ? 2 : 0);
 }
 
 void TestSummary::trayClickAfterBalloon()
@@ -262,6 +305,45 @@ void TestSummary::trayClickAfterBalloon()
     main.trayActivated(QSystemTrayIcon::Trigger);
     QVERIFY(main.isVisible());
     QCOMPARE(main.summaryHost().summary(), summary);
+}
+
+void TestSummary::trayClickRestoresMinimised()
+{
+    QTemporaryDir data;
+    qputenv("POSTERAK_DATA_DIR", QFile::encodeName(data.path()));
+    RecordingTrayPort port;
+    Posterak main({}, &port);
+    Summary* summary = main.summaryHost().ensureSummary();
+    summary->show();
+    summary->showMinimized();
+    QTRY_VERIFY(summary->isMinimized());
+
+    main.tray().setText(u"A: 2"_s);
+    main.tray().setBublina1(true);
+    main.tray().SetNidData();
+    main.trayActivated(QSystemTrayIcon::Trigger);
+    QTRY_VERIFY(!summary->isMinimized());
+    QVERIFY(summary->isVisible());
+    QCOMPARE(main.summaryHost().summary(), summary);
+}
+
+void TestSummary::grows()
+{
+    Fixture f;
+    Summary* summary = f.summary();
+    summary->show();
+    QVERIFY(QTest::qWaitForWindowExposed(summary));
+    const auto place = [&](const char* name) { return f.child<QWidget>(name)->geometry(); };
+    const QRect list = place("ListView1");
+    const QRect command4 = place("Command4");
+    const QRect command1 = place("Command1");
+
+    summary->resize(summary->width() + 200, summary->height() + 100);
+    QTRY_COMPARE(place("ListView1"), list.adjusted(0, 0, 200, 100));
+    QCOMPARE(place("Command4"), command4.translated(0, 100));
+    QCOMPARE(place("Command1"), command1.translated(200, 100));
+    // Columns stay where the user can widen them.
+    QCOMPARE(f.child<QTreeView>("ListView1")->header()->sectionResizeMode(1), QHeaderView::Interactive);
 }
 
 void TestSummary::confirmation_data()
@@ -344,6 +426,76 @@ void TestSummary::busyWhileDeleting()
     }
 }
 
+void TestSummary::deletedRowsLeave()
+{
+    Fixture f;
+    f.listMessages(u"pop.a.cz"_s, 3);
+    const MailboxKey mailbox = MailboxKey::of(f.summary()->list().row(0));
+    f.select({1});
+    f.summary()->list().applyDeletion(mailbox, {1}, {2});
+
+    auto* view = f.child<QTreeView>("ListView1");
+    QCOMPARE(view->model()->rowCount(), 2);
+    QCOMPARE(view->model()->index(1, SummaryList::Predmet).data().toString(), u"Předmět 3"_s);
+    QCOMPARE(view->model()->index(1, SummaryList::IdVUctu).data().toString(), u"2"_s);
+    // Nothing stays selected in place of the message that left.
+    QVERIFY(view->selectionModel()->selectedRows().isEmpty());
+}
+
+// A cell too narrow for its text shows the whole of it in a tooltip, wrapped to a readable width.
+void TestSummary::cutCellShowsWholeText()
+{
+    Fixture f;
+    const QString sender = u"Šimon Čermák, oddělení zákaznické podpory a reklamací "
+                           u"<reklamace@velmi-dlouha-domena-odesilatele.example.cz>"_s;
+    f.summary()->list().append({u"A"_s, sender, u"Věc"_s, 1, u"pop.a.cz"_s, u"jana"_s, u"u1"_s});
+    f.summary()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.summary()));
+    auto* view = f.child<QTreeView>("ListView1");
+    const auto tipAt = [view](int column) {
+        const QPoint at = view->visualRect(view->model()->index(0, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+
+    const QString tip = tipAt(SummaryList::Od);
+    QCOMPARE(tip, displaytext::wrap(sender));
+    QVERIFY2(tip.contains(u'\n'), qPrintable(tip));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QCOMPARE(tipAt(SummaryList::Predmet), QString());
+}
+
+// The server greets only after the window is gone, then hangs up: the deletion fails, and the report names
+// the messages though no "Souhrn" is there to show it.
+void TestSummary::failureReportedAfterClose()
+{
+    test::FakePop3Server server;
+    server.delay(300).close();
+    QVERIFY(server.listen());
+    Fixture f;
+    f.listMessages(server.address(), 3);
+    QPointer<Summary> summary = f.summary();
+    summary->show();
+    f.select({0, 2});
+
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    f.click("Command2");
+    MessageBox::clearLastShown();
+    summary->close();
+    QTRY_VERIFY(!summary);
+
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    QTRY_VERIFY_WITH_TIMEOUT(MessageBox::lastShown(), 15000);
+    const MessageBox::Shown report = *MessageBox::lastShown();
+    QCOMPARE(report.caption, u"Smazat zprávy"_s);
+    QCOMPARE(report.icon, QMessageBox::Warning);
+    QVERIFY2(report.text.contains(u"Předmět 1"_s) && report.text.contains(u"Předmět 3"_s), qPrintable(report.text));
+    QVERIFY2(!report.text.contains(u"Předmět 2"_s), qPrintable(report.text));
+    QTRY_VERIFY(f.host.findChildren<DeleteJob*>().isEmpty());
+}
+
 void TestSummary::handOver_data()
 {
     QTest::addColumn<bool>("registered");
@@ -399,7 +551,8 @@ void TestSummary::propertiesOnce()
 {
     Fixture f;
     f.listMessages(u"pop3://127.0.0.1:1"_s, 2);
-    f.summary()->list().applyDeletion(MailboxKey::of(f.summary()->list().row(0)), {0}, {1});
+    // The account is gone since the check: the window tells so instead of fetching.
+    f.accounts.setAccounts({});
     auto* view = f.child<QTreeView>("ListView1");
     view->setCurrentIndex(view->model()->index(0, 0));
 
@@ -409,14 +562,15 @@ void TestSummary::propertiesOnce()
     QVERIFY(properties->isVisible());
     QVERIFY(!properties->parentWidget());
     auto* label4 = properties->findChild<QLabel*>(u"Label4"_s);
-    QTRY_COMPARE(label4->text(), u"Zpráva byla smazána."_s);
+    QTRY_COMPARE(label4->text(), MailboxKey::notFoundText());
 
     // Another row and another click only bring the open window up, with its first message.
+    f.accounts.setAccounts({{u"A"_s, u"pop3://127.0.0.1:1"_s, u"jana"_s, u"heslo"_s, u"5"_s, true}});
     view->setCurrentIndex(view->model()->index(1, 0));
     f.click("Command4");
     QCOMPARE(f.host.vlastnosti(), properties.data());
     QTest::qWait(50);
-    QCOMPARE(label4->text(), u"Zpráva byla smazána."_s);
+    QCOMPARE(label4->text(), MailboxKey::notFoundText());
 
     properties->close();
     QTRY_VERIFY(!properties);

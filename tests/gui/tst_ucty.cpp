@@ -145,6 +145,8 @@ private Q_SLOTS:
     void intervalChecked_data();
     void intervalChecked();
     void editStepWithoutSelectedRow();
+    void unstorableFieldRefused_data();
+    void unstorableFieldRefused();
 
     void okSavesAndReloads();
     void okWithoutChangesWritesSameAccounts();
@@ -308,6 +310,8 @@ void TestUcty::textBoxSelectsAllOnFocus()
         QVERIFY2(box->hasFocus(), name);
         QCOMPARE(box->selectionStart(), 0);
         QCOMPARE(box->selectionLength(), 10);
+        // Selected from the end back, so a text longer than the box shows its beginning.
+        QCOMPARE(box->cursorPosition(), 0);
     }
 }
 
@@ -357,11 +361,17 @@ void TestUcty::edit()
     f.select(1);
     f.click("Command4");
 
-    // The fields show the row; Check1 is not taken from the row's check box.
-    Account shown = STORED.at(1);
-    shown.active = true;
-    QCOMPARE(f.fields(), shown);
+    // The fields show the row, "Aktivní" included, from their beginnings: confirmed unchanged, they change
+    // nothing, and the inactive account stays inactive.
+    QVERIFY(!STORED.at(1).active);
+    QCOMPARE(f.fields(), STORED.at(1));
     QCOMPARE(f.ucty->height(), TALL_HEIGHT);
+    for (const char* name : {"Text1", "Text2", "Text3", "Text4"}) {
+        QCOMPARE(f.in<QLineEdit>(name)->cursorPosition(), 0);
+    }
+    f.click("Command6");
+    QCOMPARE(f.table().account(1), STORED.at(1));
+    f.click("Command4");
 
     const Account changed{u"Chata"_s, u"pop3.chata.cz"_s, u"janek"_s, u"nové heslo"_s, u"7"_s, true};
     f.fill(changed);
@@ -369,7 +379,7 @@ void TestUcty::edit()
 
     QCOMPARE(f.ucty->height(), SHORT_HEIGHT);
     QCOMPARE(f.table().account(1), changed);
-    // The inactive account became active, and its cells keep the tooltips they were read with.
+    // The account became active as the user asked, and its cells keep the tooltips they were read with.
     const QModelIndex row = f.table().index(1, 0);
     QCOMPARE(row.data(Qt::CheckStateRole).toInt(), Qt::Checked);
     QCOMPARE(row.siblingAtColumn(AccountTable::Ucet).data().toString(), changed.server);
@@ -504,6 +514,45 @@ void TestUcty::editAndRemoveNeedSelectedRow()
     QVERIFY(!MessageBox::lastShown());
     QVERIFY(!f.ucty->editor().edit());
     QCOMPARE(f.ucty->height(), SHORT_HEIGHT);
+}
+
+void TestUcty::unstorableFieldRefused_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("adding, server in Japanese") << false << u"Nový"_s << u"pop3.例え.jp"_s << u"server"_s;
+    QTest::newRow("adding, name with an emoji") << false << u"Pošta \U0001F4E7"_s << u"pop3.novy.cz"_s << u"název"_s;
+    QTest::newRow("editing, server in Japanese") << true << u"Nový"_s << u"pop3.例え.jp"_s << u"server"_s;
+}
+
+// Refused when the frame's OK would take it into the list, where the user can still correct it, not only when
+// the list is saved.
+void TestUcty::unstorableFieldRefused()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, name);
+    QFETCH(QString, server);
+    QFETCH(QString, field);
+
+    Fixture f;
+    f.open();
+    f.select(0);
+    f.click(editing ? "Command4" : "Command3");
+    f.fill({name, server, u"eva"_s, u"h"_s, u"5"_s, true});
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    f.click("Command6");
+
+    const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
+    QVERIFY(shown);
+    QCOMPARE(shown->icon, QMessageBox::Warning);
+    QVERIFY2(shown->text.contains(field), qPrintable(shown->text));
+    QCOMPARE(f.table().accounts(), STORED);
+    QCOMPARE(f.ucty->height(), TALL_HEIGHT);
+    QCOMPARE(editing ? f.ucty->editor().edit() : f.ucty->editor().pridat(), true);
+    QCOMPARE(f.in<QLineEdit>("Text2")->text(), server);
 }
 
 void TestUcty::intervalChecked_data()
@@ -671,17 +720,18 @@ void TestUcty::fieldsNotAppliedAreNotSaved()
     QCOMPARE(AccountFile::read(f.accountsPath()).accounts, STORED);
 }
 
-// Tests run as root, which no folder mode stops; a character Windows-1250 has no byte for fails the same way.
+// Tests run as root, which no folder mode stops: a folder in the file's place stops everyone.
 void TestUcty::failedSaveKeepsEditorOpen()
 {
     Fixture f;
-    const QByteArray before = readFile(f.accountsPath());
     const QStringList statuses = f.mainStatuses();
     f.open();
     f.click("Command3");
-    const Account added{u"日本"_s, u"pop3.jp"_s, u"taro"_s, u"h"_s, u"10"_s, true};
+    const Account added{u"Nový"_s, u"pop3.novy.cz"_s, u"eva"_s, u"h"_s, u"10"_s, true};
     f.fill(added);
     f.click("Command6");
+    QVERIFY(QFile::remove(f.accountsPath()));
+    QVERIFY(QDir().mkpath(f.accountsPath()));
     MessageBox::setNextAnswer(QMessageBox::Ok);
     f.click("Command1");
     processDeletes();
@@ -689,23 +739,18 @@ void TestUcty::failedSaveKeepsEditorOpen()
     const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
     QVERIFY(shown);
     QCOMPARE(shown->icon, QMessageBox::Warning);
-    QVERIFY(shown->text.contains(u"Windows-1250"_s));
-    QVERIFY(shown->text.contains(u"日本"_s));
+    QVERIFY2(shown->text.contains(QDir::toNativeSeparators(f.accountsPath())), qPrintable(shown->text));
     QVERIFY(f.ucty);
     QVERIFY(f.ucty->isVisible());
     QCOMPARE(f.table().account(3), added);
-    QCOMPARE(readFile(f.accountsPath()), before);
     QCOMPARE(f.mainStatuses(), statuses);
 
     // Mended, the same editor saves.
-    f.select(3);
-    f.click("Command4");
-    f.in<QLineEdit>("Text1")->setText(u"Japonsko"_s);
-    f.click("Command6");
+    QVERIFY(QDir(f.accountsPath()).removeRecursively());
     f.click("Command1");
     processDeletes();
     QVERIFY(!f.ucty);
-    QCOMPARE(AccountFile::read(f.accountsPath()).accounts.last().name, u"Japonsko"_s);
+    QCOMPARE(AccountFile::read(f.accountsPath()).accounts.last(), added);
 }
 
 // A file the reader could not read to its end still holds accounts the editor does not show: saving keeps

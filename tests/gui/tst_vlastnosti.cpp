@@ -54,6 +54,7 @@ private Q_SLOTS:
     void controls_data();
     void controls();
     void boxes();
+    void grows();
     void failureReplacesNotice_data();
     void failureReplacesNotice();
     void closeEndsSession();
@@ -66,9 +67,9 @@ void TestVlastnosti::window()
     QCOMPARE(f.window->objectName(), u"Vlastnosti"_s);
     QCOMPARE(f.window->windowTitle(), u"Vlastnosti zprávy"_s);
     QCOMPARE(f.window->size(), QSize(337, 260));
-    QCOMPARE(f.window->minimumSize(), f.window->maximumSize());
+    QCOMPARE(f.window->minimumSize(), f.window->size());
     QVERIFY(f.window->windowFlags() & Qt::WindowMinimizeButtonHint);
-    QVERIFY(!(f.window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(f.window->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(!f.window->windowIcon().isNull());
     QVERIFY(f.window->testAttribute(Qt::WA_DeleteOnClose));
 }
@@ -135,24 +136,36 @@ void TestVlastnosti::boxes()
     QVERIFY(!f.child<QLabel>("Image1")->pixmap().isNull());
 }
 
+// The header takes what the window grows by; the one-line fields grow in width only.
+void TestVlastnosti::grows()
+{
+    Fixture f;
+    f.open(std::nullopt);
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    const QRect header = f.child<QPlainTextEdit>("Text4")->geometry();
+    const QRect sender = f.child<QLineEdit>("Text1")->geometry();
+    const QRect label = f.child<QLabel>("Label1")->geometry();
+
+    f.window->resize(f.window->width() + 160, f.window->height() + 120);
+    QTRY_COMPARE(f.child<QPlainTextEdit>("Text4")->geometry(), header.adjusted(0, 0, 160, 120));
+    QCOMPARE(f.child<QLineEdit>("Text1")->geometry(), sender.adjusted(0, 0, 160, 0));
+    QCOMPARE(f.child<QLabel>("Label1")->geometry(), label);
+}
+
 void TestVlastnosti::failureReplacesNotice_data()
 {
     QTest::addColumn<bool>("hasRow");
-    QTest::addColumn<bool>("emptied");
     QTest::addColumn<QString>("server"); // the account's server; empty: no account
     QTest::addColumn<QString>("reason"); // empty: the engine's words, whatever they are
 
-    QTest::newRow("no current row") << false << false << u"pop3://127.0.0.1:1"_s
-                                    << u"V souhrnu není vybrána žádná zpráva."_s;
-    QTest::newRow("emptied row") << true << true << QString() << u"Zpráva byla smazána."_s;
-    QTest::newRow("account removed since the check") << true << false << QString() << MailboxKey::notFoundText();
-    QTest::newRow("server refuses the connection") << true << false << u"pop3://127.0.0.1:1"_s << QString();
+    QTest::newRow("no current row") << false << u"pop3://127.0.0.1:1"_s << u"V souhrnu není vybrána žádná zpráva."_s;
+    QTest::newRow("account removed since the check") << true << QString() << MailboxKey::notFoundText();
+    QTest::newRow("server refuses the connection") << true << u"pop3://127.0.0.1:1"_s << QString();
 }
 
 void TestVlastnosti::failureReplacesNotice()
 {
     QFETCH(bool, hasRow);
-    QFETCH(bool, emptied);
     QFETCH(QString, server);
     QFETCH(QString, reason);
 
@@ -162,7 +175,7 @@ void TestVlastnosti::failureReplacesNotice()
     }
     std::optional<SummaryRow> row;
     if (hasRow) {
-        row = emptied ? SummaryRow{} : rowOn(server.isEmpty() ? u"pop.a.cz"_s : server);
+        row = rowOn(server.isEmpty() ? u"pop.a.cz"_s : server);
     }
     f.open(row);
     QCOMPARE(f.child<QLabel>("Label4")->text(), BUSY_NOTICE);

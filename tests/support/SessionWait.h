@@ -3,6 +3,7 @@
 #include "base/pop3/MailboxSession.h"
 
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -28,6 +29,22 @@ std::optional<pop3::Result<T>> waitForResult(pop3::MailboxSession& session,
         loop.exec();
     }
     return result;
+}
+
+// The subjects of a mailbox in the server's numbering, by a listing of its own; "(no listing)" when it failed.
+inline QStringList listedSubjects(const pop3::SessionOptions& options, const pop3::Credentials& credentials)
+{
+    pop3::MailboxSession session;
+    session.setOptions(options);
+    const auto result = waitForResult(session, &pop3::MailboxSession::listFinished, [&] { session.list(credentials); });
+    if (!result || !result->ok()) {
+        return {QStringLiteral("(no listing)")};
+    }
+    QStringList subjects;
+    for (const pop3::MessageSummary& message : result->value()) {
+        subjects.append(message.subject);
+    }
+    return subjects;
 }
 
 } // namespace posterak::testing

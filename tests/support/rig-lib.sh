@@ -170,11 +170,17 @@ make_scratch_home() {
     export XDG_CONFIG_HOME=$RIG_SCRATCH/config
 }
 
-# choose_tray_exit [CLASS]: opens the tray's popup menu and chooses its last item, "Ukončit POP3 Posterak";
+# choose_tray_exit [CLASS] [BELOW]: opens the tray's popup menu and chooses "Ukončit POP3 Posterak", the last
+# item that can be chosen, or the one above BELOW more such items (the item "Souhrn" while it lists messages);
 # prints the id of the question "Konec" that follows.
 choose_tray_exit() {
     open_tray_menu "${1:-posterak}" >/dev/null || return 1
-    # The open menu holds the keyboard; Up from no current item goes to the last one.
-    xdotool key Up Return
+    # The open menu holds the keyboard; Up from no current item goes to the last one, passing over
+    # separators and items that cannot be chosen.
+    local ups=("Up")
+    for ((i = 0; i < ${2:-0}; i++)); do
+        ups+=("Up")
+    done
+    xdotool key "${ups[@]}" Return
     wait_for_window "Konec"
 }

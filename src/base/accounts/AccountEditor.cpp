@@ -57,6 +57,11 @@ QString AccountEditor::apply(const Account& fields, int selectedRow)
     if (m_edit && (selectedRow < 0 || selectedRow >= m_table.rowCount())) {
         return u"Vyberte v seznamu účet, do kterého se mají změny zapsat."_s;
     }
+    // Refused here, where the user still has the field in front of them, not only when the list is saved.
+    const QString unstorable = AccountFile::check(m_pridat ? m_table.rowCount() : selectedRow, fields);
+    if (!unstorable.isEmpty()) {
+        return unstorable;
+    }
     if (m_pridat) {
         m_pridat = false;
         m_table.appendAccount(fields);

@@ -24,11 +24,13 @@ public:
 
     // Starts adding: the fields' new texts (the active flag of the result is not meant for the fields).
     Account startAdd();
-    // Starts editing a row: the fields' new texts; none, and no mode started, for a row that does not exist.
+    // Starts editing a row: the fields' new texts and the row's active flag for "Aktivní"; none, and no mode
+    // started, for a row that does not exist.
     std::optional<Account> startEdit(int row);
 
     // OK in the frame. With a mode pending the interval must be a whole number of minutes from 1 to 32767,
-    // and a pending edit needs a selected row; otherwise an error text comes back and nothing changes.
+    // every field must be one the account file can store, and a pending edit needs a selected row; otherwise
+    // an error text comes back and nothing changes.
     // On success the add step (a new last row), then the edit step (on selectedRow) run and end their modes.
     QString apply(const Account& fields, int selectedRow);
 

@@ -33,7 +33,7 @@ enum Line {
 
 QString damaged(qsizetype lineNumber, const QString& reason)
 {
-    return u"Soubor účtů je poškozený: řádek %1 %2"_s.arg(lineNumber).arg(reason);
+    return u"Soubor účtů je poškozený: řádek %1 %2"_s.arg(QString::number(lineNumber), reason);
 }
 
 Account accountFromLines(const std::array<QString, LINES_PER_RECORD>& lines)
@@ -53,7 +53,7 @@ QString describeAccount(qsizetype row, const Account& account)
     if (account.name.trimmed().isEmpty()) {
         return u"Účet č. %1"_s.arg(row + 1);
     }
-    return u"Účet č. %1 („%2“)"_s.arg(row + 1).arg(account.name);
+    return u"Účet č. %1 („%2“)"_s.arg(QString::number(row + 1), account.name);
 }
 
 // The record's six lines as bytes, or an error naming the account and the field. Nothing about the
@@ -69,8 +69,8 @@ QString encodeRecord(qsizetype row, const Account& account, QByteArray& out)
     }};
     for (const auto& [text, label] : fields) {
         if (text->size() > MAX_FIELD_LENGTH) {
-            return u"%1: pole „%2“ je delší než %3 znaků."_s.arg(describeAccount(row, account), label)
-                .arg(MAX_FIELD_LENGTH);
+            return u"%1: pole „%2“ je delší než %3 znaků."_s.arg(describeAccount(row, account), label,
+                                                                 QString::number(MAX_FIELD_LENGTH));
         }
         // A CR would end the line early and shift every later line of the file into the wrong field.
         if (text->contains(u'\r')) {
@@ -153,6 +153,12 @@ AccountReadResult AccountFile::read(const QString& path)
         result.error = u"%1: %2"_s.arg(QDir::toNativeSeparators(path), result.error);
     }
     return result;
+}
+
+QString AccountFile::check(qsizetype row, const Account& account)
+{
+    QByteArray unused;
+    return encodeRecord(row, account, unused);
 }
 
 QString AccountFile::write(QIODevice& device, const QList<Account>& accounts)

@@ -29,6 +29,8 @@ public:
     // The path form writes a new file beside the old one and puts it in place only when all went well.
     static QString write(const QString& path, const QList<Account>& accounts);
     static QString write(QIODevice& device, const QList<Account>& accounts);
+    // The error write() would give for this account as the file's row (counted from 0), or an empty string.
+    static QString check(qsizetype row, const Account& account);
 };
 
 } // namespace posterak

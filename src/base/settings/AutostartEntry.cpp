@@ -1,5 +1,7 @@
 #include "base/settings/AutostartEntry.h"
 
+#include "base/summary/DesktopEntry.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -80,28 +82,36 @@ std::optional<QString> AutostartEntry::execArgument(const QString& argument)
     return escaped;
 }
 
-std::optional<QByteArray> AutostartEntry::content(const QString& programPath)
+std::optional<QByteArray> AutostartEntry::content(const QString& programPath, const QString& dataDir)
 {
-    const std::optional<QString> program = execArgument(programPath);
-    if (!program) {
+    std::optional<QString> command = execArgument(programPath);
+    if (!command) {
         return std::nullopt;
+    }
+    if (!dataDir.isEmpty()) {
+        const std::optional<QString> variable = execArgument(u"POSTERAK_DATA_DIR="_s + dataDir);
+        if (!variable) {
+            return std::nullopt;
+        }
+        command = u"env "_s + *variable + u' ' + *command;
     }
     const QString entry = u"[Desktop Entry]\n"
                           u"Type=Application\n"
                           u"Name=POP3 Posterak\n"
                           u"Exec=%1 noshow\n"
-                          u"X-GNOME-Autostart-enabled=true\n"_s.arg(*program);
+                          u"X-GNOME-Autostart-enabled=true\n"_s.arg(*command);
     return entry.toUtf8();
 }
 
-QString AutostartEntry::write(const QString& entryPath, const QString& programPath)
+QString AutostartEntry::write(const QString& entryPath, const QString& programPath, const QString& dataDir)
 {
     if (programPath.isEmpty() || !QFileInfo(programPath).isAbsolute()) {
         return u"Cestu k programu se nepodařilo zjistit."_s;
     }
-    const std::optional<QByteArray> bytes = content(programPath);
+    const std::optional<QByteArray> bytes = content(programPath, dataDir);
     if (!bytes) {
-        return u"Cesta k programu %1 obsahuje řídicí znaky."_s.arg(QDir::toNativeSeparators(programPath));
+        return u"Cesta k programu %1 nebo ke složce dat %2 obsahuje řídicí znaky."_s.arg(
+            QDir::toNativeSeparators(programPath), QDir::toNativeSeparators(dataDir));
     }
     const QString shownPath = QDir::toNativeSeparators(entryPath);
     const QString folder = QFileInfo(entryPath).absolutePath();
@@ -116,6 +126,25 @@ QString AutostartEntry::write(const QString& entryPath, const QString& programPa
         return u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString());
     }
     return {};
+}
+
+bool AutostartEntry::isRegistered(const QString& entryPath)
+{
+    QFile file(entryPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const DesktopEntry entry = DesktopEntry::parse(file.readAll());
+    return entry.isApplication() && !entry.isHidden() && entry.autostartEnabled();
+}
+
+QString AutostartEntry::remove(const QString& entryPath)
+{
+    QFile file(entryPath);
+    if (!file.exists() || file.remove()) {
+        return {};
+    }
+    return u"Soubor %1 nelze odstranit: %2"_s.arg(QDir::toNativeSeparators(entryPath), file.errorString());
 }
 
 } // namespace posterak

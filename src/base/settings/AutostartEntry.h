@@ -7,8 +7,8 @@
 namespace posterak {
 
 // The desktop session's autostart entry (XDG Autostart): a desktop entry in $XDG_CONFIG_HOME/autostart that
-// starts the program hidden in the tray with the single argument "noshow". Registering twice leaves one
-// entry. Removing the entry is left to the user's desktop settings.
+// starts the program hidden in the tray with the single argument "noshow", on the data folder it was made
+// from when that folder was chosen with POSTERAK_DATA_DIR. Registering twice leaves one entry.
 class AutostartEntry
 {
 public:
@@ -20,13 +20,22 @@ public:
     // characters other than tab, line feed and carriage return).
     static std::optional<QString> execArgument(const QString& argument);
 
-    // The whole entry for the program at programPath (an absolute path); empty when the path cannot be
-    // written into an Exec line.
-    static std::optional<QByteArray> content(const QString& programPath);
+    // The whole entry for the program at programPath (an absolute path). A dataDir that is not empty is
+    // handed to the program as POSTERAK_DATA_DIR through env(1), since an Exec line sets no variables of its
+    // own. Empty when a path cannot be written into an Exec line.
+    static std::optional<QByteArray> content(const QString& programPath, const QString& dataDir = {});
 
-    // Writes the entry for programPath to entryPath, creating its folder; the old entry stays whole until
-    // the new one is complete. Returns an error text, or an empty string on success.
-    static QString write(const QString& entryPath, const QString& programPath);
+    // Writes the entry for programPath (and dataDir, as for content()) to entryPath, creating its folder; the
+    // old entry stays whole until the new one is complete. Returns an error text, or an empty string on success.
+    static QString write(const QString& entryPath, const QString& programPath, const QString& dataDir = {});
+
+    // Whether an entry at entryPath starts a program with the session: it is there, is an application and
+    // the user has not switched it off in the desktop's settings (Hidden, X-GNOME-Autostart-enabled).
+    static bool isRegistered(const QString& entryPath);
+
+    // Removes the entry at entryPath; an entry that is not there is removed already. Returns an error text,
+    // or an empty string on success.
+    static QString remove(const QString& entryPath);
 };
 
 } // namespace posterak

@@ -23,12 +23,12 @@ bool sameMessage(const SummaryRow& row, const pop3::MessageRef& message)
 
 DeleteJob::DeleteJob(SummaryList& list, const AccountTable& accounts, const pop3::SessionOptions& options,
                      QObject* parent)
-    : QObject(parent), m_list(list), m_accounts(accounts), m_session(new pop3::MailboxSession(this))
+    : QObject(parent), m_list(&list), m_accounts(accounts), m_session(new pop3::MailboxSession(this))
 {
     m_session->setOptions(options);
     connect(m_session, &pop3::MailboxSession::deleteFinished, this, &DeleteJob::onDeleteFinished);
-    // Check now may refill the list meanwhile; positions taken before then mean nothing in the new list.
-    connect(&m_list, &QAbstractItemModel::modelReset, this, [this] { m_listReplaced = true; });
+    // Check now may refill the list meanwhile; numbers taken before then mean nothing in the new list.
+    connect(m_list, &QAbstractItemModel::modelReset, this, [this] { m_listReplaced = true; });
 }
 
 DeleteJob::~DeleteJob()
@@ -46,10 +46,10 @@ void DeleteJob::start(const QList<int>& rows)
     m_failures.clear();
     m_waiting.clear();
     for (int position : rows) {
-        const SummaryRow& row = m_list.row(position);
-        if (row.isEmptied()) {
+        if (!m_list || position < 0 || position >= m_list->rowCount()) {
             continue;
         }
+        const SummaryRow& row = m_list->row(position);
         const MailboxKey mailbox = MailboxKey::of(row);
         auto batch = std::find_if(m_waiting.begin(), m_waiting.end(),
                                   [&](const Batch& candidate) { return candidate.mailbox == mailbox; });
@@ -57,7 +57,7 @@ void DeleteJob::start(const QList<int>& rows)
             m_waiting.append(Batch{mailbox, {}, {}});
             batch = std::prev(m_waiting.end());
         }
-        batch->rows.append(position);
+        batch->rows.append(QPersistentModelIndex(m_list->index(position, 0)));
         batch->listed.append(row);
     }
     QTimer::singleShot(0, this, &DeleteJob::runNext);
@@ -66,6 +66,11 @@ void DeleteJob::start(const QList<int>& rows)
 bool DeleteJob::isRunning() const
 {
     return m_running;
+}
+
+bool DeleteJob::hasList() const
+{
+    return !m_list.isNull();
 }
 
 const QList<DeleteFailure>& DeleteJob::failures() const
@@ -131,7 +136,10 @@ void DeleteJob::onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result
     QList<int> deletedNumbers;
     for (const pop3::DeleteOutcome::Deleted& deleted : result.value().deleted) {
         for (int position : settle(deleted.requested)) {
-            deletedRows.append(batch.rows.at(position));
+            const QPersistentModelIndex& row = batch.rows.at(position);
+            if (row.isValid()) {
+                deletedRows.append(row.row());
+            }
         }
         deletedNumbers.append(deleted.serverNumber);
     }
@@ -139,8 +147,8 @@ void DeleteJob::onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result
         failRows(batch, settle(failed.requested), sessionErrorText(failed.error));
     }
     failRows(batch, unsettled, u"Server smazání nepotvrdil."_s);
-    if (!m_listReplaced) {
-        m_list.applyDeletion(batch.mailbox, deletedRows, deletedNumbers);
+    if (m_list && !m_listReplaced) {
+        m_list->applyDeletion(batch.mailbox, deletedRows, deletedNumbers);
     }
     QTimer::singleShot(0, this, &DeleteJob::runNext);
 }

@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -26,8 +28,11 @@ struct DeleteFailure
 
 // Deletes the messages of chosen summary rows from their servers: one session per mailbox, one
 // mailbox after another, each message checked by its unique id. The list changes only by what a
-// session reports as done: deleted rows are emptied and the rows below them renumbered; a row whose
+// session reports as done: deleted rows leave it and the rows below them are renumbered; a row whose
 // deletion failed keeps its text and number. What could not be deleted is gathered for one report.
+//
+// A confirmed deletion is not bound to the list it started from: the job goes on when the list (and
+// the window showing it) is gone, and then only gathers its report. Whoever owns the job shows it.
 class DeleteJob : public QObject
 {
     Q_OBJECT
@@ -36,10 +41,12 @@ public:
               QObject* parent = nullptr);
     ~DeleteJob() override;
 
-    // Returns at once; finished() follows exactly once. Emptied rows are passed over; each mailbox's
-    // account is looked up in the account table when its turn comes.
+    // Returns at once; finished() follows exactly once. Each mailbox's account is looked up in the
+    // account table when its turn comes.
     void start(const QList<int>& rows);
     bool isRunning() const;
+    // Whether the list the deletion started from still exists.
+    bool hasList() const;
 
     const QList<DeleteFailure>& failures() const;
     // The closing message listing what stayed on the servers; empty when nothing failed.
@@ -52,15 +59,15 @@ private:
     struct Batch
     {
         MailboxKey mailbox;
-        QList<int> rows;
-        QList<SummaryRow> listed; // the rows as they were when the deletion began
+        QList<QPersistentModelIndex> rows; // follow the rows while earlier batches take rows out
+        QList<SummaryRow> listed;          // the rows as they were when the deletion began
     };
 
     void runNext();
     void onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result);
     void failRows(const Batch& batch, const QList<int>& positions, const QString& reason);
 
-    SummaryList& m_list;
+    QPointer<SummaryList> m_list;
     const AccountTable& m_accounts;
     pop3::MailboxSession* m_session;
     QList<Batch> m_waiting;

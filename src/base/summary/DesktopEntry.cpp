@@ -79,6 +79,8 @@ DesktopEntry DesktopEntry::parse(const QByteArray& contents)
             entry.m_exec = value;
         } else if (key == u"Hidden") {
             entry.m_hidden = value == u"true";
+        } else if (key == u"X-GNOME-Autostart-enabled") {
+            entry.m_autostartEnabled = value != u"false";
         }
     }
     return entry;

@@ -28,12 +28,15 @@ public:
 
     bool isApplication() const;
     bool isHidden() const { return m_hidden; }
+    // False when the user switched an autostart entry off in the desktop's settings.
+    bool autostartEnabled() const { return m_autostartEnabled; }
     const QString& exec() const { return m_exec; }
 
 private:
     QString m_type;
     QString m_exec;
     bool m_hidden = false;
+    bool m_autostartEnabled = true;
 };
 
 } // namespace posterak

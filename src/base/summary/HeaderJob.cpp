@@ -41,10 +41,6 @@ void HeaderJob::start(const SummaryRow* row, const AccountTable& accounts)
         failLater(u"V souhrnu není vybrána žádná zpráva."_s);
         return;
     }
-    if (row->isEmptied()) {
-        failLater(u"Zpráva byla smazána."_s);
-        return;
-    }
     const std::optional<int> account = MailboxKey::of(*row).findIn(accounts);
     if (!account) {
         failLater(MailboxKey::notFoundText());

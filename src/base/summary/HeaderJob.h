@@ -23,7 +23,7 @@ public:
     explicit HeaderJob(const pop3::SessionOptions& options, QObject* parent = nullptr);
     ~HeaderJob() override;
 
-    // No row (nothing current in the list) and an emptied row fail with their reason; the account is
+    // No row (nothing current in the list) fails with its reason; the account is
     // looked up in the table now. Returns at once.
     void start(const SummaryRow* row, const AccountTable& accounts);
     // Ends the session without a word to the caller.

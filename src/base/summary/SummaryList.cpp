@@ -3,6 +3,7 @@
 #include "base/summary/MailboxKey.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -41,28 +42,53 @@ QList<SummaryRow> SummaryList::rows() const
     return m_rows;
 }
 
+bool SummaryList::holdsMessages() const
+{
+    return !m_rows.isEmpty();
+}
+
 void SummaryList::applyDeletion(const MailboxKey& mailbox, const QList<int>& deletedRows,
                                 const QList<int>& deletedServerNumbers)
 {
-    if (deletedRows.isEmpty() && deletedServerNumbers.isEmpty()) {
-        return;
-    }
+    QList<int> leaving;
     for (int index : deletedRows) {
-        if (index >= 0 && index < m_rows.size()) {
-            m_rows[index] = SummaryRow{};
+        if (index >= 0 && index < m_rows.size() && !leaving.contains(index)) {
+            leaving.append(index);
         }
     }
-    for (SummaryRow& candidate : m_rows) {
-        if (candidate.isEmptied() || MailboxKey::of(candidate) != mailbox) {
+    // From the bottom up, so that the positions still to be removed stay where they were.
+    std::sort(leaving.begin(), leaving.end(), std::greater<>());
+    for (int index : std::as_const(leaving)) {
+        beginRemoveRows({}, index, index);
+        m_rows.removeAt(index);
+        endRemoveRows();
+    }
+    if (deletedServerNumbers.isEmpty()) {
+        return;
+    }
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        SummaryRow& candidate = m_rows[i];
+        if (MailboxKey::of(candidate) != mailbox) {
             continue;
         }
         const auto below = std::count_if(deletedServerNumbers.cbegin(), deletedServerNumbers.cend(),
                                          [&](int deleted) { return deleted < candidate.number; });
-        candidate.number -= static_cast<int>(below);
+        if (below > 0) {
+            candidate.number -= static_cast<int>(below);
+            const QModelIndex cell = index(static_cast<int>(i), IdVUctu);
+            Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+        }
     }
-    if (!m_rows.isEmpty()) {
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::DisplayRole});
-    }
+}
+
+QString SummaryList::shownSender(const QString& from)
+{
+    return from.trimmed().isEmpty() ? u"(bez odesílatele)"_s : from;
+}
+
+QString SummaryList::shownSubject(const QString& subject)
+{
+    return subject.trimmed().isEmpty() ? u"(bez předmětu)"_s : subject;
 }
 
 int SummaryList::rowCount(const QModelIndex& parent) const
@@ -81,16 +107,13 @@ QVariant SummaryList::data(const QModelIndex& index, int role) const
         return {};
     }
     const SummaryRow& shown = m_rows.at(index.row());
-    if (shown.isEmptied()) {
-        return QString();
-    }
     switch (index.column()) {
     case Ucet:
         return shown.account;
     case Od:
-        return shown.from;
+        return shownSender(shown.from);
     case Predmet:
-        return shown.subject;
+        return shownSubject(shown.subject);
     case IdVUctu:
         return QString::number(shown.number);
     default:

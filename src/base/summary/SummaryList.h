@@ -16,16 +16,15 @@ struct SummaryRow
     QString account; // "Účet": the account's name
     QString from;    // "Od"
     QString subject; // "Předmět"
-    int number = 0;  // "ID v účtu": the message's current number on its server; 0 in an emptied row
+    int number = 0;  // "ID v účtu": the message's current number on its server
     QString server;
     QString user;
     QString uid;
-
-    bool isEmptied() const { return number == 0 && account.isEmpty(); }
 };
 
-// The summary's list: columns "Účet", "Od", "Předmět", "ID v účtu". Rows are never removed while the
-// list lives, only emptied; check now clears it and appends.
+// The summary's list: columns "Účet", "Od", "Předmět", "ID v účtu". Check now clears it and appends; a
+// deletion takes the deleted messages' rows out. A message without sender or subject shows a placeholder
+// in that cell, so that no row reads as empty.
 class SummaryList : public QAbstractTableModel
 {
     Q_OBJECT
@@ -36,15 +35,22 @@ public:
 
     void clear();
     void append(const SummaryRow& row);
+    // The row at index; an empty row (number 0) for an index outside the list.
     const SummaryRow& row(int index) const;
     QList<SummaryRow> rows() const;
+    // Whether any message is listed.
+    bool holdsMessages() const;
 
     // What one session of one mailbox reported: the messages of deletedRows are gone, and the server
-    // deleted the messages that had deletedServerNumbers. Those rows are emptied; every other numbered
-    // row of that mailbox moves down by the count of deleted numbers below its own, since the server
-    // numbers what is left without gaps. Rows of other mailboxes and rows not named keep their number.
+    // deleted the messages that had deletedServerNumbers. Those rows leave the list; every other row of
+    // that mailbox moves down by the count of deleted numbers below its own, since the server numbers
+    // what is left without gaps. Rows of other mailboxes keep their number.
     void applyDeletion(const MailboxKey& mailbox, const QList<int>& deletedRows,
                        const QList<int>& deletedServerNumbers);
+
+    // What the "Od" and "Předmět" cells show for a sender or a subject.
+    static QString shownSender(const QString& from);
+    static QString shownSubject(const QString& subject);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

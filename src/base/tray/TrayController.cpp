@@ -1,25 +1,10 @@
 #include "base/tray/TrayController.h"
 
+#include "base/tray/BalloonText.h"
+
 namespace posterak {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The tray record's text fields have a fixed size; a longer text is cut, never refused. A cut never
-// splits a surrogate pair, so the tray never shows half a character.
-QString cutToField(const QString& text, int length)
-{
-    if (text.size() <= length) {
-        return text;
-    }
-    if (text.at(length - 1).isHighSurrogate()) {
-        --length;
-    }
-    return text.left(length);
-}
-
-} // namespace
 
 TrayController::TrayController(StatusDisplay& display, TrayPort& port) : m_display(display), m_port(port)
 {
@@ -32,7 +17,7 @@ void TrayController::SetNidData()
     if (m_bublina1) {
         m_record.hIcon = TrayIcon::NewMail;
         m_record.uFlags = TrayRecord::NIF_MESSAGE | TrayRecord::NIF_ICON | TrayRecord::NIF_TIP | TrayRecord::NIF_INFO;
-        m_record.szInfo = cutToField(m_text, TrayRecord::INFO_LENGTH);
+        m_record.szInfo = fitBalloonText(m_text, TrayRecord::INFO_LENGTH);
         m_record.szInfoTitle = u"Nová zpráva"_s;
         m_record.dwInfoFlags = TrayRecord::NIIF_INFO;
         m_record.uTimeout = m_timeout;
@@ -73,7 +58,7 @@ const TrayRecord& TrayController::record() const
 // The balloon fields of an earlier balloon stay in the record, unused while the flags lack NIF_INFO.
 void TrayController::rebuildIconAndTip()
 {
-    m_record.szTip = cutToField(m_display.label(), TrayRecord::TIP_LENGTH);
+    m_record.szTip = cutToLength(m_display.label(), TrayRecord::TIP_LENGTH);
     m_record.hIcon = m_display.windowIcon();
     m_record.uFlags = TrayRecord::NIF_MESSAGE | TrayRecord::NIF_ICON | TrayRecord::NIF_TIP;
 }

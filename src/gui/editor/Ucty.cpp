@@ -1,6 +1,7 @@
 #include "gui/editor/Ucty.h"
 
 #include "base/settings/DataDir.h"
+#include "gui/common/ListCells.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/OwnedWindow.h"
 #include "gui/common/TextFit.h"
@@ -96,6 +97,8 @@ void Ucty::buildControls()
     QFont listFont(u"Small Fonts"_s);
     listFont.setPointSizeF(6.75);
     m_listView1->setFont(listFont);
+    m_listView1->setAccessibleName(u"Účty"_s);
+    ListCells::install(m_listView1);
 
     const auto addButton = [this](const char* name, const QString& caption, int left, int width) {
         auto* button = new QPushButton(caption, this);
@@ -148,13 +151,17 @@ void Ucty::buildFrame()
     };
     QLabel* label1 = addLabel("Label1", u"Název"_s, 120, 240, 675);
     m_text1 = addText("Text1", 840, 210, 1575);
+    label1->setBuddy(m_text1);
     QLabel* label2 = addLabel("Label2", u"POP3 server"_s, 2760, 240, 1035);
     m_text2 = addText("Text2", 3840, 210, 2055);
     m_text2->setText(u"pop3."_s);
+    label2->setBuddy(m_text2);
     QLabel* label3 = addLabel("Label3", u"Uživatel"_s, 120, 630, 675);
     m_text3 = addText("Text3", 840, 600, 1095);
+    label3->setBuddy(m_text3);
     QLabel* label4 = addLabel("Label4", u"Heslo"_s, 2160, 630, 555);
     m_text4 = addText("Text4", 2760, 600, 975);
+    label4->setBuddy(m_text4);
     m_text4->setEchoMode(QLineEdit::Password);
     m_text4->setStyleSheet(u"lineedit-password-character: 88"_s);
     QLabel* label5 = addLabel("Label5", u"Prodleva"_s, 3960, 630, 795);
@@ -168,6 +175,7 @@ void Ucty::buildFrame()
     m_combo1->addItems(
         {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"10"_s, u"15"_s, u"20"_s, u"25"_s, u"30"_s, u"45"_s, u"60"_s});
     m_combo1->setCurrentText(u"5"_s);
+    label5->setBuddy(m_combo1);
 
     m_check1 = new QCheckBox(u"Aktivní"_s, m_frame1);
     m_check1->setObjectName(u"Check1"_s);
@@ -189,10 +197,12 @@ void Ucty::setFrameShown(bool shown)
 
 void Ucty::showFields(const Account& fields)
 {
-    m_text1->setText(fields.name);
-    m_text2->setText(fields.server);
-    m_text3->setText(fields.user);
-    m_text4->setText(fields.password);
+    const std::pair<QLineEdit*, QString> texts[] = {
+        {m_text1, fields.name}, {m_text2, fields.server}, {m_text3, fields.user}, {m_text4, fields.password}};
+    for (const auto& [box, text] : texts) {
+        box->setText(text);
+        box->setCursorPosition(0);
+    }
     m_combo1->setCurrentText(fields.interval);
 }
 
@@ -213,7 +223,8 @@ bool Ucty::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
         if (auto* box = qobject_cast<QLineEdit*>(watched)) {
-            box->selectAll();
+            // All of it selected, from the end back to the beginning, so a long text shows its beginning.
+            box->setSelection(static_cast<int>(box->text().size()), -static_cast<int>(box->text().size()));
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -244,6 +255,7 @@ void Ucty::Command4_Click()
         return;
     }
     showFields(*fields);
+    m_check1->setChecked(fields->active);
     setFrameShown(true);
 }
 

@@ -3,7 +3,10 @@
 #include "base/pop3/TlsMemory.h"
 #include "base/settings/DataDir.h"
 #include "base/tray/TrayRouting.h"
+#include "gui/common/AnchorLayout.h"
+#include "gui/common/ListCells.h"
 #include "gui/common/MessageBox.h"
+#include "gui/common/RememberedWindow.h"
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
 #include "gui/editor/Ucty.h"
@@ -68,17 +71,20 @@ void addSeparator(QMenu* menu, const char* objectName)
 Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* parent)
     : QMainWindow(parent), m_systemTray(trayPort ? nullptr : new SystemTrayPort(this)),
       m_tray(m_display, trayPort ? *trayPort : *m_systemTray), m_accounts(u"Nečinný"_s),
-      m_lifecycle(m_tray, m_accounts), m_noshow(arguments == QStringList{u"noshow"_s}),
+      m_lifecycle(m_tray, m_accounts), m_ini(DataDir::path()), m_noshow(arguments == QStringList{u"noshow"_s}),
       m_trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable), m_quit([] { QCoreApplication::exit(0); })
 {
     setObjectName(u"Posterak"_s);
     setWindowTitle(u"POP3 Posterak"_s);
+    // Maximised, its list takes the screen: a long list of accounts is read whole.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     buildControls();
     buildMenus();
     resize(px(4680), px(3090) + menuBar()->sizeHint().height());
+    setMinimumSize(size());
+    new RememberedWindow(this, m_memory, {m_listView1});
 
     if (m_systemTray) {
         m_systemTray->setContextMenu(m_mnuPopup);
@@ -135,12 +141,19 @@ void Posterak::buildControls()
     listFont.setPointSizeF(6.75);
     m_listView1->setFont(listFont);
     m_listView1->setModel(&m_accounts);
+    m_listView1->setAccessibleName(u"Účty"_s);
+    ListCells::install(m_listView1);
     m_listView1->header()->setStretchLastSection(false);
     const int widths[] = {840, 1040, 840, 840, 540};
     for (int column = 0; column < AccountTable::ColumnCount; ++column) {
         m_listView1->setColumnWidth(column, px(widths[column]));
     }
     textfit::widenColumns(m_listView1);
+
+    surface->resize(px(4680), px(3090));
+    auto* layout = new AnchorLayout(surface);
+    layout->anchor(m_label1, Anchor::Left | Anchor::Top | Anchor::Right);
+    layout->anchor(m_listView1, Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom);
 }
 
 void Posterak::buildMenus()
@@ -157,11 +170,19 @@ void Posterak::buildMenus()
     addSeparator(check, "od2");
     connect(addItem(check, "mnu_exit", u"&Konec"_s, QKeySequence(Qt::CTRL | Qt::Key_X)), &QAction::triggered, this,
             &Posterak::mnu_exit_Click);
+    // After the items above, so they keep their places: the list of the last check now, while it holds messages.
+    addSeparator(check, "od3");
+    QAction* summary = addItem(check, "mnu_summary", u"&Souhrn"_s);
+    connect(summary, &QAction::triggered, this, &Posterak::showSummary);
 
     QMenu* setup = menuBar()->addMenu(u"&Nastavení"_s);
     setup->setObjectName(u"mnusetup"_s);
-    connect(addItem(setup, "mnu_runatstart", u"&Spouštět po startu Windows"_s), &QAction::triggered, this,
-            &Posterak::mnu_runatstart_Click);
+    m_runAtStart = addItem(setup, "mnu_runatstart", AddStartup::caption());
+    m_runAtStart->setCheckable(AddStartup::canUnregister());
+    connect(m_runAtStart, &QAction::triggered, this, &Posterak::mnu_runatstart_Click);
+    // The entry may be removed by the desktop's own settings meanwhile.
+    connect(setup, &QMenu::aboutToShow, this, &Posterak::updateRunAtStart);
+    updateRunAtStart();
     addSeparator(setup, "od4");
     connect(addItem(setup, "configuration", u"&Konfigurovat"_s, Qt::Key_F8), &QAction::triggered, this,
             &Posterak::configuration_Click);
@@ -175,6 +196,21 @@ void Posterak::buildMenus()
     addSeparator(m_mnuPopup, "mnuod1");
     connect(addItem(m_mnuPopup, "mnu_finish", u"Ukončit POP3 Posterak"_s), &QAction::triggered, this,
             &Posterak::mnu_exit_Click);
+    addSeparator(m_mnuPopup, "mnuod2");
+    QAction* popupSummary = addItem(m_mnuPopup, "mnuSouhrn", u"Souhrn"_s);
+    connect(popupSummary, &QAction::triggered, this, &Posterak::showSummary);
+
+    for (QAction* item : {summary, popupSummary}) {
+        item->setEnabled(false);
+        connect(&m_summaryHost, &SummaryHost::holdsMessagesChanged, item, &QAction::setEnabled);
+    }
+}
+
+void Posterak::updateRunAtStart()
+{
+    if (m_runAtStart->isCheckable()) {
+        m_runAtStart->setChecked(AddStartup::isRegistered());
+    }
 }
 
 void Posterak::start()
@@ -200,34 +236,9 @@ void Posterak::load()
     setPoptimeout(poptimeout);
 }
 
-AccountTable& Posterak::accountTable()
-{
-    return m_accounts;
-}
-
-StatusDisplay& Posterak::statusDisplay()
-{
-    return m_display;
-}
-
-TrayController& Posterak::tray()
-{
-    return m_tray;
-}
-
-QTimer& Posterak::timer1()
-{
-    return m_timer1;
-}
-
 qint32 Posterak::poptimeout() const
 {
     return m_pop.options().timeoutMs;
-}
-
-pop3::MailboxSession& Posterak::pop()
-{
-    return m_pop;
 }
 
 void Posterak::setPoptimeout(qint32 value)
@@ -235,16 +246,6 @@ void Posterak::setPoptimeout(qint32 value)
     pop3::SessionOptions options = m_pop.options();
     options.timeoutMs = value;
     m_pop.setOptions(options);
-}
-
-bool Posterak::konec() const
-{
-    return m_lifecycle.konec();
-}
-
-QMenu* Posterak::popupMenu() const
-{
-    return m_mnuPopup;
 }
 
 void Posterak::setTrayAvailability(std::function<bool()> available)
@@ -286,7 +287,13 @@ void Posterak::mnu_exit_Click()
 
 void Posterak::mnu_runatstart_Click()
 {
-    AddStartup::run(this);
+    // The click has toggled the check mark already; what counts is whether the entry was there before it.
+    if (AddStartup::canUnregister() && AddStartup::isRegistered()) {
+        AddStartup::unregister(this);
+    } else {
+        AddStartup::run(this);
+    }
+    updateRunAtStart();
 }
 
 void Posterak::configuration_Click()
@@ -310,16 +317,6 @@ void Posterak::showSummary()
 SummaryList* Posterak::ensureSummary()
 {
     return &m_summaryHost.ensureSummary()->list();
-}
-
-SummaryHost& Posterak::summaryHost()
-{
-    return m_summaryHost;
-}
-
-MailChecker& Posterak::checker()
-{
-    return m_checker;
 }
 
 void Posterak::trayActivated(QSystemTrayIcon::ActivationReason reason)

@@ -2,7 +2,9 @@
 
 #include "base/accounts/AccountTable.h"
 #include "base/checking/MailChecker.h"
+#include "base/layout/WindowMemory.h"
 #include "base/pop3/MailboxSession.h"
+#include "base/settings/IniSettings.h"
 #include "base/tray/ProgramLifecycle.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
@@ -24,9 +26,9 @@ namespace posterak {
 class SystemTrayPort;
 
 // The main window "POP3 Posterak": it lives for the whole run, holds what the other windows share (the
-// account table, the status display, the tray, the minute timer Timer1 and the main session POP)
-// and routes the menus and the tray's clicks. The rules behind its load, close and exit are in
-// ProgramLifecycle; the window only shows, hides and ends.
+// account table, the status display, the tray, the minute timer Timer1, the main session POP and where the
+// windows remember their places) and routes the menus and the tray's clicks. The rules behind its load, close and exit
+// are in ProgramLifecycle; the window only shows, hides and ends.
 //
 // The confirmed exit removes the tray icon and leaves the event loop with QCoreApplication::exit(), never
 // quit(): quit() first offers every window a close event, and a window that stores its values when closed
@@ -45,17 +47,17 @@ public:
     // then shows the window unless it starts hidden.
     void start();
 
-    AccountTable& accountTable();
-    StatusDisplay& statusDisplay();
-    TrayController& tray();
-    QTimer& timer1();
+    AccountTable& accountTable() { return m_accounts; }
+    StatusDisplay& statusDisplay() { return m_display; }
+    TrayController& tray() { return m_tray; }
+    QTimer& timer1() { return m_timer1; }
     // The main session POP; its time-out follows poptimeout.
-    pop3::MailboxSession& pop();
+    pop3::MailboxSession& pop() { return m_pop; }
     qint32 poptimeout() const;
     // The main session's time-out in milliseconds (10000 until config.cfg says otherwise).
     void setPoptimeout(qint32 value);
-    bool konec() const;
-    QMenu* popupMenu() const;
+    bool konec() const { return m_lifecycle.konec(); }
+    QMenu* popupMenu() const { return m_mnuPopup; }
 
     // Whether the desktop has a tray to hide in; asked at every hide, since a tray may appear later.
     void setTrayAvailability(std::function<bool()> available);
@@ -65,9 +67,9 @@ public:
     // The summary's list for check now; the summary window is created hidden, with its opening steps, when
     // it does not exist.
     SummaryList* ensureSummary();
-    SummaryHost& summaryHost();
+    SummaryHost& summaryHost() { return m_summaryHost; }
     // The minute counter, the scheduled round and check now; Timer1 ticks it.
-    MailChecker& checker();
+    MailChecker& checker() { return m_checker; }
 
 public Q_SLOTS:
     // Repeats the whole load in the running program (after the account editor saved the accounts).
@@ -80,6 +82,7 @@ public Q_SLOTS:
     void mnu_runatstart_Click();
     void configuration_Click();
     void mnuMaxim_Click();
+    // The tray's left click after an announcement, and the menu items "Souhrn".
     void showSummary();
 
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
@@ -91,6 +94,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void updateRunAtStart();
     void load();
     void showStatus();
     void hideToTray();
@@ -103,7 +107,9 @@ private:
     ProgramLifecycle m_lifecycle;
     QTimer m_timer1;
     pop3::MailboxSession m_pop;
-    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop}};
+    IniSettings m_ini;
+    WindowMemory m_memory{m_ini.settings()};
+    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory}};
     // Declared after what it uses, so at exit it goes first and ends a running check quietly.
     MailChecker m_checker{m_accounts, m_display, m_tray, m_pop};
     bool m_noshow = false;
@@ -115,6 +121,7 @@ private:
     QLabel* m_label1 = nullptr;
     QTreeView* m_listView1 = nullptr;
     QMenu* m_mnuPopup = nullptr;
+    QAction* m_runAtStart = nullptr;
 };
 
 } // namespace posterak

@@ -10,6 +10,7 @@
 #include "gui/settings/WriteRunValue.h"
 #else
 #include "base/settings/AutostartEntry.h"
+#include "base/settings/DataDir.h"
 #endif
 
 using namespace Qt::StringLiterals;
@@ -20,7 +21,20 @@ namespace {
 
 const QString TITLE = u"Spuštění při startu"_s;
 
+#if defined(Q_OS_WIN)
+const QString CAPTION = u"&Spouštět po startu Windows"_s;
+const QString CONFIRMATION = u"Od této chvíle se bude POP3 Posterak spouštět při každém startu Windows."_s;
+#else
+const QString CAPTION = u"&Spouštět po přihlášení"_s;
+const QString CONFIRMATION = u"Od této chvíle se bude POP3 Posterak spouštět při každém přihlášení."_s;
+#endif
+
 } // namespace
+
+QString AddStartup::caption()
+{
+    return CAPTION;
+}
 
 bool AddStartup::run(QWidget* parent)
 {
@@ -30,12 +44,26 @@ bool AddStartup::run(QWidget* parent)
                          u"POP3 Posterak se nepodařilo nastavit ke spouštění při startu.\n\n%1"_s.arg(error));
         return false;
     }
-    MessageBox::show(parent, QMessageBox::Information, TITLE,
-                     u"Od této chvíle se bude POP3 Posterak spouštět při každém startu Windows."_s);
+    MessageBox::show(parent, QMessageBox::Information, TITLE, CONFIRMATION);
     return true;
 }
 
 #if defined(Q_OS_WIN)
+
+bool AddStartup::canUnregister()
+{
+    return false;
+}
+
+bool AddStartup::unregister(QWidget*)
+{
+    return false;
+}
+
+bool AddStartup::isRegistered()
+{
+    return false;
+}
 
 QString AddStartup::registerProgram(const QString& programPath)
 {
@@ -56,9 +84,34 @@ QString AddStartup::registerProgram(const QString& programPath)
 
 #else
 
+bool AddStartup::canUnregister()
+{
+    return true;
+}
+
+bool AddStartup::unregister(QWidget* parent)
+{
+    const QString error = AutostartEntry::remove(AutostartEntry::filePath());
+    if (!error.isEmpty()) {
+        MessageBox::show(parent, QMessageBox::Warning, TITLE,
+                         u"Spouštění POP3 Posterak po přihlášení se nepodařilo zrušit.\n\n%1"_s.arg(error));
+        return false;
+    }
+    MessageBox::show(parent, QMessageBox::Information, TITLE, u"POP3 Posterak se už nebude spouštět po přihlášení."_s);
+    return true;
+}
+
+bool AddStartup::isRegistered()
+{
+    return AutostartEntry::isRegistered(AutostartEntry::filePath());
+}
+
 QString AddStartup::registerProgram(const QString& programPath)
 {
-    return AutostartEntry::write(AutostartEntry::filePath(), programPath);
+    // The same folder the running program uses, when the user chose it: the started copy must not open another.
+    const QString chosen = qEnvironmentVariable("POSTERAK_DATA_DIR");
+    return AutostartEntry::write(AutostartEntry::filePath(), programPath,
+                                 chosen.isEmpty() ? QString() : DataDir::path());
 }
 
 #endif

@@ -7,15 +7,25 @@ class QWidget;
 namespace posterak {
 
 // Registers the program to start hidden in the tray whenever the user's session starts: an autostart entry
-// of the desktop session, or the Run value on Windows. It only ever adds the registration.
+// of the desktop session, or the Run value on Windows. On the desktop session the registration can be seen
+// (isRegistered) and taken back (unregister); the Windows build only ever adds it.
 class AddStartup
 {
 public:
+    // The menu item's caption on this platform.
+    static QString caption();
+    // Whether the menu item shows a check mark that follows the registration.
+    static bool canUnregister();
+
     // Registers the running program and confirms it to the user, or tells why it failed.
     // Returns whether the registration was written.
     static bool run(QWidget* parent);
+    // Takes the registration back and confirms it, or tells why it failed. Returns whether it is gone.
+    static bool unregister(QWidget* parent);
+    static bool isRegistered();
 
-    // Registers the program at programPath (an absolute path). Returns an error text, or an empty string.
+    // Registers the program at programPath (an absolute path) on the data folder chosen with
+    // POSTERAK_DATA_DIR, if one is. Returns an error text, or an empty string.
     static QString registerProgram(const QString& programPath);
 };
 

@@ -1,6 +1,7 @@
 #include "gui/settings/Konfigurace.h"
 
 #include "Resources.h"
+#include "base/layout/DisplayText.h"
 #include "base/settings/ConfigFile.h"
 #include "base/settings/DataDir.h"
 #include "gui/common/OwnedWindow.h"
@@ -22,6 +23,10 @@ namespace {
 constexpr int STARTING_POPTIMEOUT = 2000;
 constexpr int STARTING_TIMEOUT = 1000;
 constexpr int STEP = 500;
+// The sliders were drawn 5055 twips wide; they leave the right end of that room to their value in seconds.
+constexpr int SLIDER_WIDTH = 4215;
+constexpr int VALUE_LEFT = 4395;
+constexpr int VALUE_WIDTH = 780;
 
 QString configFile()
 {
@@ -53,23 +58,32 @@ Konfigurace::Konfigurace(QWidget* owner) : QWidget(owner, Qt::Dialog)
         label->setObjectName(QLatin1StringView(name));
         label->setGeometry(px(120), px(top), px(4935), px(255));
         label->setFont(labelFont);
+        return label;
     };
-    const auto addSlider = [this](const char* name, int top, int value) {
+    const auto addSlider = [&](const char* name, const char* valueName, QLabel* label, int top, int value) {
         auto* slider = new QSlider(Qt::Horizontal, this);
         slider->setObjectName(QLatin1StringView(name));
-        slider->setGeometry(px(120), px(top), px(5055), px(255));
+        slider->setGeometry(px(120), px(top), px(SLIDER_WIDTH), px(255));
         slider->setRange(MINIMUM, MAXIMUM);
         slider->setSingleStep(STEP);
         slider->setPageStep(STEP);
         slider->setTickPosition(QSlider::TicksBelow);
         slider->setTickInterval(STEP);
+        label->setBuddy(slider);
+        auto* shown = new QLabel(this);
+        shown->setObjectName(QLatin1StringView(valueName));
+        shown->setGeometry(px(VALUE_LEFT), px(top), px(VALUE_WIDTH), px(255));
+        shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        shown->setFont(labelFont);
+        connect(slider, &QSlider::valueChanged, shown, [shown](int ms) { shown->setText(displaytext::seconds(ms)); });
         slider->setValue(value);
+        shown->setText(displaytext::seconds(slider->value()));
         return slider;
     };
-    addLabel("Label1", u"POP3 TimeOut (doba, jakou mám max. čekat na odezvu)"_s, 120);
-    m_slider1 = addSlider("Slider1", 360, STARTING_POPTIMEOUT);
-    addLabel("Label2", u"Doba, po jakou mám zobrazovat informační bublinu"_s, 720);
-    m_slider2 = addSlider("Slider2", 960, STARTING_TIMEOUT);
+    QLabel* label1 = addLabel("Label1", u"POP3 TimeOut (doba, jakou mám max. čekat na odezvu)"_s, 120);
+    m_slider1 = addSlider("Slider1", "Value1", label1, 360, STARTING_POPTIMEOUT);
+    QLabel* label2 = addLabel("Label2", u"Doba, po jakou mám zobrazovat informační bublinu"_s, 720);
+    m_slider2 = addSlider("Slider2", "Value2", label2, 960, STARTING_TIMEOUT);
 
     centreOnScreen(this);
     load();

@@ -7,10 +7,10 @@ class QSlider;
 
 namespace posterak {
 
-// The window "Konfigurace": two sliders for the POP3 time-out and the balloon time, read from config.cfg
-// when the window opens. Closing it is the only way to store and apply them: when config.cfg takes the new
-// values, applied() hands them to the owner; when it does not, nothing is applied either. The program's
-// exit destroys the window without a close, so it stores nothing.
+// The window "Konfigurace": two sliders for the POP3 time-out and the balloon time, each with its value in
+// seconds beside it, read from config.cfg when the window opens. Closing it is the only way to store and apply them:
+// when config.cfg takes the new values, applied() hands them to the owner; when it does not, nothing is applied either.
+// The program's exit destroys the window without a close, so it stores nothing.
 class Konfigurace : public QWidget
 {
     Q_OBJECT

@@ -4,9 +4,13 @@
 #include "base/pop3/MailboxSession.h"
 #include "base/summary/DeleteJob.h"
 #include "base/summary/MailClientLauncher.h"
+#include "gui/common/AnchorLayout.h"
+#include "gui/common/ListCells.h"
 #include "gui/common/MessageBox.h"
+#include "gui/common/RememberedWindow.h"
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
+#include "gui/summary/SummaryHost.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -14,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
+#include <QWindow>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -22,22 +27,24 @@ namespace posterak {
 
 using twips::px;
 
-Summary::Summary(const SummaryContext& context, std::function<void(const SummaryRow*)> showProperties)
-    : m_context(context), m_showProperties(std::move(showProperties)), m_effects(context.display, context.tray),
-      m_list(new SummaryList(this)),
-      m_deleteJob(new DeleteJob(*m_list, context.accounts, context.sessionOptions(), this)),
+Summary::Summary(const SummaryContext& context, SummaryHost& host)
+    : m_context(context), m_host(host), m_effects(context.display, context.tray), m_list(new SummaryList(this)),
       m_launcher(new MailClientLauncher(this))
 {
     setObjectName(u"Summary"_s);
     setWindowTitle(u"Souhrn"_s);
+    // Minimised and maximised like any window that holds a long list; the tray click brings it back.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(builtinIcon(u"summary"_s));
-    setFixedSize(px(6705), px(4335));
+    resize(px(6705), px(4335));
+    setMinimumSize(size());
     buildControls();
+    if (context.memory) {
+        new RememberedWindow(this, *context.memory, {m_listView1});
+    }
 
-    connect(m_deleteJob, &DeleteJob::finished, this, &Summary::deletionFinished);
     connect(m_launcher, &MailClientLauncher::finished, this, &Summary::handOverFinished);
 }
 
@@ -59,6 +66,8 @@ void Summary::buildControls()
     listFont.setPointSizeF(6.75);
     m_listView1->setFont(listFont);
     m_listView1->setModel(m_list);
+    m_listView1->setAccessibleName(u"Čekající zprávy"_s);
+    ListCells::install(m_listView1);
     m_listView1->header()->setStretchLastSection(false);
     const int widths[] = {1440, 1940, 1940, 1040};
     for (int column = 0; column < SummaryList::ColumnCount; ++column) {
@@ -103,6 +112,14 @@ void Summary::buildControls()
     textfit::widen(m_command4, Qt::LeftEdge);
     textfit::widen(m_command2, Qt::RightEdge);
     textfit::widen(m_command1, Qt::RightEdge);
+
+    // The list takes what the window grows by; the buttons keep to their edges, the notice to the middle.
+    auto* layout = new AnchorLayout(this);
+    layout->anchor(m_listView1, Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom);
+    layout->anchor(m_frame1, {});
+    layout->anchor(m_command4, Anchor::Left | Anchor::Bottom);
+    layout->anchor(m_command2, Anchor::Bottom);
+    layout->anchor(m_command1, Anchor::Right | Anchor::Bottom);
 }
 
 SummaryList& Summary::list()
@@ -117,7 +134,8 @@ void Summary::openingSteps()
 
 bool Summary::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate) {
+    if (event->type() == QEvent::WindowActivate &&
+        m_host.focusHistory().cameFromOwnWindow(reinterpret_cast<FocusHistory::WindowId>(windowHandle()))) {
         openingSteps();
     }
     return QWidget::event(event);
@@ -142,7 +160,7 @@ void Summary::setButtonsEnabled(bool enabled)
 void Summary::Command4_Click()
 {
     const QModelIndex current = m_listView1->currentIndex();
-    m_showProperties(current.isValid() ? &m_list->row(current.row()) : nullptr);
+    m_host.showProperties(current.isValid() ? &m_list->row(current.row()) : nullptr);
 }
 
 void Summary::Command2_Click()
@@ -161,14 +179,18 @@ void Summary::Command2_Click()
     m_frame1->show();
     m_frame1->raise();
     setButtonsEnabled(false);
-    m_deleteJob->start(rows);
+    m_deletion = m_host.startDeletion(*m_list, rows);
+    connect(m_deletion, &DeleteJob::finished, this, &Summary::deletionFinished);
 }
 
 void Summary::deletionFinished()
 {
     m_frame1->hide();
     setButtonsEnabled(true);
-    const QString report = DeleteJob::report(m_deleteJob->failures());
+    if (!m_deletion) {
+        return;
+    }
+    const QString report = DeleteJob::report(m_deletion->failures());
     if (!report.isEmpty()) {
         MessageBox::show(this, QMessageBox::Warning, u"Smazat zprávy"_s, report);
     }

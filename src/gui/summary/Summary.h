@@ -4,8 +4,8 @@
 #include "base/summary/SummaryList.h"
 #include "gui/summary/SummaryContext.h"
 
+#include <QPointer>
 #include <QWidget>
-#include <functional>
 
 class QFrame;
 class QLabel;
@@ -16,21 +16,23 @@ namespace posterak {
 
 class DeleteJob;
 class MailClientLauncher;
+class SummaryHost;
 
 // The window "Souhrn": the messages the latest check now found, and the three actions on them. It shows
-// and forwards; deleting, fetching a header and handing over to the mail client are the core's jobs.
-// Destroyed when closed, and its rows with it.
+// and forwards; deleting, fetching a header and handing over to the mail client are the core's jobs, and
+// a deletion belongs to the host, so that closing the window does not stop it. Destroyed when closed, and
+// its rows with it.
 class Summary : public QWidget
 {
     Q_OBJECT
 public:
-    // showProperties opens (or brings up) the properties window for the current row, null when none.
-    Summary(const SummaryContext& context, std::function<void(const SummaryRow*)> showProperties);
+    Summary(const SummaryContext& context, SummaryHost& host);
     ~Summary() override;
 
     SummaryList& list();
     // Acknowledges waiting mail: stahnout cleared, the idle picture, the tray rebuilt. Runs when the window
-    // is created and each time it becomes active.
+    // is created, when the program shows it, and when the user comes to it from another of the program's
+    // windows (not when coming back from another program).
     void openingSteps();
 
 public Q_SLOTS:
@@ -49,10 +51,10 @@ private:
     void handOverFinished(bool started, const QString& problem);
 
     SummaryContext m_context;
-    std::function<void(const SummaryRow*)> m_showProperties;
+    SummaryHost& m_host;
     SummaryEffects m_effects;
     SummaryList* m_list;
-    DeleteJob* m_deleteJob;
+    QPointer<DeleteJob> m_deletion;
     MailClientLauncher* m_launcher;
 
     QTreeView* m_listView1 = nullptr;

@@ -7,14 +7,16 @@ namespace posterak {
 class AccountTable;
 class StatusDisplay;
 class TrayController;
+class WindowMemory;
 
 namespace pop3 {
 class MailboxSession;
 }
 
 // What the summary and properties windows use of the main window: the account table (read when an
-// action needs an account), the status display and the tray, and the main session, which the hand-over
-// of mail ends first. All of them live as long as the main window.
+// action needs an account), the status display and the tray, the main session, which the hand-over
+// of mail ends first, and where the windows remember their places (none: they open at their designed
+// places). All of them live as long as the main window.
 struct SummaryContext
 {
     // The windows' own sessions wait this long for a server, whatever the main session's time-out is.
@@ -24,6 +26,7 @@ struct SummaryContext
     StatusDisplay& display;
     TrayController& tray;
     pop3::MailboxSession& mainPop;
+    WindowMemory* memory = nullptr;
 
     // The options of the windows' own sessions: their time-out, and the certificates the main session trusts.
     pop3::SessionOptions sessionOptions() const;

@@ -1,12 +1,22 @@
 #include "gui/summary/SummaryHost.h"
 
+#include "base/summary/DeleteJob.h"
+#include "gui/common/MessageBox.h"
+#include "gui/common/OwnedWindow.h"
 #include "gui/summary/Summary.h"
 #include "gui/summary/Vlastnosti.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
 
 namespace posterak {
 
 SummaryHost::SummaryHost(const SummaryContext& context, QObject* parent) : QObject(parent), m_context(context)
 {
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+            [this](QWindow* window) { m_focus.focusMoved(reinterpret_cast<FocusHistory::WindowId>(window)); });
 }
 
 SummaryHost::~SummaryHost()
@@ -19,7 +29,8 @@ SummaryHost::~SummaryHost()
 Summary* SummaryHost::ensureSummary()
 {
     if (!m_summary) {
-        m_summary = new Summary(m_context, [this](const SummaryRow* row) { showProperties(row); });
+        m_summary = new Summary(m_context, *this);
+        watchList(&m_summary->list());
         m_summary->openingSteps();
     }
     return m_summary;
@@ -27,23 +38,60 @@ Summary* SummaryHost::ensureSummary()
 
 void SummaryHost::showSummary()
 {
+    const bool existed = m_summary;
     Summary* window = ensureSummary();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    if (existed) {
+        window->openingSteps();
+    }
+    bringToFront(window);
 }
 
 void SummaryHost::showProperties(const SummaryRow* row)
 {
     if (!m_vlastnosti) {
         m_vlastnosti = new Vlastnosti(m_context.accounts, row ? std::optional<SummaryRow>(*row) : std::nullopt,
-                                      m_context.sessionOptions());
+                                      m_context.sessionOptions(), m_context.memory);
         m_vlastnosti->show();
         m_vlastnosti->load();
     }
-    m_vlastnosti->show();
-    m_vlastnosti->raise();
-    m_vlastnosti->activateWindow();
+    bringToFront(m_vlastnosti);
+}
+
+DeleteJob* SummaryHost::startDeletion(SummaryList& list, const QList<int>& rows)
+{
+    auto* job = new DeleteJob(list, m_context.accounts, m_context.sessionOptions(), this);
+    connect(job, &DeleteJob::finished, this, [this, job] { onDeletionFinished(job); });
+    job->start(rows);
+    return job;
+}
+
+// With "Souhrn" open, the window shows the report itself; without it, nobody else would.
+void SummaryHost::onDeletionFinished(DeleteJob* job)
+{
+    job->deleteLater();
+    if (job->hasList()) {
+        return;
+    }
+    const QString report = DeleteJob::report(job->failures());
+    if (!report.isEmpty()) {
+        MessageBox::show(nullptr, QMessageBox::Warning, u"Smazat zprávy"_s, report);
+    }
+}
+
+void SummaryHost::watchList(SummaryList* list)
+{
+    const auto update = [this] {
+        const bool holds = holdsMessages();
+        if (holds != m_holdsMessages) {
+            m_holdsMessages = holds;
+            Q_EMIT holdsMessagesChanged(holds);
+        }
+    };
+    connect(list, &QAbstractItemModel::rowsInserted, this, update);
+    connect(list, &QAbstractItemModel::rowsRemoved, this, update);
+    connect(list, &QAbstractItemModel::modelReset, this, update);
+    // The list goes with its window; the pointer to the window is cleared by then.
+    connect(list, &QObject::destroyed, this, update, Qt::QueuedConnection);
 }
 
 Summary* SummaryHost::summary() const
@@ -54,6 +102,16 @@ Summary* SummaryHost::summary() const
 Vlastnosti* SummaryHost::vlastnosti() const
 {
     return m_vlastnosti;
+}
+
+bool SummaryHost::holdsMessages() const
+{
+    return m_summary && m_summary->list().holdsMessages();
+}
+
+FocusHistory& SummaryHost::focusHistory()
+{
+    return m_focus;
 }
 
 } // namespace posterak

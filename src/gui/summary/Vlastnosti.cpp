@@ -2,6 +2,8 @@
 
 #include "Resources.h"
 #include "base/summary/HeaderJob.h"
+#include "gui/common/AnchorLayout.h"
+#include "gui/common/RememberedWindow.h"
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
 
@@ -18,17 +20,21 @@ namespace posterak {
 using twips::px;
 
 Vlastnosti::Vlastnosti(const AccountTable& accounts, const std::optional<SummaryRow>& row,
-                       const pop3::SessionOptions& options)
+                       const pop3::SessionOptions& options, WindowMemory* memory)
     : m_accounts(accounts), m_row(row), m_job(new HeaderJob(options, this))
 {
     setObjectName(u"Vlastnosti"_s);
     setWindowTitle(u"Vlastnosti zprávy"_s);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(builtinIcon(u"program"_s));
-    setFixedSize(px(5055), px(3900));
+    resize(px(5055), px(3900));
+    setMinimumSize(size());
     buildControls();
+    if (memory) {
+        new RememberedWindow(this, *memory);
+    }
 
     connect(m_job, &HeaderJob::loaded, this, &Vlastnosti::showHeader);
     connect(m_job, &HeaderJob::failed, this, &Vlastnosti::showFailure);
@@ -63,16 +69,20 @@ void Vlastnosti::buildControls()
     };
     QLabel* label1 = addLabel("Label1", u"Od:"_s, 240);
     m_text1 = addLine("Text1", 200);
+    label1->setBuddy(m_text1);
     QLabel* label2 = addLabel("Label2", u"Datum:"_s, 520);
     m_text2 = addLine("Text2", 480);
+    label2->setBuddy(m_text2);
     QLabel* label3 = addLabel("Label3", u"Předmět:"_s, 800);
     m_text3 = addLine("Text3", 760);
+    label3->setBuddy(m_text3);
     textfit::shrinkFonts({label1, label2, label3});
 
     m_text4 = new QPlainTextEdit(this);
     m_text4->setObjectName(u"Text4"_s);
     m_text4->setGeometry(px(120), px(1200), px(4815), px(2565));
     m_text4->setReadOnly(true);
+    m_text4->setAccessibleName(u"Hlavička zprávy"_s);
     m_text4->setPalette(boxPalette);
     m_text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text4->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -100,6 +110,14 @@ void Vlastnosti::buildControls()
     noticeFont.setBold(true);
     m_label4->setFont(noticeFont);
     m_frame1->raise();
+
+    // The fields widen with the window and the header takes the rest; the notice keeps to the middle.
+    auto* layout = new AnchorLayout(this);
+    for (QLineEdit* line : {m_text1, m_text2, m_text3}) {
+        layout->anchor(line, Anchor::Left | Anchor::Top | Anchor::Right);
+    }
+    layout->anchor(m_text4, Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom);
+    layout->anchor(m_frame1, {});
 }
 
 void Vlastnosti::load()
@@ -115,9 +133,13 @@ void Vlastnosti::closeEvent(QCloseEvent* event)
 
 void Vlastnosti::showHeader(const pop3::HeaderInfo& info)
 {
-    m_text1->setText(info.from);
-    m_text2->setText(HeaderJob::dateLine(info));
-    m_text3->setText(info.subject);
+    const auto show = [](QLineEdit* line, const QString& text) {
+        line->setText(text);
+        line->setCursorPosition(0);
+    };
+    show(m_text1, SummaryList::shownSender(info.from));
+    show(m_text2, HeaderJob::dateLine(info));
+    show(m_text3, SummaryList::shownSubject(info.subject));
     QString header = info.header;
     header.replace(u"\r\n"_s, u"\n"_s);
     m_text4->setPlainText(header);

@@ -15,15 +15,19 @@ namespace posterak {
 
 class AccountTable;
 class HeaderJob;
+class WindowMemory;
 
 // The window "Vlastnosti zprávy": sender, date and size, subject and the whole header of one message,
 // fetched on a session of its own. It keeps the message it loaded, whatever the summary does meanwhile.
+// The header grows with the window; the one-line fields show the beginning of a long text.
 class Vlastnosti : public QWidget
 {
     Q_OBJECT
 public:
     // row: the summary's current row as it was when the window was asked for; none when there was none.
-    Vlastnosti(const AccountTable& accounts, const std::optional<SummaryRow>& row, const pop3::SessionOptions& options);
+    // memory: where the window remembers its place; none opens it at its designed place.
+    Vlastnosti(const AccountTable& accounts, const std::optional<SummaryRow>& row, const pop3::SessionOptions& options,
+               WindowMemory* memory = nullptr);
     ~Vlastnosti() override;
 
     // Starts fetching the header; the busy notice stays up until it comes, or gives way to the reason

@@ -421,6 +421,11 @@ void TestAccountFile::writerRefusesField_data()
     account = good;
     account.name = u"Pošta \U0001F4E7"_s;
     QTest::newRow("name with an emoji") << account << u"název"_s;
+    // The name is outside text: its "%1" must stand in the message as typed, not take the limit's place.
+    account = good;
+    account.name = u"Pošta %1 %2"_s;
+    account.user = QString(32768, u'u');
+    QTest::newRow("name holding %1, field over the limit") << account << u"uživatel"_s;
 }
 
 void TestAccountFile::writerRefusesField()
@@ -431,6 +436,7 @@ void TestAccountFile::writerRefusesField()
     QString error;
     const QByteArray bytes = writeBytes({good, bad}, &error);
     QVERIFY2(error.contains(u"č. 2"_s) && error.contains(field), qPrintable(error));
+    QVERIFY2(error.contains(u"„"_s + bad.name + u"“"_s), qPrintable(error));
     QVERIFY2(!error.contains(u"tajné"_s), "the password must not appear in the message");
     QVERIFY(bytes.isEmpty());
 }

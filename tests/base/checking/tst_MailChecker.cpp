@@ -102,7 +102,7 @@ public:
                          [this](const QModelIndex&, int first, int last) {
                              for (int i = first; i <= last; ++i) {
                                  const SummaryRow& row = summary->row(i);
-                                 note(u"summary %1 %2"_s.arg(row.account).arg(row.number));
+                                 note(u"summary %1 %2"_s.arg(row.account, QString::number(row.number)));
                              }
                          });
     }

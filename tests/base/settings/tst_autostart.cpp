@@ -49,6 +49,11 @@ class TestAutostart : public QObject
 private Q_SLOTS:
     void programPathInExec_data();
     void programPathInExec();
+    void dataDirInExec_data();
+    void dataDirInExec();
+    void registered_data();
+    void registered();
+    void removal();
     void unwritablePath();
     void entry();
     void writtenTwiceIsOneEntry();
@@ -89,6 +94,74 @@ void TestAutostart::programPathInExec()
     const std::optional<QByteArray> entry = AutostartEntry::content(path);
     QVERIFY(entry);
     QCOMPARE(execArguments(*entry), (QStringList{path, u"noshow"_s}));
+}
+
+void TestAutostart::dataDirInExec_data()
+{
+    QTest::addColumn<QString>("dataDir");
+
+    QTest::newRow("plain") << u"/home/jana/posta"_s;
+    QTest::newRow("Czech letters and a blank") << u"/home/jana/Moje pošta"_s;
+    QTest::newRow("shell and field characters") << u"/data/$HOME/100%/a\"b`c"_s;
+}
+
+// The started copy gets the folder as one argument of env, whatever characters it holds.
+void TestAutostart::dataDirInExec()
+{
+    QFETCH(QString, dataDir);
+
+    const QString program = u"/opt/Moje programy/posterak"_s;
+    const std::optional<QByteArray> entry = AutostartEntry::content(program, dataDir);
+    QVERIFY(entry);
+    QCOMPARE(execArguments(*entry), (QStringList{u"env"_s, u"POSTERAK_DATA_DIR="_s + dataDir, program, u"noshow"_s}));
+}
+
+void TestAutostart::registered_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("registered");
+
+    const QByteArray written = *AutostartEntry::content(u"/usr/bin/posterak"_s);
+    QTest::newRow("as written") << written << true;
+    QTest::newRow("switched off in the desktop's settings")
+        << QByteArray(written).replace("X-GNOME-Autostart-enabled=true", "X-GNOME-Autostart-enabled=false") << false;
+    QTest::newRow("hidden") << written + "Hidden=true\n" << false;
+    QTest::newRow("no application") << "[Desktop Entry]\nType=Link\nURL=https://example.cz/\n"_ba << false;
+    QTest::newRow("missing") << QByteArray() << false;
+}
+
+void TestAutostart::registered()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, registered);
+
+    QTemporaryDir dir;
+    const QString entryPath = dir.filePath(u"posterak.desktop"_s);
+    if (!entry.isEmpty()) {
+        QFile file(entryPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(entry);
+    }
+    QCOMPARE(AutostartEntry::isRegistered(entryPath), registered);
+}
+
+void TestAutostart::removal()
+{
+    QTemporaryDir dir;
+    const QString entryPath = dir.filePath(u"autostart/posterak.desktop"_s);
+    QCOMPARE(AutostartEntry::write(entryPath, u"/usr/bin/posterak"_s), QString());
+    QVERIFY(AutostartEntry::isRegistered(entryPath));
+
+    QCOMPARE(AutostartEntry::remove(entryPath), QString());
+    QVERIFY(!QFile::exists(entryPath));
+    QVERIFY(!AutostartEntry::isRegistered(entryPath));
+    // Gone already is what was asked for.
+    QCOMPARE(AutostartEntry::remove(entryPath), QString());
+
+    // A folder where the entry should be cannot be removed as one; the user is told where.
+    QVERIFY(QDir().mkpath(entryPath + u"/inside"_s));
+    const QString error = AutostartEntry::remove(entryPath);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(entryPath)), qPrintable(error));
 }
 
 void TestAutostart::unwritablePath()

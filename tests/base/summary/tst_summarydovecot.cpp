@@ -13,6 +13,7 @@
 using namespace Qt::StringLiterals;
 using namespace posterak;
 using posterak::testing::DovecotEnv;
+using posterak::testing::listedSubjects;
 using posterak::testing::SampleMail;
 using posterak::testing::waitForResult;
 
@@ -45,7 +46,7 @@ private:
     QStringList serverSubjects(const QString& user);
     // What check now would have listed for these accounts.
     void fill(SummaryList& list, const QList<Account>& accounts);
-    // Rows as "A2" (account and number) or "-" for an emptied row.
+    // Rows as "A2" (account and number).
     static QStringList shown(const SummaryList& list);
     void runDeletion(SummaryList& list, const AccountTable& table, const QList<int>& rows,
                      QList<DeleteFailure>* failures = nullptr);
@@ -86,19 +87,7 @@ pop3::SessionOptions TestSummaryDovecot::options() const
 
 QStringList TestSummaryDovecot::serverSubjects(const QString& user)
 {
-    pop3::MailboxSession session;
-    session.setOptions(options());
-    const auto result = waitForResult(session, &pop3::MailboxSession::listFinished, [&] {
-        session.list({m_env.stlsServer(), user, m_env.password()});
-    });
-    if (!result || !result->ok()) {
-        return {u"(no listing)"_s};
-    }
-    QStringList subjects;
-    for (const pop3::MessageSummary& message : result->value()) {
-        subjects.append(message.subject);
-    }
-    return subjects;
+    return listedSubjects(options(), {m_env.stlsServer(), user, m_env.password()});
 }
 
 void TestSummaryDovecot::fill(SummaryList& list, const QList<Account>& accounts)
@@ -122,7 +111,7 @@ QStringList TestSummaryDovecot::shown(const SummaryList& list)
 {
     QStringList result;
     for (const SummaryRow& row : list.rows()) {
-        result.append(row.isEmptied() ? u"-"_s : row.account + QString::number(row.number));
+        result.append(row.account + QString::number(row.number));
     }
     return result;
 }
@@ -148,14 +137,13 @@ void TestSummaryDovecot::deletion_data()
     QTest::addColumn<QStringList>("listAfter");
     QTest::addColumn<QList<int>>("leftOnA"); // the sample numbers still on the server
 
-    QTest::newRow("A 2") << QList<int>{1} << QStringList{u"A1"_s, u"-"_s, u"A2"_s, u"A3"_s, u"B1"_s, u"B2"_s, u"B3"_s}
+    QTest::newRow("A 2") << QList<int>{1} << QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"B1"_s, u"B2"_s, u"B3"_s}
                          << QList<int>{1, 3, 4};
     QTest::newRow("A 2 and A 3 together")
-        << QList<int>{1, 2} << QStringList{u"A1"_s, u"-"_s, u"-"_s, u"A2"_s, u"B1"_s, u"B2"_s, u"B3"_s}
-        << QList<int>{1, 4};
+        << QList<int>{1, 2} << QStringList{u"A1"_s, u"A2"_s, u"B1"_s, u"B2"_s, u"B3"_s} << QList<int>{1, 4};
+    // The second session's row has moved up by the time it is done: the first one took a row out above it.
     QTest::newRow("A 4 and B 1 in two sessions")
-        << QList<int>{3, 4} << QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"-"_s, u"-"_s, u"B1"_s, u"B2"_s}
-        << QList<int>{1, 2, 3};
+        << QList<int>{3, 4} << QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"B1"_s, u"B2"_s} << QList<int>{1, 2, 3};
 }
 
 void TestSummaryDovecot::deletion()
@@ -182,10 +170,8 @@ void TestSummaryDovecot::deletion()
     const QStringList onA = serverSubjects(MAILBOX_A);
     const QStringList onB = serverSubjects(MAILBOX_B);
     for (const SummaryRow& row : list.rows()) {
-        if (!row.isEmptied()) {
-            const QStringList& server = row.account == u"A" ? onA : onB;
-            QCOMPARE(server.value(row.number - 1), row.subject);
-        }
+        const QStringList& server = row.account == u"A" ? onA : onB;
+        QCOMPARE(server.value(row.number - 1), row.subject);
     }
 }
 
@@ -197,9 +183,9 @@ void TestSummaryDovecot::laterDeletionUsesLoweredNumbers()
     fill(list, table.accounts());
 
     runDeletion(list, table, {1});
-    QCOMPARE(shown(list), (QStringList{u"A1"_s, u"-"_s, u"A2"_s, u"A3"_s}));
-    runDeletion(list, table, {3});
-    QCOMPARE(shown(list), (QStringList{u"A1"_s, u"-"_s, u"A2"_s, u"-"_s}));
+    QCOMPARE(shown(list), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s}));
+    runDeletion(list, table, {2});
+    QCOMPARE(shown(list), (QStringList{u"A1"_s, u"A2"_s}));
     QCOMPARE(serverSubjects(MAILBOX_A),
              (QStringList{SampleMail::numbered(1).subject, SampleMail::numbered(3).subject}));
 }
@@ -214,7 +200,7 @@ void TestSummaryDovecot::sameNameOtherMailboxUntouched()
 
     runDeletion(list, table, {4}); // the first message of the second mailbox named A
 
-    QCOMPARE(shown(list), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"-"_s, u"A1"_s, u"A2"_s}));
+    QCOMPARE(shown(list), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A1"_s, u"A2"_s}));
     QCOMPARE(serverSubjects(MAILBOX_A).size(), 4);
     QCOMPARE(serverSubjects(MAILBOX_B),
              (QStringList{SampleMail::numbered(2).subject, SampleMail::numbered(3).subject}));
@@ -234,7 +220,7 @@ void TestSummaryDovecot::refusedLoginKeepsRows()
     QList<DeleteFailure> failures;
     runDeletion(list, table, {1, 5}, &failures);
 
-    QCOMPARE(shown(list), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"B1"_s, u"-"_s, u"B2"_s}));
+    QCOMPARE(shown(list), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"B1"_s, u"B2"_s}));
     QCOMPARE(failures.size(), 1);
     QCOMPARE(failures[0].row.user, MAILBOX_A);
     QCOMPARE(failures[0].row.number, 2);

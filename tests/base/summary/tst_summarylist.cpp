@@ -2,6 +2,7 @@
 #include "base/summary/MailboxKey.h"
 #include "base/summary/SummaryList.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -10,12 +11,9 @@ using namespace posterak;
 namespace {
 
 // A row written as the test tables show it: "A3" is message 3 of account A on pop.a.cz; "A'3" the same
-// account name on another server; "-" an emptied row.
+// account name on another server.
 SummaryRow rowFromText(const QString& text)
 {
-    if (text == u"-") {
-        return {};
-    }
     SummaryRow row;
     row.account = text.left(1);
     const bool otherServer = text.mid(1, 1) == u"'";
@@ -30,9 +28,6 @@ SummaryRow rowFromText(const QString& text)
 
 QString textFromRow(const SummaryRow& row)
 {
-    if (row.isEmptied()) {
-        return u"-"_s;
-    }
     const bool otherServer = row.server == u"pop.other.cz";
     return row.account + (otherServer ? u"'"_s : QString()) + QString::number(row.number);
 }
@@ -79,38 +74,38 @@ void TestSummaryList::renumbering_data()
     QTest::addColumn<QStringList>("after");
 
     const QStringList sixRows{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"B1"_s, u"B2"_s};
-    QTest::newRow("one message, the rows below move up")
-        << sixRows << u"A2"_s << QList<int>{1} << QList<int>{2}
-        << QStringList{u"A1"_s, u"-"_s, u"A2"_s, u"A3"_s, u"B1"_s, u"B2"_s};
+    QTest::newRow("one message, the rows below move up") << sixRows << u"A2"_s << QList<int>{1} << QList<int>{2}
+                                                         << QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"B1"_s, u"B2"_s};
     QTest::newRow("two neighbours in one session") << sixRows << u"A2"_s << QList<int>{1, 2} << QList<int>{2, 3}
-                                                   << QStringList{u"A1"_s, u"-"_s, u"-"_s, u"A2"_s, u"B1"_s, u"B2"_s};
+                                                   << QStringList{u"A1"_s, u"A2"_s, u"B1"_s, u"B2"_s};
     QTest::newRow("two apart in one session") << sixRows << u"A1"_s << QList<int>{0, 2} << QList<int>{1, 3}
-                                              << QStringList{u"-"_s, u"A1"_s, u"-"_s, u"A2"_s, u"B1"_s, u"B2"_s};
+                                              << QStringList{u"A1"_s, u"A2"_s, u"B1"_s, u"B2"_s};
+    QTest::newRow("rows named out of order") << sixRows << u"A1"_s << QList<int>{2, 0} << QList<int>{3, 1}
+                                             << QStringList{u"A1"_s, u"A2"_s, u"B1"_s, u"B2"_s};
     QTest::newRow("last row of the list") << sixRows << u"B2"_s << QList<int>{5} << QList<int>{2}
-                                          << QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"B1"_s, u"-"_s};
+                                          << QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"B1"_s};
     QTest::newRow("last message of an account before the next")
         << sixRows << u"A4"_s << QList<int>{3} << QList<int>{4}
-        << QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"-"_s, u"B1"_s, u"B2"_s};
+        << QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"B1"_s, u"B2"_s};
     QTest::newRow("first row of the next account") << sixRows << u"B1"_s << QList<int>{4} << QList<int>{1}
-                                                   << QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"-"_s, u"B1"_s};
-    QTest::newRow("emptied rows in the way are skipped")
-        << QStringList{u"A1"_s, u"-"_s, u"A2"_s, u"-"_s, u"A3"_s, u"B1"_s} << u"A1"_s << QList<int>{0} << QList<int>{1}
-        << QStringList{u"-"_s, u"-"_s, u"A1"_s, u"-"_s, u"A2"_s, u"B1"_s};
+                                                   << QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"B1"_s};
+    QTest::newRow("every row of the list")
+        << QStringList{u"A1"_s, u"A2"_s} << u"A1"_s << QList<int>{0, 1} << QList<int>{1, 2} << QStringList{};
     QTest::newRow("same name on another server untouched")
         << QStringList{u"A1"_s, u"A2"_s, u"A'1"_s, u"A'2"_s} << u"A1"_s << QList<int>{0} << QList<int>{1}
-        << QStringList{u"-"_s, u"A1"_s, u"A'1"_s, u"A'2"_s};
+        << QStringList{u"A1"_s, u"A'1"_s, u"A'2"_s};
     QTest::newRow("rows of one mailbox not next to each other")
         << QStringList{u"B1"_s, u"A1"_s, u"B2"_s, u"A2"_s} << u"A1"_s << QList<int>{1} << QList<int>{1}
-        << QStringList{u"B1"_s, u"-"_s, u"B2"_s, u"A1"_s};
+        << QStringList{u"B1"_s, u"B2"_s, u"A1"_s};
     QTest::newRow("failed neighbour keeps its text and follows the server")
         << QStringList{u"A1"_s, u"A2"_s, u"A3"_s} << u"A1"_s << QList<int>{0} << QList<int>{1}
-        << QStringList{u"-"_s, u"A1"_s, u"A2"_s};
+        << QStringList{u"A1"_s, u"A2"_s};
     QTest::newRow("nothing deleted changes nothing")
         << QStringList{u"A1"_s, u"A2"_s} << u"A1"_s << QList<int>{} << QList<int>{} << QStringList{u"A1"_s, u"A2"_s};
     // Another client removed a message since the check: the server found A3 under number 2.
     QTest::newRow("message found under another number")
         << QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s} << u"A3"_s << QList<int>{2} << QList<int>{2}
-        << QStringList{u"A1"_s, u"A2"_s, u"-"_s, u"A3"_s};
+        << QStringList{u"A1"_s, u"A2"_s, u"A3"_s};
 }
 
 void TestSummaryList::renumbering()
@@ -131,13 +126,14 @@ void TestSummaryList::renumberingKeepsSendersAndSubjects()
 {
     SummaryList list;
     fill(list, {u"A1"_s, u"A2"_s, u"A3"_s});
+    QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
     list.applyDeletion(MailboxKey::of(list.row(0)), {0}, {1});
-    QCOMPARE(list.row(0).from, QString());
-    QCOMPARE(list.row(0).uid, QString());
-    QCOMPARE(list.row(2).from, u"From A3"_s);
-    QCOMPARE(list.row(2).subject, u"Subject A3"_s);
-    QCOMPARE(list.row(2).uid, u"uid-A3"_s);
-    QCOMPARE(list.row(2).number, 2);
+    // A view keeps its selection and scroll place only when told which rows left.
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(list.row(1).from, u"From A3"_s);
+    QCOMPARE(list.row(1).subject, u"Subject A3"_s);
+    QCOMPARE(list.row(1).uid, u"uid-A3"_s);
+    QCOMPARE(list.row(1).number, 2);
 }
 
 void TestSummaryList::cells_data()
@@ -145,17 +141,30 @@ void TestSummaryList::cells_data()
     QTest::addColumn<QString>("row");
     QTest::addColumn<QStringList>("cells");
 
-    QTest::newRow("listed message") << u"B12"_s << QStringList{u"B"_s, u"From B12"_s, u"Subject B12"_s, u"12"_s};
-    QTest::newRow("emptied row") << u"-"_s << QStringList{QString(), QString(), QString(), QString()};
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("subject");
+
+    QTest::newRow("listed message") << u"B12"_s << QStringList{u"B"_s, u"From B12"_s, u"Subject B12"_s, u"12"_s}
+                                    << u"From B12"_s << u"Subject B12"_s;
+    QTest::newRow("no sender, no subject")
+        << u"B1"_s << QStringList{u"B"_s, u"(bez odesílatele)"_s, u"(bez předmětu)"_s, u"1"_s} << QString()
+        << QString();
+    QTest::newRow("blank sender and subject")
+        << u"B1"_s << QStringList{u"B"_s, u"(bez odesílatele)"_s, u"(bez předmětu)"_s, u"1"_s} << u"  "_s << u"\t"_s;
 }
 
 void TestSummaryList::cells()
 {
     QFETCH(QString, row);
     QFETCH(QStringList, cells);
+    QFETCH(QString, from);
+    QFETCH(QString, subject);
 
     SummaryList list;
-    fill(list, {row});
+    SummaryRow listed = rowFromText(row);
+    listed.from = from;
+    listed.subject = subject;
+    list.append(listed);
     QCOMPARE(list.rowCount(), 1);
     QCOMPARE(list.columnCount(), cells.size());
     for (int column = 0; column < cells.size(); ++column) {
@@ -176,8 +185,10 @@ void TestSummaryList::headers()
 void TestSummaryList::clearDropsEveryRow()
 {
     SummaryList list;
-    fill(list, {u"A1"_s, u"-"_s, u"B1"_s});
+    fill(list, {u"A1"_s, u"B1"_s});
+    QVERIFY(list.holdsMessages());
     list.clear();
+    QVERIFY(!list.holdsMessages());
     QCOMPARE(list.rowCount(), 0);
     fill(list, {u"C1"_s});
     QCOMPARE(shown(list), QStringList{u"C1"_s});

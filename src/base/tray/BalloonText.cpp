@@ -1,0 +1,55 @@
+#include "base/tray/BalloonText.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+namespace {
+
+const QString LINE_END = u"\r\n"_s;
+// The total and the hint.
+constexpr qsizetype KEPT_LINES = 2;
+
+QString moreAccounts(qsizetype count)
+{
+    return u"… a další účty (%1)"_s.arg(count);
+}
+
+} // namespace
+
+QString cutToLength(const QString& text, int length)
+{
+    if (text.size() <= length) {
+        return text;
+    }
+    if (length > 0 && text.at(length - 1).isHighSurrogate()) {
+        --length;
+    }
+    return text.left(length);
+}
+
+QString fitBalloonText(const QString& text, int length)
+{
+    if (text.size() <= length) {
+        return text;
+    }
+    const QStringList lines = text.split(LINE_END);
+    const qsizetype accounts = lines.size() - KEPT_LINES;
+    if (accounts < 1) {
+        return cutToLength(text, length);
+    }
+    const QString tail = lines.mid(accounts).join(LINE_END);
+    for (qsizetype shown = accounts - 1; shown >= 0; --shown) {
+        QStringList kept = lines.mid(0, shown);
+        kept.append(moreAccounts(accounts - shown));
+        const QString fitted = kept.join(LINE_END) + LINE_END + tail;
+        if (fitted.size() <= length) {
+            return fitted;
+        }
+    }
+    return cutToLength(text, length);
+}
+
+} // namespace posterak
