@@ -1,5 +1,5 @@
 // posterak-cli's mail commands against the test Dovecot, with the account file in a temporary data folder.
-#include "DovecotEnv.h"
+#include "TestServerEnv.h"
 #include "base/accounts/AccountFile.h"
 
 #include <QJsonArray>
@@ -12,7 +12,7 @@
 using namespace Qt::StringLiterals;
 using posterak::Account;
 using posterak::AccountFile;
-using posterak::testing::DovecotEnv;
+using posterak::testing::TestServerEnv;
 
 namespace {
 
@@ -45,7 +45,7 @@ private:
     void writeAccounts(const QList<Account>& accounts);
     CliRun cli(const QStringList& arguments, bool trustCa = true);
 
-    DovecotEnv m_env;
+    TestServerEnv m_env;
     QTemporaryDir m_dataDir;
 };
 

@@ -1,5 +1,5 @@
 // The POP3 engine against a real Dovecot on loopback: what users meet on their own servers.
-#include "DovecotEnv.h"
+#include "TestServerEnv.h"
 #include "SampleMail.h"
 #include "SessionWait.h"
 #include "base/pop3/MailboxSession.h"
@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace posterak::pop3;
-using posterak::testing::DovecotEnv;
+using posterak::testing::TestServerEnv;
 using posterak::testing::SampleMail;
 using posterak::testing::waitForResult;
 
@@ -45,7 +45,7 @@ private:
     SessionOptions trusting() const;
     QList<MessageSummary> listed(const QString& user);
 
-    DovecotEnv m_env;
+    TestServerEnv m_env;
 };
 
 void TestDovecotSession::initTestCase()
