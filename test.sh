@@ -36,6 +36,7 @@ if [ "$mode" = quick ]; then
     install_missing "${RUN_PACKAGES[@]}"
 else
     install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    fetch_courier_debs
 fi
 
 stage "build (warnings are errors)"

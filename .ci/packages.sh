@@ -5,11 +5,19 @@
 RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libgmime-3.0-dev
     qt6-translations-l10n xdg-utils dbus libqt6svg6)
 
-# Tests only: the private Dovecot, the desktop rig, the fuzzers (clang), the Windows cross check, and the
-# checks of the installed files and the Debian package (validators, manual pages, cpack's dpkg-shlibdeps, lintian).
-TEST_PACKAGES=(dovecot-core dovecot-pop3d openssl xvfb xauth trayer dunst dbus-x11 libnotify-bin xdotool
-    imagemagick x11-utils fonts-dejavu-core jq libx11-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 file
-    desktop-file-utils appstream man-db bsdextrautils dpkg-dev lintian)
+# Tests only: the private Dovecot, the libraries of the private Courier (see COURIER_DEBS), the desktop rig, the
+# fuzzers (clang), the Windows cross check, and the checks of the installed files and the Debian package
+# (validators, manual pages, cpack's dpkg-shlibdeps, lintian).
+TEST_PACKAGES=(dovecot-core dovecot-pop3d openssl libcourier-unicode4 libidn12 libltdl7 libgdbm6 libgnutls30 perl
+    xvfb xauth trayer dunst dbus-x11 libnotify-bin xdotool imagemagick x11-utils fonts-dejavu-core jq libx11-dev
+    clang libclang-rt-14-dev g++-mingw-w64-x86-64 file desktop-file-utils appstream man-db bsdextrautils dpkg-dev
+    lintian)
+
+# Courier's POP3 server for the tests. Its packages conflict with Dovecot's (both provide pop3-server) and their
+# scripts would set up system services, so they are only downloaded, never installed: tests/support/courier.sh
+# unpacks them into its own folder.
+COURIER_DEBS=(courier-pop courier-base courier-authlib courier-authlib-userdb)
+COURIER_DEBS_DIR=${POSTERAK_COURIER_DEBS:-${XDG_CACHE_HOME:-${HOME:-/var/tmp}/.cache}/posterak/courier-debs}
 
 # install_missing PACKAGE... : apt-get only when something is missing, so a second run starts at once.
 install_missing() {
@@ -34,6 +42,24 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
     [ "$created_policy" -eq 1 ] && "${sudo[@]}" rm -f "$policy"
     return 0
+}
+
+# fetch_courier_debs : downloads those of COURIER_DEBS that COURIER_DEBS_DIR does not hold yet.
+fetch_courier_debs() {
+    local missing=() pkg
+    for pkg in "${COURIER_DEBS[@]}"; do
+        compgen -G "$COURIER_DEBS_DIR/${pkg}_*.deb" >/dev/null || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Downloading: ${missing[*]}"
+    mkdir -p "$COURIER_DEBS_DIR"
+    # Package lists too old to know the current version: refresh them once.
+    if ! (cd "$COURIER_DEBS_DIR" && apt-get download -qq "${missing[@]}"); then
+        local sudo=()
+        [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+        "${sudo[@]}" apt-get update -qq
+        (cd "$COURIER_DEBS_DIR" && apt-get download -qq "${missing[@]}")
+    fi
 }
 
 # configure_and_build DIR CMAKE-ARGS... : configure once, then build with Ninja.

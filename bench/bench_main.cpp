@@ -3,11 +3,11 @@
 // forwarding to the POP3S port) next to the limit: a client that sends every command at once.
 // --only runs the tasks whose name holds TEXT (for a profiler, which needs no other task).
 // bench/run.sh starts the server and the proxies and calls this.
-#include "DovecotEnv.h"
 #include "MaildirWriter.h"
 #include "ReferenceClient.h"
 #include "SampleMail.h"
 #include "SessionWait.h"
+#include "TestServerEnv.h"
 #include "base/pop3/CapabilityCache.h"
 #include "base/pop3/MailboxSession.h"
 
@@ -20,9 +20,9 @@
 using namespace Qt::StringLiterals;
 using namespace posterak::pop3;
 using posterak::bench::ReferenceClient;
-using posterak::testing::DovecotEnv;
 using posterak::testing::MaildirWriter;
 using posterak::testing::SampleMail;
+using posterak::testing::TestServerEnv;
 using posterak::testing::waitForResult;
 
 namespace {
@@ -55,7 +55,7 @@ double median(QList<double> values)
 class Bench
 {
 public:
-    Bench(DovecotEnv env, quint16 port) : m_env(std::move(env)), m_port(port)
+    Bench(TestServerEnv env, quint16 port) : m_env(std::move(env)), m_port(port)
     {
         m_options.caFile = m_env.caFile();
         m_options.timeoutMs = 60000;
@@ -186,7 +186,7 @@ private:
 
     QString refill()
     {
-        MaildirWriter writer(m_env.maildir(DELETE_USER));
+        MaildirWriter writer = m_env.maildirWriter(DELETE_USER);
         for (int i = 0; i < DELETED; ++i) {
             if (QString error = writer.add(SampleMail::numbered(++m_refilled + 2000).raw); !error.isEmpty()) {
                 return error;
@@ -195,7 +195,7 @@ private:
         return {};
     }
 
-    DovecotEnv m_env;
+    TestServerEnv m_env;
     quint16 m_port;
     SessionOptions m_options;
     int m_refilled = 0;
@@ -219,7 +219,7 @@ int main(int argc, char** argv)
         only = arguments.at(at + 1);
         arguments.remove(at, 2);
     }
-    DovecotEnv env;
+    TestServerEnv env;
     QString error;
     if (arguments.size() < 2 || !env.load(arguments.first(), &error)) {
         err << "usage: posterak-bench ENV_FILE RTT_MS:PORT... [--runs N] [--only TEXT]\n" << error << '\n';

@@ -1,10 +1,10 @@
 // A confirmed deletion in "Souhrn" that the user leaves at once by closing the window: the messages are
 // deleted all the same, on the private Dovecot behind a relay that makes it a slow, distant server.
 #include "DelayProxy.h"
-#include "DovecotEnv.h"
 #include "RecordingTrayPort.h"
 #include "SampleMail.h"
 #include "SessionWait.h"
+#include "TestServerEnv.h"
 #include "base/accounts/AccountTable.h"
 #include "base/summary/DeleteJob.h"
 #include "base/tray/StatusDisplay.h"
@@ -20,8 +20,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using posterak::testing::DovecotEnv;
 using posterak::testing::SampleMail;
+using posterak::testing::TestServerEnv;
 
 namespace posterak {
 
@@ -40,7 +40,7 @@ private Q_SLOTS:
     void deletionOutlivesWindow();
 
 private:
-    DovecotEnv m_env;
+    TestServerEnv m_env;
 };
 
 void TestSummaryDovecot::initTestCase()

@@ -1,6 +1,6 @@
 // The properties window with a message's header from the private Dovecot.
-#include "DovecotEnv.h"
 #include "SampleMail.h"
+#include "TestServerEnv.h"
 #include "base/accounts/AccountTable.h"
 #include "gui/summary/Vlastnosti.h"
 
@@ -10,8 +10,8 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using posterak::testing::DovecotEnv;
 using posterak::testing::SampleMail;
+using posterak::testing::TestServerEnv;
 
 namespace posterak {
 
@@ -24,7 +24,7 @@ private Q_SLOTS:
 
 void TestVlastnostiDovecot::fetchedFields()
 {
-    DovecotEnv env;
+    TestServerEnv env;
     QString error;
     QVERIFY2(env.load(TESTS_BINARY_DIR "/dovecot/env"_L1, &error), qPrintable(error));
     AccountTable accounts(u"Nečinný"_s);

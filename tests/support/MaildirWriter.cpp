@@ -37,7 +37,7 @@ QString chownLikeParent(const QString& path, const QString& parent)
 
 } // namespace
 
-MaildirWriter::MaildirWriter(const QString& maildir) : m_dir(maildir)
+MaildirWriter::MaildirWriter(const QString& maildir, LineEnds lineEnds) : m_dir(maildir), m_lineEnds(lineEnds)
 {
 }
 
@@ -68,15 +68,17 @@ QString MaildirWriter::clear()
 QString MaildirWriter::add(const QByteArray& message)
 {
     const qint64 sequence = nextSequence++;
-    // Stored with CR LF, so the size on disk is the size POP3 reports; S= and W= spare Dovecot reading it.
-    const QString base = u"%1.M%2P%3.posterak,S=%4,W=%4"_s.arg(FIRST_TIMESTAMP + sequence)
+    const QByteArray stored = m_lineEnds == LineEnds::Crlf ? message : QByteArray(message).replace("\r\n", "\n");
+    // S= is the size on disk, W= the size POP3 reports (with CR LF); they spare the server reading the file.
+    const QString base = u"%1.M%2P%3.posterak,S=%4,W=%5"_s.arg(FIRST_TIMESTAMP + sequence)
                              .arg(sequence, 6, 10, QLatin1Char('0'))
                              .arg(::getpid())
+                             .arg(stored.size())
                              .arg(message.size());
     const QString temporary = m_dir + u"/tmp/"_s + base;
     const QString final = m_dir + u"/cur/"_s + base + u":2,"_s;
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(stored) != stored.size() || !file.flush()) {
         return u"cannot write %1"_s.arg(temporary);
     }
     file.close();

@@ -9,62 +9,23 @@
 # 108 bytes): config, run folder, log, maildirs, users, a throw-away CA and server certificate.
 # STATE_DIR/env then holds, as shell assignments, what clients need:
 #   POSTERAK_DOVECOT_ROOT, _POP3_PORT (plain, STLS offered), _POP3S_PORT (TLS from the first byte),
-#   _CA (the CA file to trust), _PASSWORD (every user's), _USERS (comma-separated), _MAIL (maildir parent).
+#   _CA (the CA file to trust), _PASSWORD (every user's), _USERS (comma-separated), _MAIL (maildir parent),
+#   _MAIL_LINE_ENDS (crlf: messages are stored as they travel, so Dovecot need not convert them).
 # As root the mail is served as the system user `mail` (Dovecot refuses uid 0); as another user, as that user.
 set -euo pipefail
 
-usage() {
-    echo "usage: $0 start STATE_DIR FILLER SET... | stop STATE_DIR" >&2
-    exit 2
-}
+# shellcheck source=server-lib.sh
+source "$(dirname "$0")/server-lib.sh"
 
-# process_alive PID : true while PID runs; a stopped master can linger as a zombie, which counts as gone.
-process_alive() {
-    local state
-    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
-    [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
-}
-
-port_in_use() {
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
-
-# A port from the ephemeral-free range that nobody listens on now; start retries if it is taken meanwhile.
-free_port() {
-    local port
-    while :; do
-        port=$((20000 + RANDOM % 30000))
-        if ! port_in_use "$port"; then
-            echo "$port"
-            return
-        fi
-    done
+# stop_master ROOT : the Dovecot master of ROOT, and with it its processes.
+stop_master() {
+    if [ -f "$1/run/master.pid" ]; then
+        stop_process "$(cat "$1/run/master.pid")"
+    fi
 }
 
 stop() {
-    local state_dir=$1 env=$1/env
-    [ -f "$env" ] || return 0
-    local POSTERAK_DOVECOT_ROOT=""
-    # shellcheck disable=SC1090
-    source "$env"
-    local root=$POSTERAK_DOVECOT_ROOT
-    if [ -n "$root" ] && [ -f "$root/run/master.pid" ]; then
-        local pid
-        pid=$(cat "$root/run/master.pid")
-        kill -TERM "$pid" 2>/dev/null || true
-        local i
-        for i in $(seq 100); do
-            process_alive "$pid" || break
-            sleep 0.05
-        done
-        if process_alive "$pid"; then
-            kill -KILL "$pid" 2>/dev/null || true
-        fi
-    fi
-    case "$root" in
-    /tmp/posterak-dovecot.*) rm -rf "$root" ;;
-    esac
-    rm -f "$env"
+    stop_server "$1" dovecot stop_master
 }
 
 write_config() {
@@ -141,30 +102,9 @@ EOF
     fi
 }
 
-make_certificates() {
-    local tls=$1
-    mkdir -p "$tls"
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 7 \
-        -keyout "$tls/ca.key" -out "$tls/ca.crt" -subj "/CN=Posterak throw-away test CA" \
-        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
-        >/dev/null 2>&1
-    openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-        -keyout "$tls/server.key" -out "$tls/server.csr" -subj "/CN=localhost" >/dev/null 2>&1
-    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
-        >"$tls/server.ext"
-    openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial \
-        -days 7 -extfile "$tls/server.ext" -out "$tls/server.crt" >/dev/null 2>&1
-    rm -f "$tls/ca.key" "$tls/server.csr" "$tls/server.ext"
-    chmod 0644 "$tls/ca.crt" "$tls/server.crt"
-    chmod 0600 "$tls/server.key"
-}
-
 start() {
     local state_dir=$1 filler=$2
     shift 2
-    [ $# -gt 0 ] || usage
-    mkdir -p "$state_dir"
-    stop "$state_dir"
 
     local root
     root=$(mktemp -d /tmp/posterak-dovecot.XXXXXX)
@@ -194,67 +134,20 @@ start() {
     chmod 0640 "$root/passwd"
     chgrp "$internal_group" "$root/passwd"
 
-    local attempt pop3 pop3s started=0
-    for attempt in 1 2 3 4 5; do
-        pop3=$(free_port)
-        pop3s=$(free_port)
-        [ "$pop3" != "$pop3s" ] || continue
-        write_config "$root" "$pop3" "$pop3s" "$login_user" "$internal_user" "$internal_group" "$uid" "$gid"
-        # The daemon must not keep our output open: CTest waits for it to close.
-        if ! dovecot -c "$root/dovecot.conf" </dev/null >>"$root/dovecot.log" 2>&1; then
-            continue
-        fi
-        local i
-        for i in $(seq 100); do
-            if port_in_use "$pop3" && port_in_use "$pop3s"; then
-                started=1
-                break
-            fi
-            sleep 0.05
-        done
-        [ "$started" -eq 1 ] && break
-        # Another program took a port meanwhile: stop this master and try other ports.
-        if [ -f "$root/run/master.pid" ]; then
-            local pid
-            pid=$(cat "$root/run/master.pid")
-            kill -TERM "$pid" 2>/dev/null || true
-            for i in $(seq 100); do
-                process_alive "$pid" || break
-                sleep 0.05
-            done
-        fi
-    done
-    if [ "$started" -ne 1 ]; then
-        echo "dovecot.sh: Dovecot did not start; its log:" >&2
-        cat "$root/dovecot.log" >&2 2>/dev/null || true
+    # The daemon must not keep our output open: CTest waits for it to close.
+    launch() {
+        write_config "$root" "$1" "$2" "$login_user" "$internal_user" "$internal_group" "$uid" "$gid"
+        dovecot -c "$root/dovecot.conf" </dev/null >>"$root/dovecot.log" 2>&1
+    }
+    halt() {
+        stop_master "$root"
+    }
+    if ! start_on_free_ports Dovecot "$root/dovecot.log" launch halt; then
         rm -rf "$root"
         exit 1
     fi
-
-    local user_list
-    user_list=$(echo $users | tr ' ' ',')
-    cat >"$state_dir/env.new" <<EOF
-POSTERAK_DOVECOT_ROOT=$root
-POSTERAK_DOVECOT_POP3_PORT=$pop3
-POSTERAK_DOVECOT_POP3S_PORT=$pop3s
-POSTERAK_DOVECOT_CA=$root/tls/ca.crt
-POSTERAK_DOVECOT_PASSWORD=$password
-POSTERAK_DOVECOT_USERS=$user_list
-POSTERAK_DOVECOT_MAIL=$root/mail
-EOF
-    mv "$state_dir/env.new" "$state_dir/env"
-    echo "Dovecot runs on 127.0.0.1: POP3 $pop3, POP3S $pop3s; see $state_dir/env"
+    # shellcheck disable=SC2086
+    write_env "$state_dir" dovecot "$root" "$password" crlf $users
 }
 
-[ $# -ge 2 ] || usage
-case "$1" in
-start)
-    [ $# -ge 4 ] || usage
-    shift
-    start "$@"
-    ;;
-stop)
-    stop "$2"
-    ;;
-*) usage ;;
-esac
+server_main "$@"

@@ -1,5 +1,6 @@
-// posterak-maildirs ROOT SET... : writes the mailboxes of the named sample sets (tests, bench, demo) as
-// ROOT/USER/Maildir and prints the user names, one a line, for the test server's user list.
+// posterak-maildirs [--line-ends crlf|lf] ROOT SET... : writes the mailboxes of the named sample sets (tests,
+// bench, demo) as ROOT/USER/Maildir, with the line ends the server stores (CR LF unless told), and prints the
+// user names, one a line, for the test server's user list.
 #include "MaildirWriter.h"
 #include "SampleMail.h"
 
@@ -13,11 +14,21 @@ using posterak::testing::SampleMail;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QStringList arguments = app.arguments();
     QTextStream out(stdout);
     QTextStream err(stderr);
+    auto lineEnds = MaildirWriter::LineEnds::Crlf;
+    if (arguments.size() > 2 && arguments.at(1) == "--line-ends"_L1) {
+        const QString ends = arguments.at(2);
+        if (ends != "crlf"_L1 && ends != "lf"_L1) {
+            err << "posterak-maildirs: line ends are crlf or lf, not " << ends << '\n';
+            return 2;
+        }
+        lineEnds = ends == "lf"_L1 ? MaildirWriter::LineEnds::Lf : MaildirWriter::LineEnds::Crlf;
+        arguments.remove(1, 2);
+    }
     if (arguments.size() < 3) {
-        err << "usage: posterak-maildirs ROOT SET...   (sets: tests, bench, demo)\n";
+        err << "usage: posterak-maildirs [--line-ends crlf|lf] ROOT SET...   (sets: tests, bench, demo)\n";
         return 2;
     }
     const QString root = arguments.at(1);
@@ -28,7 +39,7 @@ int main(int argc, char** argv)
             return 2;
         }
         for (const auto& box : boxes) {
-            MaildirWriter writer(root + u'/' + box.user + u"/Maildir"_s);
+            MaildirWriter writer(root + u'/' + box.user + u"/Maildir"_s, lineEnds);
             QString error = writer.create();
             for (qsizetype i = 0; error.isEmpty() && i < box.messages.size(); ++i) {
                 error = writer.add(box.messages.at(i).raw);

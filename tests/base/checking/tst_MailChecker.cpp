@@ -1,7 +1,7 @@
-#include "DovecotEnv.h"
 #include "FakePop3Server.h"
 #include "RecordingTrayPort.h"
 #include "SampleMail.h"
+#include "TestServerEnv.h"
 #include "base/accounts/AccountTable.h"
 #include "base/checking/MailChecker.h"
 #include "base/pop3/MailboxSession.h"
@@ -57,7 +57,7 @@ quint16 closedPort()
 class Rig
 {
 public:
-    explicit Rig(const testing::DovecotEnv& env) : m_env(env)
+    explicit Rig(const testing::TestServerEnv& env) : m_env(env)
     {
         display.setLabel(u"NEČINNÝ"_s);
         tray.SetNidData();
@@ -166,7 +166,7 @@ private:
 
     void logStatus(int row) { note(u"status %1 %2 | %3"_s.arg(row).arg(status(row), tooltip(row))); }
 
-    const testing::DovecotEnv& m_env;
+    const testing::TestServerEnv& m_env;
     QStringList m_log;
     qsizetype m_traySeen = 0;
 };
@@ -199,7 +199,7 @@ private Q_SLOTS:
     void destroyedDuringCheck();
 
 private:
-    testing::DovecotEnv m_env;
+    testing::TestServerEnv m_env;
 };
 
 void TestMailChecker::initTestCase()

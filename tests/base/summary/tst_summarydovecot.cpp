@@ -1,7 +1,7 @@
 // Deleting from the summary and fetching a message's header against a real Dovecot on loopback.
-#include "DovecotEnv.h"
 #include "SampleMail.h"
 #include "SessionWait.h"
+#include "TestServerEnv.h"
 #include "base/accounts/AccountTable.h"
 #include "base/summary/DeleteJob.h"
 #include "base/summary/HeaderJob.h"
@@ -12,9 +12,9 @@
 
 using namespace Qt::StringLiterals;
 using namespace posterak;
-using posterak::testing::DovecotEnv;
 using posterak::testing::listedSubjects;
 using posterak::testing::SampleMail;
+using posterak::testing::TestServerEnv;
 using posterak::testing::waitForResult;
 
 namespace {
@@ -51,7 +51,7 @@ private:
     void runDeletion(SummaryList& list, const AccountTable& table, const QList<int>& rows,
                      QList<DeleteFailure>* failures = nullptr);
 
-    DovecotEnv m_env;
+    TestServerEnv m_env;
 };
 
 void TestSummaryDovecot::initTestCase()

@@ -1,5 +1,6 @@
-// posterak-cli's mail commands against the test Dovecot, with the account file in a temporary data folder.
-#include "DovecotEnv.h"
+// posterak-cli's mail commands against the test servers, Dovecot and Courier, with the account file in a temporary
+// data folder.
+#include "TestServerEnv.h"
 #include "base/accounts/AccountFile.h"
 
 #include <QJsonArray>
@@ -12,7 +13,7 @@
 using namespace Qt::StringLiterals;
 using posterak::Account;
 using posterak::AccountFile;
-using posterak::testing::DovecotEnv;
+using posterak::testing::TestServerEnv;
 
 namespace {
 
@@ -25,11 +26,12 @@ struct CliRun
 
 } // namespace
 
-class TestDovecotCli : public QObject
+class TestServerCli : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void count_data();
@@ -41,37 +43,56 @@ private Q_SLOTS:
     void usageErrors();
 
 private:
-    Account account(const QString& name, const QString& user, const QString& server, bool active = true) const;
-    void writeAccounts(const QList<Account>& accounts);
+    static Account account(const QString& name, const QString& user, const QString& form, bool active = true);
+    void writeAccounts(QList<Account> accounts);
     CliRun cli(const QStringList& arguments, bool trustCa = true);
 
-    DovecotEnv m_env;
+    TestServerEnv m_env;
     QTemporaryDir m_dataDir;
 };
 
-void TestDovecotCli::initTestCase()
+void TestServerCli::initTestCase_data()
 {
-    QString error;
-    QVERIFY2(m_env.load(TESTS_BINARY_DIR "/dovecot/env"_L1, &error), qPrintable(error));
+    QTest::addColumn<QString>("server");
+
+    QTest::newRow("dovecot") << u"dovecot"_s;
+    QTest::newRow("courier") << u"courier"_s;
+}
+
+void TestServerCli::initTestCase()
+{
     QVERIFY(m_dataDir.isValid());
 }
 
-void TestDovecotCli::init()
+void TestServerCli::init()
 {
+    QFETCH_GLOBAL(QString, server);
+    QString error;
+    QVERIFY2(m_env.load(TESTS_BINARY_DIR "/"_L1 + server + "/env"_L1, &error), qPrintable(error));
     QFile::remove(m_dataDir.filePath(u"ucty.dat"_s));
 }
 
-Account TestDovecotCli::account(const QString& name, const QString& user, const QString& server, bool active) const
+// An account of the server under test, named by its form ("stls", "tls" or "plain"); writeAccounts() puts in the
+// address and, unless the row set a wrong one, the password. The data tables are built before a server is chosen.
+Account TestServerCli::account(const QString& name, const QString& user, const QString& form, bool active)
 {
-    return {name, server, user, m_env.password(), u"5"_s, active};
+    return {name, form, user, QString(), u"5"_s, active};
 }
 
-void TestDovecotCli::writeAccounts(const QList<Account>& accounts)
+void TestServerCli::writeAccounts(QList<Account> accounts)
 {
+    for (Account& account : accounts) {
+        account.server = account.server == "stls"_L1  ? m_env.stlsServer()
+                         : account.server == "tls"_L1 ? m_env.tlsServer()
+                                                      : m_env.plainServer();
+        if (account.password.isEmpty()) {
+            account.password = m_env.password();
+        }
+    }
     QCOMPARE(AccountFile::write(m_dataDir.filePath(u"ucty.dat"_s), accounts), QString());
 }
 
-CliRun TestDovecotCli::cli(const QStringList& arguments, bool trustCa)
+CliRun TestServerCli::cli(const QStringList& arguments, bool trustCa)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -93,7 +114,7 @@ CliRun TestDovecotCli::cli(const QStringList& arguments, bool trustCa)
     return run;
 }
 
-void TestDovecotCli::count_data()
+void TestServerCli::count_data()
 {
     QTest::addColumn<QList<Account>>("accounts");
     QTest::addColumn<QStringList>("arguments");
@@ -103,16 +124,16 @@ void TestDovecotCli::count_data()
     QTest::addColumn<int>("exitCode");
 
     const QList<Account> accounts{
-        account(u"Práce"_s, u"cli"_s, m_env.stlsServer()),
-        account(u"Prázdný"_s, u"prazdna"_s, m_env.tlsServer()),
-        account(u"Vypnutý"_s, u"novak"_s, m_env.plainServer(), false),
+        account(u"Práce"_s, u"cli"_s, u"stls"_s),
+        account(u"Prázdný"_s, u"prazdna"_s, u"tls"_s),
+        account(u"Vypnutý"_s, u"novak"_s, u"plain"_s, false),
     };
     QTest::newRow("active accounts in file order")
         << accounts << QStringList{u"count"_s} << true << QStringList{u"Práce\t2"_s, u"Prázdný\t0"_s} << 0;
     QTest::newRow("--account names an inactive one too")
         << accounts << QStringList{u"count"_s, u"--account"_s, u"Vypnutý"_s} << true << QStringList{u"Vypnutý\t4"_s}
         << 0;
-    Account wrong = account(u"Špatné heslo"_s, u"novak"_s, m_env.stlsServer());
+    Account wrong = account(u"Špatné heslo"_s, u"novak"_s, u"stls"_s);
     wrong.password = u"spatne"_s;
     QTest::newRow("a failing account is told, the others counted")
         << QList<Account>{wrong, accounts[0]} << QStringList{u"count"_s} << true
@@ -123,7 +144,7 @@ void TestDovecotCli::count_data()
                                        << QStringList{} << 0;
 }
 
-void TestDovecotCli::count()
+void TestServerCli::count()
 {
     QFETCH(QList<Account>, accounts);
     QFETCH(QStringList, arguments);
@@ -146,10 +167,9 @@ void TestDovecotCli::count()
     }
 }
 
-void TestDovecotCli::listTabs()
+void TestServerCli::listTabs()
 {
-    writeAccounts(
-        {account(u"Práce"_s, u"cli"_s, m_env.stlsServer()), account(u"Prázdný"_s, u"prazdna"_s, m_env.plainServer())});
+    writeAccounts({account(u"Práce"_s, u"cli"_s, u"stls"_s), account(u"Prázdný"_s, u"prazdna"_s, u"plain"_s)});
     const CliRun run = cli({u"list"_s});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.lines.size(), 2);
@@ -168,11 +188,11 @@ void TestDovecotCli::listTabs()
     QCOMPARE(second[4], u"Schůze výboru v úterý"_s);
 }
 
-void TestDovecotCli::listJson()
+void TestServerCli::listJson()
 {
-    Account wrong = account(u"Špatné"_s, u"novak"_s, m_env.tlsServer());
+    Account wrong = account(u"Špatné"_s, u"novak"_s, u"tls"_s);
     wrong.password = u"spatne"_s;
-    writeAccounts({account(u"Práce"_s, u"cli"_s, m_env.tlsServer()), wrong});
+    writeAccounts({account(u"Práce"_s, u"cli"_s, u"tls"_s), wrong});
     const CliRun run = cli({u"list"_s, u"--json"_s});
     QCOMPARE(run.exitCode, 1);
     QJsonParseError error{};
@@ -191,10 +211,10 @@ void TestDovecotCli::listJson()
     QVERIFY(!accounts[1][u"error"_s].toString().isEmpty());
 }
 
-void TestDovecotCli::deleteAndHeader()
+void TestServerCli::deleteAndHeader()
 {
     QCOMPARE(m_env.resetMailbox(u"cli-mazani"_s), QString());
-    writeAccounts({account(u"Mazání"_s, u"cli-mazani"_s, m_env.stlsServer())});
+    writeAccounts({account(u"Mazání"_s, u"cli-mazani"_s, u"stls"_s)});
 
     const CliRun header = cli({u"header"_s, u"--account"_s, u"Mazání"_s, u"2"_s});
     QCOMPARE(header.exitCode, 0);
@@ -220,7 +240,7 @@ void TestDovecotCli::deleteAndHeader()
     QVERIFY2(left.lines[0].endsWith(u"\tZpráva č. 2 – porada v pondělí"_s), qPrintable(left.lines[0]));
 }
 
-void TestDovecotCli::usageErrors_data()
+void TestServerCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
 
@@ -236,16 +256,16 @@ void TestDovecotCli::usageErrors_data()
     QTest::newRow("--json only for list") << QStringList{u"count"_s, u"--json"_s};
 }
 
-void TestDovecotCli::usageErrors()
+void TestServerCli::usageErrors()
 {
     QFETCH(QStringList, arguments);
 
-    writeAccounts({account(u"Práce"_s, u"cli"_s, m_env.stlsServer())});
+    writeAccounts({account(u"Práce"_s, u"cli"_s, u"stls"_s)});
     const CliRun run = cli(arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.lines.isEmpty());
     QVERIFY(!run.errors.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestDovecotCli)
-#include "tst_dovecotcli.moc"
+QTEST_GUILESS_MAIN(TestServerCli)
+#include "tst_servercli.moc"

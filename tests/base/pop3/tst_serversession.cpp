@@ -1,7 +1,9 @@
-// The POP3 engine against a real Dovecot on loopback: what users meet on their own servers.
-#include "DovecotEnv.h"
+// The POP3 engine against the real servers on loopback, Dovecot and Courier, every test on each: what users meet
+// on their own servers. Servers differ in what they tolerate (Courier drops commands that arrive behind the login
+// and stands a placeholder in for a message with a raw UTF-8 header unless the client enables UTF8).
 #include "SampleMail.h"
 #include "SessionWait.h"
+#include "TestServerEnv.h"
 #include "base/pop3/MailboxSession.h"
 
 #include <QDir>
@@ -12,8 +14,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace posterak::pop3;
-using posterak::testing::DovecotEnv;
 using posterak::testing::SampleMail;
+using posterak::testing::TestServerEnv;
 using posterak::testing::waitForResult;
 
 namespace {
@@ -22,12 +24,13 @@ enum class Form { Stls, Tls, Plain };
 
 } // namespace
 
-class TestDovecotSession : public QObject
+class TestServerSession : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
+    void initTestCase_data();
+    void init();
     void count_data();
     void count();
     void list_data();
@@ -40,21 +43,38 @@ private Q_SLOTS:
     void failures();
 
 private:
+    static bool offersApop();
     QString server(Form form) const;
     Credentials credentials(const QString& user, Form form = Form::Stls) const;
     SessionOptions trusting() const;
     QList<MessageSummary> listed(const QString& user);
 
-    DovecotEnv m_env;
+    TestServerEnv m_env;
 };
 
-void TestDovecotSession::initTestCase()
+void TestServerSession::initTestCase_data()
 {
-    QString error;
-    QVERIFY2(m_env.load(TESTS_BINARY_DIR "/dovecot/env"_L1, &error), qPrintable(error));
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("apop");
+
+    QTest::newRow("dovecot") << u"dovecot"_s << true;
+    QTest::newRow("courier") << u"courier"_s << false;
 }
 
-QString TestDovecotSession::server(Form form) const
+void TestServerSession::init()
+{
+    QFETCH_GLOBAL(QString, server);
+    QString error;
+    QVERIFY2(m_env.load(TESTS_BINARY_DIR "/"_L1 + server + "/env"_L1, &error), qPrintable(error));
+}
+
+bool TestServerSession::offersApop()
+{
+    QFETCH_GLOBAL(bool, apop);
+    return apop;
+}
+
+QString TestServerSession::server(Form form) const
 {
     switch (form) {
     case Form::Stls:
@@ -67,12 +87,12 @@ QString TestDovecotSession::server(Form form) const
     return {};
 }
 
-Credentials TestDovecotSession::credentials(const QString& user, Form form) const
+Credentials TestServerSession::credentials(const QString& user, Form form) const
 {
     return {server(form), user, m_env.password()};
 }
 
-SessionOptions TestDovecotSession::trusting() const
+SessionOptions TestServerSession::trusting() const
 {
     SessionOptions options;
     options.timeoutMs = 10000;
@@ -80,7 +100,7 @@ SessionOptions TestDovecotSession::trusting() const
     return options;
 }
 
-QList<MessageSummary> TestDovecotSession::listed(const QString& user)
+QList<MessageSummary> TestServerSession::listed(const QString& user)
 {
     MailboxSession session;
     session.setOptions(trusting());
@@ -91,7 +111,7 @@ QList<MessageSummary> TestDovecotSession::listed(const QString& user)
     return result->value();
 }
 
-void TestDovecotSession::count_data()
+void TestServerSession::count_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<Form>("form");
@@ -104,11 +124,14 @@ void TestDovecotSession::count_data()
     QTest::newRow("plain with APOP") << u"svoboda"_s << Form::Plain << 2;
 }
 
-void TestDovecotSession::count()
+void TestServerSession::count()
 {
     QFETCH(QString, user);
     QFETCH(Form, form);
     QFETCH(int, expected);
+    if (form == Form::Plain && !offersApop()) {
+        QSKIP("the server offers no APOP");
+    }
 
     MailboxSession session;
     session.setOptions(trusting());
@@ -120,7 +143,7 @@ void TestDovecotSession::count()
     QVERIFY(!session.isBusy());
 }
 
-void TestDovecotSession::list_data()
+void TestServerSession::list_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<Form>("form");
@@ -140,7 +163,7 @@ void TestDovecotSession::list_data()
     QTest::newRow("empty mailbox") << u"prazdna"_s << Form::Plain << QStringList{} << QStringList{};
 }
 
-void TestDovecotSession::list()
+void TestServerSession::list()
 {
     QFETCH(QString, user);
     QFETCH(Form, form);
@@ -168,7 +191,7 @@ void TestDovecotSession::list()
     }
 }
 
-void TestDovecotSession::header()
+void TestServerSession::header()
 {
     const QList<MessageSummary> messages = listed(u"hlavicka"_s);
     QCOMPARE(messages.size(), 1);
@@ -200,7 +223,7 @@ void TestDovecotSession::header()
     QVERIFY2(!header.header.contains(u"Posilam podklady"_s), "the body is not part of the header");
 }
 
-void TestDovecotSession::deleteOne()
+void TestServerSession::deleteOne()
 {
     const QString user = u"mazani-jedna"_s;
     QCOMPARE(m_env.resetMailbox(user), QString());
@@ -226,7 +249,7 @@ void TestDovecotSession::deleteOne()
     QCOMPARE(after[1].uid, before[2].uid);
 }
 
-void TestDovecotSession::deleteTwoInOneSession()
+void TestServerSession::deleteTwoInOneSession()
 {
     const QString user = u"mazani-dve"_s;
     QCOMPARE(m_env.resetMailbox(user), QString());
@@ -255,7 +278,7 @@ void TestDovecotSession::deleteTwoInOneSession()
     QCOMPARE(after[1].subject, before[2].subject);
 }
 
-void TestDovecotSession::deleteMessageGoneMeanwhile()
+void TestServerSession::deleteMessageGoneMeanwhile()
 {
     const QString user = u"mazani-cizi"_s;
     QCOMPARE(m_env.resetMailbox(user), QString());
@@ -294,7 +317,7 @@ void TestDovecotSession::deleteMessageGoneMeanwhile()
     QCOMPARE(header->error().code, ErrorCode::NoSuchMessage);
 }
 
-void TestDovecotSession::failures_data()
+void TestServerSession::failures_data()
 {
     QTest::addColumn<Form>("form");
     QTest::addColumn<QString>("user");
@@ -309,13 +332,16 @@ void TestDovecotSession::failures_data()
     QTest::newRow("untrusted certificate, STLS") << Form::Stls << u"novak"_s << false << false << ErrorCode::Tls;
 }
 
-void TestDovecotSession::failures()
+void TestServerSession::failures()
 {
     QFETCH(Form, form);
     QFETCH(QString, user);
     QFETCH(bool, wrongPassword);
     QFETCH(bool, trustCa);
     QFETCH(ErrorCode, expected);
+    if (form == Form::Plain && !offersApop()) {
+        QSKIP("the server offers no APOP");
+    }
 
     MailboxSession session;
     SessionOptions options = trusting();
@@ -335,5 +361,5 @@ void TestDovecotSession::failures()
     QVERIFY2(!result->error().text.contains(account.password), "the password never reaches the user's screen");
 }
 
-QTEST_GUILESS_MAIN(TestDovecotSession)
-#include "tst_dovecotsession.moc"
+QTEST_GUILESS_MAIN(TestServerSession)
+#include "tst_serversession.moc"
