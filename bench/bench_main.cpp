@@ -91,7 +91,7 @@ private:
     };
 
     template <typename T>
-    Run timed(void (MailboxSession::*finished)(const Result<T>&), const std::function<void(MailboxSession&)>& start,
+    Run timed(void (MailClient::*finished)(const Result<T>&), const std::function<void(MailboxSession&)>& start,
               const std::function<QString(const T&)>& check, Cache cache = Cache::Shared)
     {
         MailboxSession session;

@@ -81,7 +81,7 @@ std::optional<MessageRef> parseMessage(const QString& text)
 // Runs one session per account at the same time and waits on the event loop until all have ended.
 template <typename T, typename Start>
 QList<Result<T>> runSessions(const QList<Account>& accounts, const SessionOptions& options,
-                             void (MailboxSession::*finished)(const Result<T>&), Start start)
+                             void (MailClient::*finished)(const Result<T>&), Start start)
 {
     QList<Result<T>> results(accounts.size());
     std::vector<std::unique_ptr<MailboxSession>> sessions;

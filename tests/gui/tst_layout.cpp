@@ -1,5 +1,6 @@
 #include "RecordingTrayPort.h"
 #include "base/accounts/AccountFile.h"
+#include "base/pop3/MailboxSession.h"
 #include "base/summary/SummaryList.h"
 #include "base/tray/StatusDisplay.h"
 #include "gui/editor/Ucty.h"
@@ -109,7 +110,8 @@ struct Fixture
         }
         case Scene::PropertiesBusy:
         case Scene::PropertiesFailed:
-            properties = std::make_unique<Vlastnosti>(main->accountTable(), std::nullopt, pop3::SessionOptions{});
+            properties = std::make_unique<Vlastnosti>(main->accountTable(), std::nullopt,
+                                                      std::make_unique<pop3::MailboxSession>());
             properties->show();
             if (scene == Scene::PropertiesFailed) {
                 auto* notice = properties->findChild<QLabel*>(u"Label4"_s);

@@ -3,7 +3,7 @@
 #include "RecordingTrayPort.h"
 #include "base/accounts/AccountTable.h"
 #include "base/layout/DisplayText.h"
-#include "base/pop3/MailboxSession.h"
+#include "base/pop3/SessionFactory.h"
 #include "base/summary/DeleteJob.h"
 #include "base/summary/MailboxKey.h"
 #include "base/tray/StatusDisplay.h"
@@ -40,7 +40,7 @@ struct Fixture
     RecordingTrayPort port;
     TrayController tray{display, port};
     AccountTable accounts{u"Nečinný"_s};
-    pop3::MailboxSession mainPop;
+    pop3::SessionFactory mainPop;
     SummaryHost host{SummaryContext{accounts, display, tray, mainPop}};
 
     Summary* summary() { return host.ensureSummary(); }

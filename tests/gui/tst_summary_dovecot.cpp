@@ -6,6 +6,7 @@
 #include "SessionWait.h"
 #include "TestServerEnv.h"
 #include "base/accounts/AccountTable.h"
+#include "base/pop3/SessionFactory.h"
 #include "base/summary/DeleteJob.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
@@ -67,7 +68,7 @@ void TestSummaryDovecot::deletionOutlivesWindow()
     TrayController tray(display, port);
     AccountTable accounts(u"Nečinný"_s);
     accounts.setAccounts({{u"Mazání"_s, slowServer, MAILBOX, m_env.password(), u"5"_s, true}});
-    pop3::MailboxSession mainPop;
+    pop3::SessionFactory mainPop;
     pop3::SessionOptions options = mainPop.options();
     options.caFile = m_env.caFile();
     mainPop.setOptions(options);

@@ -1,4 +1,5 @@
 #include "base/accounts/AccountTable.h"
+#include "base/pop3/MailboxSession.h"
 #include "base/summary/MailboxKey.h"
 #include "base/summary/SummaryList.h"
 #include "gui/summary/Vlastnosti.h"
@@ -34,11 +35,17 @@ struct Fixture
 
     void open(const std::optional<SummaryRow>& row)
     {
-        pop3::SessionOptions options;
-        options.timeoutMs = 10000;
-        window = std::make_unique<Vlastnosti>(accounts, row, options);
+        window = std::make_unique<Vlastnosti>(accounts, row, session());
         window->show();
         window->load();
+    }
+
+    // A session as the window gets one: a time-out of its own.
+    static std::unique_ptr<pop3::MailClient> session()
+    {
+        auto session = std::make_unique<pop3::MailboxSession>();
+        session->setOptions({10000, {}});
+        return session;
     }
 
     template <typename T> T* child(const char* name) const { return window->findChild<T*>(QLatin1StringView(name)); }
@@ -100,7 +107,7 @@ void TestVlastnosti::controls()
 
     // As drawn, before a load could replace the notice with a reason.
     Fixture f;
-    f.window = std::make_unique<Vlastnosti>(f.accounts, std::nullopt, pop3::SessionOptions{});
+    f.window = std::make_unique<Vlastnosti>(f.accounts, std::nullopt, Fixture::session());
     auto* control = f.window->findChild<QWidget*>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), place);
@@ -119,7 +126,7 @@ void TestVlastnosti::controls()
 void TestVlastnosti::boxes()
 {
     Fixture f;
-    f.window = std::make_unique<Vlastnosti>(f.accounts, std::nullopt, pop3::SessionOptions{});
+    f.window = std::make_unique<Vlastnosti>(f.accounts, std::nullopt, Fixture::session());
     auto* text4 = f.child<QPlainTextEdit>("Text4");
     QVERIFY(text4->isReadOnly());
     QCOMPARE(text4->font().family(), u"Courier New"_s);

@@ -2,6 +2,7 @@
 #include "SampleMail.h"
 #include "TestServerEnv.h"
 #include "base/accounts/AccountTable.h"
+#include "base/pop3/MailboxSession.h"
 #include "gui/summary/Vlastnosti.h"
 
 #include <QFrame>
@@ -33,11 +34,10 @@ void TestVlastnostiDovecot::fetchedFields()
     const testing::SampleMessage sample = SampleMail::mailbox(u"hlavicka"_s).messages.at(0);
     // The row as check now listed it; the unique id is left out, so only the number picks the message.
     const SummaryRow row{u"Dvořák"_s, sample.from, sample.subject, 1, env.tlsServer(), u"hlavicka"_s, QString()};
-    pop3::SessionOptions options;
-    options.timeoutMs = 10000;
-    options.caFile = env.caFile();
+    auto session = std::make_unique<pop3::MailboxSession>();
+    session->setOptions({10000, env.caFile()});
 
-    Vlastnosti window(accounts, row, options);
+    Vlastnosti window(accounts, row, std::move(session));
     window.show();
     window.load();
     auto* frame1 = window.findChild<QFrame*>(u"Frame1"_s);

@@ -13,8 +13,8 @@ namespace posterak::testing {
 // Starts a session operation and runs the event loop until its finished signal arrives, for tests and
 // benchmarks that need the result before going on. Empty when no signal came within `limitMs`.
 template <typename T>
-std::optional<pop3::Result<T>> waitForResult(pop3::MailboxSession& session,
-                                             void (pop3::MailboxSession::*finished)(const pop3::Result<T>&),
+std::optional<pop3::Result<T>> waitForResult(pop3::MailClient& session,
+                                             void (pop3::MailClient::*finished)(const pop3::Result<T>&),
                                              const std::function<void()>& start, int limitMs = 60000)
 {
     std::optional<pop3::Result<T>> result;

@@ -3,7 +3,7 @@
 #include "base/accounts/AccountTable.h"
 #include "base/checking/DueRule.h"
 #include "base/pop3/HeaderDecoder.h"
-#include "base/pop3/MailboxSession.h"
+#include "base/pop3/MailClient.h"
 #include "base/pop3/SessionError.h"
 #include "base/summary/SummaryList.h"
 #include "base/tray/StatusDisplay.h"
@@ -43,11 +43,9 @@ QString failureText(const pop3::Error& error)
 } // namespace
 
 MailChecker::MailChecker(AccountTable& table, StatusDisplay& display, TrayController& tray,
-                         pop3::MailboxSession& session, QObject* parent)
-    : QObject(parent), m_table(table), m_display(display), m_tray(tray), m_session(&session)
+                         pop3::MailClientFactory& clients, QObject* parent)
+    : QObject(parent), m_table(table), m_display(display), m_tray(tray), m_clients(clients)
 {
-    connect(&session, &pop3::MailboxSession::countFinished, this, &MailChecker::onCountFinished);
-    connect(&session, &pop3::MailboxSession::listFinished, this, &MailChecker::onListFinished);
     // Row positions of a running round are only valid while the table keeps its rows.
     connect(&table, &AccountTable::modelAboutToBeReset, this, &MailChecker::onRowsChanging);
     connect(&table, &AccountTable::rowsAboutToBeRemoved, this, &MailChecker::onRowsChanging);
@@ -58,12 +56,10 @@ MailChecker::MailChecker(AccountTable& table, StatusDisplay& display, TrayContro
 
 MailChecker::~MailChecker()
 {
-    // At exit the windows go away with the program: end our session quietly, showing nothing.
-    if (m_session) {
-        disconnect(m_session, nullptr, this, nullptr);
-        if (m_waiting) {
-            m_session->abort();
-        }
+    // At exit the windows go away with the program: a destroyed client ends its session quietly, showing nothing.
+    if (m_client) {
+        disconnect(m_client.get(), nullptr, this, nullptr);
+        m_client.reset();
     }
 }
 
@@ -142,9 +138,7 @@ void MailChecker::startCheckNow()
     if (m_summary) {
         m_summary->clear();
     }
-    if (m_session) {
-        m_session->abort();
-    }
+    // The main session's Quit would come here; rounds never overlap, so no client of ours is left to end.
     if (m_timer1) {
         m_timer1->stop();
     }
@@ -181,18 +175,29 @@ void MailChecker::checkNextAccount()
     if (!m_round) {
         return;
     }
-    if (m_round->cancelled || m_round->next >= m_round->jobs.size() || !m_session) {
+    if (m_round->cancelled || m_round->next >= m_round->jobs.size()) {
         finishRound();
         return;
     }
     const Job& job = m_round->jobs.at(m_round->next);
     showChecking(job);
-    // Set before the call: a session may answer from inside it.
-    m_waiting = true;
+    // Kept before the call: a client may answer from inside it.
+    m_client = m_clients.createClient();
     if (m_round->kind == Kind::CheckNow) {
-        m_session->list(credentialsOf(job.account));
+        connect(m_client.get(), &pop3::MailClient::listFinished, this, &MailChecker::onListFinished);
+        m_client->list(credentialsOf(job.account));
     } else {
-        m_session->count(credentialsOf(job.account));
+        connect(m_client.get(), &pop3::MailClient::countFinished, this, &MailChecker::onCountFinished);
+        m_client->count(credentialsOf(job.account));
+    }
+}
+
+// The client may be below us on the stack, delivering its answer: it goes once the event loop has it back.
+void MailChecker::releaseClient()
+{
+    if (m_client) {
+        disconnect(m_client.get(), nullptr, this, nullptr);
+        m_client.release()->deleteLater();
     }
 }
 
@@ -208,10 +213,10 @@ void MailChecker::showChecking(const Job& job)
 
 void MailChecker::onCountFinished(const pop3::Result<int>& result)
 {
-    if (!m_waiting || !m_round || m_round->kind != Kind::Scheduled) {
+    if (!m_round) {
         return;
     }
-    m_waiting = false;
+    releaseClient();
     if (result.ok()) {
         finishAccount(std::nullopt, result.value(), result.plainLogin());
     } else {
@@ -221,10 +226,10 @@ void MailChecker::onCountFinished(const pop3::Result<int>& result)
 
 void MailChecker::onListFinished(const pop3::Result<QList<pop3::MessageSummary>>& result)
 {
-    if (!m_waiting || !m_round || m_round->kind != Kind::CheckNow) {
+    if (!m_round) {
         return;
     }
-    m_waiting = false;
+    releaseClient();
     if (!result.ok()) {
         finishAccount(result.error(), 0, result.plainLogin());
         return;
@@ -318,8 +323,8 @@ void MailChecker::onRowsChanging()
         return;
     }
     m_round->cancelled = true;
-    if (m_waiting && m_session) {
-        m_session->abort();
+    if (m_client) {
+        m_client->abort();
     }
 }
 

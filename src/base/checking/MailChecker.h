@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -20,15 +21,16 @@ class SummaryList;
 class TrayController;
 
 namespace pop3 {
-class MailboxSession;
-}
+class MailClient;
+class MailClientFactory;
+} // namespace pop3
 
 // The minute counter cas, the scheduled round and check now, with CheckAccount for each account.
 //
-// Each account's check runs on the main window's session without blocking: its effects on the status
-// cell, Label1, Image1, the window icon and the tray happen in the fixed order the user sees, and the
-// next account starts once the session has answered. Rounds never overlap: a tick or a check now that
-// arrives while a round runs waits for it (a waiting check now absorbs waiting ticks, since it checks
+// Each account's check runs on a client of its own, made by the main window's session component, without
+// blocking: its effects on the status cell, Label1, Image1, the window icon and the tray happen in the fixed
+// order the user sees, and the next account starts once the client has answered. Rounds never overlap: a tick or a
+// check now that arrives while a round runs waits for it (a waiting check now absorbs waiting ticks, since it checks
 // every active account anyway).
 //
 // A round works on a copy of the accounts it checks, taken when it starts. Any change to the rows of the
@@ -46,7 +48,7 @@ public:
     // may give nullptr when there is none.
     using SummaryProvider = std::function<SummaryList*()>;
 
-    MailChecker(AccountTable& table, StatusDisplay& display, TrayController& tray, pop3::MailboxSession& session,
+    MailChecker(AccountTable& table, StatusDisplay& display, TrayController& tray, pop3::MailClientFactory& clients,
                 QObject* parent = nullptr);
     ~MailChecker() override;
 
@@ -86,6 +88,7 @@ private:
     bool hasPending() const;
     void startPending();
     void checkNextAccount();
+    void releaseClient();
     void showChecking(const Job& job);
     void onCountFinished(const pop3::Result<int>& result);
     void onListFinished(const pop3::Result<QList<pop3::MessageSummary>>& result);
@@ -98,14 +101,15 @@ private:
     AccountTable& m_table;
     StatusDisplay& m_display;
     TrayController& m_tray;
-    QPointer<pop3::MailboxSession> m_session;
+    pop3::MailClientFactory& m_clients;
+    // The client of the account being checked; gone between accounts.
+    std::unique_ptr<pop3::MailClient> m_client;
     QPointer<QTimer> m_timer1;
     SummaryProvider m_summaryProvider;
     QPointer<SummaryList> m_summary;
 
     qint64 m_cas = 0;
     std::optional<Round> m_round;
-    bool m_waiting = false; // a session call of this round has not answered yet
     QList<qint64> m_pendingTicks;
     bool m_checkNowPending = false;
 };

@@ -25,7 +25,7 @@ public:
     // Runs `operation`; `report` emits its result once it is finished.
     template <typename Operation, typename T>
     void start(std::unique_ptr<Operation> operation, const Credentials& credentials,
-               void (MailboxSession::*finished)(const Result<T>&));
+               void (MailClient::*finished)(const Result<T>&));
     void pump();
     void onLoggedIn();
     void onReply(const Pop3Reply& reply);
@@ -59,7 +59,7 @@ bool MailboxSession::Private::prepare()
 
 template <typename Operation, typename T>
 void MailboxSession::Private::start(std::unique_ptr<Operation> op, const Credentials& credentials,
-                                    void (MailboxSession::*finished)(const Result<T>&))
+                                    void (MailClient::*finished)(const Result<T>&))
 {
     Operation* running = op.get();
     operation = std::move(op);
@@ -155,7 +155,7 @@ void MailboxSession::Private::end(const Error& error)
     finish();
 }
 
-MailboxSession::MailboxSession(QObject* parent) : QObject(parent), d(std::make_unique<Private>(this))
+MailboxSession::MailboxSession(QObject* parent) : MailClient(parent), d(std::make_unique<Private>(this))
 {
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "base/pop3/Pop3Types.h"
+#include "base/pop3/MailClient.h"
 
-#include <QObject>
 #include <memory>
 
 namespace posterak::pop3 {
@@ -21,7 +20,7 @@ class CapabilityCache;
 // slot of its own signals; destroying it ends a running session without a signal. However a session ends,
 // its connection says goodbye on its own where it still stands (see Pop3Connection::finish()). Every result
 // says whether the login went out without TLS (Result::plainLogin()).
-class MailboxSession : public QObject
+class MailboxSession : public MailClient
 {
     Q_OBJECT
 public:
@@ -33,26 +32,20 @@ public:
     // What earlier sessions learnt of each server's capabilities, so that a later one logs in without
     // waiting for CAPA. CapabilityCache::processWide() unless set; null: none. Takes effect at the next call.
     void setCapabilityCache(std::shared_ptr<CapabilityCache> cache);
-    bool isBusy() const;
+    bool isBusy() const override;
 
     // Log in, STAT, QUIT.
-    void count(const Credentials& credentials);
+    void count(const Credentials& credentials) override;
     // Log in, UIDL, LIST, and the sender, subject and date of every message (TOP n 0).
-    void list(const Credentials& credentials);
+    void list(const Credentials& credentials) override;
     // Delete exactly these messages, checked by their unique ids; counted only when QUIT says +OK.
-    void deleteMessages(const Credentials& credentials, const QList<MessageRef>& messages);
+    void deleteMessages(const Credentials& credentials, const QList<MessageRef>& messages) override;
     // One message's header, checked by its unique id.
-    void fetchHeader(const Credentials& credentials, const MessageRef& message);
+    void fetchHeader(const Credentials& credentials, const MessageRef& message) override;
 
     // Ends the running session at once with ErrorCode::Aborted; harmless when none runs. Nothing it asked to
     // delete is deleted unless QUIT was already on its way.
-    void abort();
-
-Q_SIGNALS:
-    void countFinished(const posterak::pop3::Result<int>& result);
-    void listFinished(const posterak::pop3::Result<QList<posterak::pop3::MessageSummary>>& result);
-    void deleteFinished(const posterak::pop3::Result<posterak::pop3::DeleteOutcome>& result);
-    void headerFinished(const posterak::pop3::Result<posterak::pop3::HeaderInfo>& result);
+    void abort() override;
 
 private:
     class Private;

@@ -1,7 +1,7 @@
 #include "base/summary/DeleteJob.h"
 
 #include "base/accounts/AccountTable.h"
-#include "base/pop3/MailboxSession.h"
+#include "base/pop3/MailClient.h"
 #include "base/summary/SessionErrorText.h"
 
 #include <QTimer>
@@ -21,12 +21,12 @@ bool sameMessage(const SummaryRow& row, const pop3::MessageRef& message)
 
 } // namespace
 
-DeleteJob::DeleteJob(SummaryList& list, const AccountTable& accounts, const pop3::SessionOptions& options,
+DeleteJob::DeleteJob(SummaryList& list, const AccountTable& accounts, std::unique_ptr<pop3::MailClient> client,
                      QObject* parent)
-    : QObject(parent), m_list(&list), m_accounts(accounts), m_session(new pop3::MailboxSession(this))
+    : QObject(parent), m_list(&list), m_accounts(accounts), m_session(client.release())
 {
-    m_session->setOptions(options);
-    connect(m_session, &pop3::MailboxSession::deleteFinished, this, &DeleteJob::onDeleteFinished);
+    m_session->setParent(this);
+    connect(m_session, &pop3::MailClient::deleteFinished, this, &DeleteJob::onDeleteFinished);
     // Check now may refill the list meanwhile; numbers taken before then mean nothing in the new list.
     connect(m_list, &QAbstractItemModel::modelReset, this, [this] { m_listReplaced = true; });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/pop3/Pop3Types.h"
+#include "base/pop3/MailClient.h"
 #include "base/summary/MailboxKey.h"
 #include "base/summary/SummaryList.h"
 
@@ -9,15 +9,12 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace posterak {
 
 class AccountTable;
-
-namespace pop3 {
-class MailboxSession;
-}
 
 // A summary row whose message is still on its server, and why.
 struct DeleteFailure
@@ -26,8 +23,8 @@ struct DeleteFailure
     QString reason;
 };
 
-// Deletes the messages of chosen summary rows from their servers: one session per mailbox, one
-// mailbox after another, each message checked by its unique id. The list changes only by what a
+// Deletes the messages of chosen summary rows from their servers on one client: one session per mailbox,
+// one mailbox after another, each message checked by its unique id. The list changes only by what a
 // session reports as done: deleted rows leave it and the rows below them are renumbered; a row whose
 // deletion failed keeps its text and number. What could not be deleted is gathered for one report.
 //
@@ -37,7 +34,8 @@ class DeleteJob : public QObject
 {
     Q_OBJECT
 public:
-    DeleteJob(SummaryList& list, const AccountTable& accounts, const pop3::SessionOptions& options,
+    // The job owns the client.
+    DeleteJob(SummaryList& list, const AccountTable& accounts, std::unique_ptr<pop3::MailClient> client,
               QObject* parent = nullptr);
     ~DeleteJob() override;
 
@@ -69,7 +67,7 @@ private:
 
     QPointer<SummaryList> m_list;
     const AccountTable& m_accounts;
-    pop3::MailboxSession* m_session;
+    pop3::MailClient* m_session;
     QList<Batch> m_waiting;
     std::optional<Batch> m_current;
     QList<DeleteFailure> m_failures;

@@ -1,7 +1,7 @@
 #include "base/summary/HeaderJob.h"
 
 #include "base/accounts/AccountTable.h"
-#include "base/pop3/MailboxSession.h"
+#include "base/pop3/MailClient.h"
 #include "base/summary/MailboxKey.h"
 #include "base/summary/SessionErrorText.h"
 #include "base/summary/SummaryList.h"
@@ -12,21 +12,20 @@ using namespace Qt::StringLiterals;
 
 namespace posterak {
 
-HeaderJob::HeaderJob(const pop3::SessionOptions& options, QObject* parent)
-    : QObject(parent), m_session(new pop3::MailboxSession(this))
+HeaderJob::HeaderJob(std::unique_ptr<pop3::MailClient> client, QObject* parent)
+    : QObject(parent), m_session(client.release())
 {
-    m_session->setOptions(options);
-    connect(m_session, &pop3::MailboxSession::headerFinished, this,
-            [this](const pop3::Result<pop3::HeaderInfo>& result) {
-                if (m_aborted) {
-                    return;
-                }
-                if (result.ok()) {
-                    Q_EMIT loaded(result.value());
-                } else {
-                    Q_EMIT failed(sessionErrorText(result.error()));
-                }
-            });
+    m_session->setParent(this);
+    connect(m_session, &pop3::MailClient::headerFinished, this, [this](const pop3::Result<pop3::HeaderInfo>& result) {
+        if (m_aborted) {
+            return;
+        }
+        if (result.ok()) {
+            Q_EMIT loaded(result.value());
+        } else {
+            Q_EMIT failed(sessionErrorText(result.error()));
+        }
+    });
 }
 
 HeaderJob::~HeaderJob()

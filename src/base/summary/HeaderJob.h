@@ -1,26 +1,24 @@
 #pragma once
 
-#include "base/pop3/Pop3Types.h"
+#include "base/pop3/MailClient.h"
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 namespace posterak {
 
 class AccountTable;
 struct SummaryRow;
 
-namespace pop3 {
-class MailboxSession;
-}
-
-// Fetches the header of one summary row's message from that row's own mailbox, on a session of its
+// Fetches the header of one summary row's message from that row's own mailbox, on a client of its
 // own. Ends with exactly one of loaded() or failed() per start(), unless abort() came first.
 class HeaderJob : public QObject
 {
     Q_OBJECT
 public:
-    explicit HeaderJob(const pop3::SessionOptions& options, QObject* parent = nullptr);
+    // The job owns the client.
+    explicit HeaderJob(std::unique_ptr<pop3::MailClient> client, QObject* parent = nullptr);
     ~HeaderJob() override;
 
     // No row (nothing current in the list) fails with its reason; the account is
@@ -39,7 +37,7 @@ Q_SIGNALS:
 private:
     void failLater(const QString& reason);
 
-    pop3::MailboxSession* m_session;
+    pop3::MailClient* m_session;
     bool m_aborted = false;
 };
 

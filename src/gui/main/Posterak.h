@@ -3,7 +3,7 @@
 #include "base/accounts/AccountTable.h"
 #include "base/checking/MailChecker.h"
 #include "base/layout/WindowMemory.h"
-#include "base/pop3/MailboxSession.h"
+#include "base/pop3/SessionFactory.h"
 #include "base/settings/IniSettings.h"
 #include "base/tray/ProgramLifecycle.h"
 #include "base/tray/StatusDisplay.h"
@@ -51,8 +51,9 @@ public:
     StatusDisplay& statusDisplay() { return m_display; }
     TrayController& tray() { return m_tray; }
     QTimer& timer1() { return m_timer1; }
-    // The main session POP; its time-out follows poptimeout.
-    pop3::MailboxSession& pop() { return m_pop; }
+    // The main session component POP: a session of its own for each account check; its time-out follows
+    // poptimeout.
+    pop3::SessionFactory& pop() { return m_pop; }
     qint32 poptimeout() const;
     // The main session's time-out in milliseconds (10000 until config.cfg says otherwise).
     void setPoptimeout(qint32 value);
@@ -106,7 +107,7 @@ private:
     AccountTable m_accounts;
     ProgramLifecycle m_lifecycle;
     QTimer m_timer1;
-    pop3::MailboxSession m_pop;
+    pop3::SessionFactory m_pop;
     IniSettings m_ini;
     WindowMemory m_memory{m_ini.settings()};
     SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory}};

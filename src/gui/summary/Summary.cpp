@@ -1,7 +1,7 @@
 #include "gui/summary/Summary.h"
 
 #include "Resources.h"
-#include "base/pop3/MailboxSession.h"
+#include "base/pop3/SessionFactory.h"
 #include "base/summary/DeleteJob.h"
 #include "base/summary/MailClientLauncher.h"
 #include "gui/common/AnchorLayout.h"

@@ -1,14 +1,17 @@
 #include "gui/summary/SummaryContext.h"
 
 #include "base/pop3/MailboxSession.h"
+#include "base/pop3/SessionFactory.h"
 
 namespace posterak {
 
-pop3::SessionOptions SummaryContext::sessionOptions() const
+std::unique_ptr<pop3::MailClient> SummaryContext::newSession() const
 {
     pop3::SessionOptions options = mainPop.options();
     options.timeoutMs = SESSION_TIMEOUT_MS;
-    return options;
+    auto session = std::make_unique<pop3::MailboxSession>();
+    session->setOptions(options);
+    return session;
 }
 
 } // namespace posterak

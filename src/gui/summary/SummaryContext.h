@@ -1,6 +1,8 @@
 #pragma once
 
-#include "base/pop3/Pop3Types.h"
+#include "base/pop3/MailClient.h"
+
+#include <memory>
 
 namespace posterak {
 
@@ -10,7 +12,7 @@ class TrayController;
 class WindowMemory;
 
 namespace pop3 {
-class MailboxSession;
+class SessionFactory;
 }
 
 // What the summary and properties windows use of the main window: the account table (read when an
@@ -25,11 +27,11 @@ struct SummaryContext
     AccountTable& accounts;
     StatusDisplay& display;
     TrayController& tray;
-    pop3::MailboxSession& mainPop;
+    pop3::SessionFactory& mainPop;
     WindowMemory* memory = nullptr;
 
-    // The options of the windows' own sessions: their time-out, and the certificates the main session trusts.
-    pop3::SessionOptions sessionOptions() const;
+    // A session for the windows' own use: their time-out, and the certificates the main session trusts.
+    std::unique_ptr<pop3::MailClient> newSession() const;
 };
 
 } // namespace posterak

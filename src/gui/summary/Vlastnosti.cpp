@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -20,8 +21,8 @@ namespace posterak {
 using twips::px;
 
 Vlastnosti::Vlastnosti(const AccountTable& accounts, const std::optional<SummaryRow>& row,
-                       const pop3::SessionOptions& options, WindowMemory* memory)
-    : m_accounts(accounts), m_row(row), m_job(new HeaderJob(options, this))
+                       std::unique_ptr<pop3::MailClient> session, WindowMemory* memory)
+    : m_accounts(accounts), m_row(row), m_job(new HeaderJob(std::move(session), this))
 {
     setObjectName(u"Vlastnosti"_s);
     setWindowTitle(u"Vlastnosti zprávy"_s);

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "base/pop3/Pop3Types.h"
+#include "base/pop3/MailClient.h"
 #include "base/summary/SummaryList.h"
 
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QFrame;
@@ -26,8 +27,8 @@ class Vlastnosti : public QWidget
 public:
     // row: the summary's current row as it was when the window was asked for; none when there was none.
     // memory: where the window remembers its place; none opens it at its designed place.
-    Vlastnosti(const AccountTable& accounts, const std::optional<SummaryRow>& row, const pop3::SessionOptions& options,
-               WindowMemory* memory = nullptr);
+    Vlastnosti(const AccountTable& accounts, const std::optional<SummaryRow>& row,
+               std::unique_ptr<pop3::MailClient> session, WindowMemory* memory = nullptr);
     ~Vlastnosti() override;
 
     // Starts fetching the header; the busy notice stays up until it comes, or gives way to the reason

@@ -42,6 +42,8 @@ private Q_SLOTS:
 private:
     Account account(const QString& name, const QString& user) const;
     pop3::SessionOptions options() const;
+    // A session with those options, for a job.
+    std::unique_ptr<pop3::MailClient> session() const;
     // The server's subjects of a mailbox, in its numbering.
     QStringList serverSubjects(const QString& user);
     // What check now would have listed for these accounts.
@@ -85,6 +87,13 @@ pop3::SessionOptions TestSummaryDovecot::options() const
     return options;
 }
 
+std::unique_ptr<pop3::MailClient> TestSummaryDovecot::session() const
+{
+    auto session = std::make_unique<pop3::MailboxSession>();
+    session->setOptions(options());
+    return session;
+}
+
 QStringList TestSummaryDovecot::serverSubjects(const QString& user)
 {
     return listedSubjects(options(), {m_env.stlsServer(), user, m_env.password()});
@@ -119,7 +128,7 @@ QStringList TestSummaryDovecot::shown(const SummaryList& list)
 void TestSummaryDovecot::runDeletion(SummaryList& list, const AccountTable& table, const QList<int>& rows,
                                      QList<DeleteFailure>* failures)
 {
-    DeleteJob job(list, table, options());
+    DeleteJob job(list, table, session());
     QSignalSpy finished(&job, &DeleteJob::finished);
     job.start(rows);
     QVERIFY(finished.wait(30000));
@@ -238,7 +247,7 @@ void TestSummaryDovecot::header()
     QVERIFY(list.rowCount() >= 2);
     const SummaryRow row = list.row(1);
 
-    HeaderJob job(options());
+    HeaderJob job(session());
     QSignalSpy loaded(&job, &HeaderJob::loaded);
     QSignalSpy failed(&job, &HeaderJob::failed);
     job.start(&row, table);
