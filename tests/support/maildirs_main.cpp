@@ -1,4 +1,4 @@
-// posterak-maildirs ROOT SET... : writes the mailboxes of the named sample sets (tests, bench, demo) as
+// posterak-maildirs ROOT SET... : writes the mailboxes of the named sample sets (tests, bench, demo, soak) as
 // ROOT/USER/Maildir and prints the user names, one a line, for the test server's user list.
 #include "MaildirWriter.h"
 #include "SampleMail.h"
@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (arguments.size() < 3) {
-        err << "usage: posterak-maildirs ROOT SET...   (sets: tests, bench, demo)\n";
+        err << "usage: posterak-maildirs ROOT SET...   (sets: tests, bench, demo, soak)\n";
         return 2;
     }
     const QString root = arguments.at(1);
