@@ -95,7 +95,7 @@ while [ "$done_rounds" -lt "$rounds" ]; do
 done
 last_rss=$(rss_kb)
 elapsed=$((SECONDS - start))
-printf '%8d %10d %10s\n' "$(rounds_done)" "$(check_nows_done)" "$last_rss"
+printf '%8s %10d %10s\n' end "$(check_nows_done)" "$last_rss"
 
 # A clean exit through the tray's menu, so that a tool wrapped around the program sees the end of the run.
 question=$(choose_tray_exit) || exit 2
