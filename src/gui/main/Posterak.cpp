@@ -71,7 +71,7 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     : QMainWindow(parent), m_systemTray(trayPort ? nullptr : new SystemTrayPort(m_icons, this)),
       m_tray(m_display, trayPort ? *trayPort : *m_systemTray), m_accounts(u"Nečinný"_s),
       m_lifecycle(m_tray, m_accounts), m_ini(DataDir::path()), m_noshow(arguments == QStringList{u"noshow"_s}),
-      m_trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable), m_quit([] { QCoreApplication::exit(0); })
+      m_quit([] { QCoreApplication::exit(0); })
 {
     setObjectName(u"Posterak"_s);
     setWindowTitle(u"POP3 Posterak"_s);
@@ -88,6 +88,10 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     if (m_systemTray) {
         m_systemTray->setContextMenu(m_mnuPopup);
         connect(m_systemTray, &SystemTrayPort::activated, this, &Posterak::trayActivated);
+        connect(m_systemTray, &SystemTrayPort::trayAppeared, this, &Posterak::onTrayAppeared);
+        m_trayAvailable = [this] { return m_systemTray->isTrayAvailable(); };
+    } else {
+        m_trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
     }
     connect(&m_display, &StatusDisplay::changed, this, &Posterak::showStatus);
     showStatus();
@@ -377,6 +381,14 @@ void Posterak::hideToTray()
         showMinimized();
     }
     m_hiding = false;
+}
+
+// A window minimised to the task bar for want of a tray goes where it would have gone had the tray been there.
+void Posterak::onTrayAppeared()
+{
+    if (isMinimized() && !m_lifecycle.closeRequested()) {
+        hideToTray();
+    }
 }
 
 void Posterak::bringBack()

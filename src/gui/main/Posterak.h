@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/accounts/AccountTable.h"
+#include "base/checking/MachineState.h"
 #include "base/checking/MailChecker.h"
 #include "base/layout/WindowMemory.h"
 #include "base/pop3/SessionFactory.h"
@@ -72,6 +73,8 @@ public:
     SummaryHost& summaryHost() { return m_summaryHost; }
     // The minute counter, the scheduled round and check now; Timer1 ticks it.
     MailChecker& checker() { return m_checker; }
+    // Whether the machine is online and awake, as the system tells it; the rounds follow it.
+    MachineState& machineState() { return m_machine; }
 
 public Q_SLOTS:
     // Repeats the whole load in the running program (after the account editor saved the accounts).
@@ -100,6 +103,7 @@ private:
     void load();
     void showStatus();
     void hideToTray();
+    void onTrayAppeared();
     void bringBack();
 
     StatusDisplay m_display;
@@ -111,6 +115,7 @@ private:
     QTimer m_timer1;
     pop3::SessionFactory m_pop;
     IniSettings m_ini;
+    MachineState m_machine;
     WindowMemory m_memory{m_ini.settings()};
     SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory}};
     // Declared after what it uses, so at exit it goes first and ends a running check quietly.

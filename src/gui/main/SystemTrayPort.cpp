@@ -14,15 +14,42 @@ constexpr int NOTIFICATION_IMAGE_SIZE = 64;
 } // namespace
 
 SystemTrayPort::SystemTrayPort(IconLoader& icons, QObject* parent)
-    : QObject(parent), m_icons(icons), m_notifier(QDBusConnection::sessionBus())
+    : QObject(parent), m_icons(icons), m_host(QDBusConnection::sessionBus()), m_notifier(QDBusConnection::sessionBus())
 {
-    connect(&m_icon, &QSystemTrayIcon::activated, this, &SystemTrayPort::activated);
     connect(&m_notifier, &DesktopNotifier::unavailable, this, &SystemTrayPort::showFallbackMessage);
+    connect(&m_host, &TrayHost::appeared, this, &SystemTrayPort::createIcon);
+    m_host.watch();
 }
 
 void SystemTrayPort::setContextMenu(QMenu* menu)
 {
-    m_icon.setContextMenu(menu);
+    m_menu = menu;
+    if (m_icon) {
+        m_icon->setContextMenu(menu);
+    }
+}
+
+bool SystemTrayPort::isTrayAvailable()
+{
+    if (!m_icon) {
+        return m_host.isPresent();
+    }
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void SystemTrayPort::createIcon()
+{
+    if (m_icon) {
+        return;
+    }
+    m_icon = std::make_unique<QSystemTrayIcon>();
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, &SystemTrayPort::activated);
+    m_icon->setContextMenu(m_menu);
+    if (m_present) {
+        apply(m_record);
+        m_icon->show();
+    }
+    Q_EMIT trayAppeared();
 }
 
 void SystemTrayPort::notifyIcon(TrayOperation operation, const TrayRecord& record)
@@ -32,7 +59,9 @@ void SystemTrayPort::notifyIcon(TrayOperation operation, const TrayRecord& recor
         apply(record);
         if (!m_present) {
             m_present = true;
-            m_icon.show();
+            if (m_icon) {
+                m_icon->show();
+            }
         }
         showBalloon(record);
         break;
@@ -44,15 +73,20 @@ void SystemTrayPort::notifyIcon(TrayOperation operation, const TrayRecord& recor
         break;
     case TrayOperation::Delete:
         m_present = false;
-        m_icon.hide();
+        if (m_icon) {
+            m_icon->hide();
+        }
         break;
     }
 }
 
 void SystemTrayPort::apply(const TrayRecord& record)
 {
-    m_icon.setIcon(m_icons.icon(record.hIcon));
-    m_icon.setToolTip(record.szTip);
+    m_record = record;
+    if (m_icon) {
+        m_icon->setIcon(m_icons.icon(record.hIcon));
+        m_icon->setToolTip(record.szTip);
+    }
 }
 
 void SystemTrayPort::showBalloon(const TrayRecord& record)
@@ -67,7 +101,9 @@ void SystemTrayPort::showBalloon(const TrayRecord& record)
 
 void SystemTrayPort::showFallbackMessage(const QString& title, const QString& text, qint32 timeoutMs)
 {
-    m_icon.showMessage(title, text, m_icons.icon(TrayIcon::NewMail), timeoutMs);
+    if (m_icon) {
+        m_icon->showMessage(title, text, m_icons.icon(TrayIcon::NewMail), timeoutMs);
+    }
 }
 
 } // namespace posterak

@@ -2,9 +2,12 @@
 
 #include "base/tray/TrayRecord.h"
 #include "gui/main/DesktopNotifier.h"
+#include "gui/main/TrayHost.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
+#include <memory>
 
 class QMenu;
 
@@ -17,6 +20,9 @@ class IconLoader;
 // tray message only where no notification service runs). Like the tray it stands for, a modify or a
 // balloon while the icon is not there changes nothing on screen. The pictures come from the main window's
 // icon loader, which outlives every call that shows one.
+//
+// Qt's tray icon is only created once the desktop has a tray (TrayHost): a desktop whose panel comes up after the
+// program still gets the icon, with the record of the latest call, the moment its tray appears.
 class SystemTrayPort : public QObject, public TrayPort
 {
     Q_OBJECT
@@ -27,17 +33,26 @@ public:
     void setContextMenu(QMenu* menu);
     void notifyIcon(TrayOperation operation, const TrayRecord& record) override;
 
+    // Whether the desktop has a tray; before one appeared, asked of the desktop anew at each call.
+    bool isTrayAvailable();
+
 Q_SIGNALS:
     void activated(QSystemTrayIcon::ActivationReason reason);
+    void trayAppeared();
 
 private:
+    void createIcon();
     void apply(const TrayRecord& record);
     void showBalloon(const TrayRecord& record);
     void showFallbackMessage(const QString& title, const QString& text, qint32 timeoutMs);
 
     IconLoader& m_icons;
-    QSystemTrayIcon m_icon;
+    TrayHost m_host;
+    // None until the desktop has a tray.
+    std::unique_ptr<QSystemTrayIcon> m_icon;
+    QPointer<QMenu> m_menu;
     DesktopNotifier m_notifier;
+    TrayRecord m_record;
     bool m_present = false;
 };
 

@@ -1,5 +1,7 @@
+#include "base/checking/NetworkReachability.h"
 #include "base/settings/ProjectInfo.h"
 #include "gui/common/MessageBox.h"
+#include "gui/main/LogindSleep.h"
 #include "gui/main/Posterak.h"
 #include "gui/main/QtTranslation.h"
 #include "gui/main/SingleInstance.h"
@@ -31,6 +33,11 @@ int main(int argc, char** argv)
     if (timerSet && minuteMs > 0) {
         window.timer1().setInterval(minuteMs);
     }
+    // What the rounds learn of the network and of sleep; where the system tells neither, they run as they always did.
+    posterak::NetworkReachability reachability(window.machineState());
+    reachability.start();
+    posterak::LogindSleep sleep(QDBusConnection::systemBus(), window.machineState());
+    sleep.start();
     window.start();
     return application.exec();
 }
