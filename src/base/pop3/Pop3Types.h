@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -120,7 +122,27 @@ struct MessageSummary
     QString from;    // decoded, cleaned for display, whole up to MAX_FIELD_LENGTH: cut with cutForReading() to show
     QString subject; // the same
     QString date;
+    bool headerRead = false; // sender, subject and date came from this listing's TOP
 };
+
+// What STAT said of a mailbox: its count and its size in octets.
+struct MailboxStamp
+{
+    int count = 0;
+    qint64 size = 0;
+};
+
+// A mailbox as a scan saw it: STAT, and the unique id and size of every message when it changed.
+struct MailboxScan
+{
+    int count = 0;
+    qint64 size = 0;
+    std::optional<QList<MessageSummary>> messages; // none: unchanged since the stamp given, or no UIDL
+};
+
+// Messages whose header the caller holds already, by unique id with the size they had: a listing does not ask
+// the server for them again.
+using KnownSizes = QHash<QString, qint64>;
 
 struct HeaderInfo
 {

@@ -87,7 +87,10 @@ private Q_SLOTS:
     void countTranscripts();
     void failures_data();
     void failures();
+    void scanTranscripts_data();
+    void scanTranscripts();
     void list();
+    void listAsksOnlyForHeadersNotKnown();
     void listPipelinesHeaders_data();
     void listPipelinesHeaders();
     void listAbsurdCount();
@@ -267,6 +270,84 @@ void TestMailboxSession::failures()
     QVERIFY(!session.isBusy());
 }
 
+void TestMailboxSession::scanTranscripts_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("last");       // the stamp of the last check, "count:size"; empty for none
+    QTest::addColumn<QStringList>("listed"); // "uid:size" per message; "unlisted" when the ids were not asked for
+    QTest::addColumn<int>("count");
+
+    const auto listing = [](FakePop3Server& s, const QByteArray& stat) {
+        login(s)
+            .expect("STAT")
+            .send("+OK " + stat + "\r\n")
+            .expect("UIDL")
+            .send("+OK\r\n1 a\r\n2 b\r\n.\r\n")
+            .expect("LIST")
+            .send("+OK\r\n1 100\r\n2 " + QByteArray::number(stat.split(' ').value(1).toInt() - 100) + "\r\n.\r\n")
+            .expect("QUIT")
+            .send("+OK\r\n");
+    };
+    const QStringList twoMessages{u"a:100"_s, u"b:200"_s};
+    QTest::newRow("first check: unique ids and sizes")
+        << Script([&](FakePop3Server& s) { listing(s, "2 300"); }) << QString() << twoMessages << 2;
+    QTest::newRow("unchanged: one STAT, nothing more") << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 2 300\r\n").expect("QUIT").send("+OK\r\n");
+    }) << u"2:300"_s << QStringList{u"unlisted"_s} << 2;
+    QTest::newRow("same count, another size: listed") << Script([&](FakePop3Server& s) { listing(s, "2 350"); })
+                                                      << u"2:300"_s << QStringList{u"a:100"_s, u"b:250"_s} << 2;
+    QTest::newRow("another count: listed")
+        << Script([&](FakePop3Server& s) { listing(s, "2 300"); }) << u"1:100"_s << twoMessages << 2;
+    QTest::newRow("empty mailbox: nothing to list")
+        << Script([](FakePop3Server& s) { login(s).expect("STAT").send("+OK 0 0\r\n").expect("QUIT").send("+OK\r\n"); })
+        << u"2:300"_s << QStringList{} << 0;
+    QTest::newRow("no UIDL: the count alone") << Script([](FakePop3Server& s) {
+        login(s)
+            .expect("STAT")
+            .send("+OK 2 300\r\n")
+            .expect("UIDL")
+            .send("-ERR no such command\r\n")
+            .expect("LIST")
+            .send("+OK\r\n1 100\r\n2 200\r\n.\r\n")
+            .expect("QUIT")
+            .send("+OK\r\n");
+    }) << QString() << QStringList{u"unlisted"_s}
+                                              << 2;
+}
+
+void TestMailboxSession::scanTranscripts()
+{
+    QFETCH(Script, script);
+    QFETCH(QString, last);
+    QFETCH(QStringList, listed);
+    QFETCH(int, count);
+
+    FakePop3Server server;
+    script(server);
+    QVERIFY(server.listen());
+    std::optional<MailboxStamp> stamp;
+    if (!last.isEmpty()) {
+        stamp = MailboxStamp{last.section(u':', 0, 0).toInt(), last.section(u':', 1).toLongLong()};
+    }
+    MailboxSession session;
+    session.setOptions(fastOptions());
+    const auto result =
+        waitForResult(session, &MailboxSession::scanFinished, [&] { session.scan(credentials(server), stamp); });
+    QVERIFY(result);
+    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    QCOMPARE(result->value().count, count);
+    QStringList seen{u"unlisted"_s};
+    if (result->value().messages) {
+        seen.clear();
+        for (const MessageSummary& message : *result->value().messages) {
+            seen.append(u"%1:%2"_s.arg(message.uid).arg(message.size));
+            QVERIFY(!message.headerRead);
+        }
+    }
+    QCOMPARE(seen, listed);
+}
+
 void TestMailboxSession::list()
 {
     FakePop3Server server;
@@ -303,6 +384,44 @@ void TestMailboxSession::list()
     QCOMPARE(messages[1].uid, u"uid-b"_s);
     QVERIFY(messages[1].subject.isEmpty());
     QCOMPARE(messages[2].subject, u"third"_s);
+}
+
+// Headers the caller holds (same unique id, same size) are not asked for; one whose size changed is. With
+// PIPELINING nothing waits for a reply but what must: QUIT still comes after the TOP commands.
+void TestMailboxSession::listAsksOnlyForHeadersNotKnown()
+{
+    FakePop3Server server;
+    login(server, CAPA_PIPELINING)
+        .expect("STAT")
+        .send("+OK 3 6000\r\n")
+        .expect("UIDL")
+        .send("+OK\r\n1 uid-a\r\n2 uid-b\r\n3 uid-c\r\n.\r\n")
+        .expect("LIST")
+        .send("+OK\r\n1 1000\r\n2 2000\r\n3 3000\r\n.\r\n")
+        .expect("TOP 2 0")
+        .send(header("Jan <jan@example.cz>", "druhá"))
+        .expect("TOP 3 0")
+        .send(header("Eva <eva@example.cz>", "třetí"))
+        .expect("QUIT")
+        .send("+OK\r\n");
+    QVERIFY(server.listen());
+    MailboxSession session;
+    session.setOptions(fastOptions());
+    const KnownSizes known{{u"uid-a"_s, 1000}, {u"uid-b"_s, 1999}, {u"uid-gone"_s, 5}};
+    const auto result =
+        waitForResult(session, &MailboxSession::listFinished, [&] { session.list(credentials(server), known); });
+    QVERIFY(result);
+    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    const QList<MessageSummary>& messages = result->value();
+    QCOMPARE(messages.size(), 3);
+    QVERIFY(!messages[0].headerRead);
+    QCOMPARE(messages[0].uid, u"uid-a"_s);
+    QCOMPARE(messages[0].subject, QString());
+    QVERIFY(messages[1].headerRead);
+    QCOMPARE(messages[1].subject, u"druhá"_s);
+    QVERIFY(messages[2].headerRead);
+    QCOMPARE(messages[2].subject, u"třetí"_s);
 }
 
 void TestMailboxSession::listPipelinesHeaders_data()
