@@ -171,6 +171,9 @@ QList<SampleMailbox> SampleMail::mailboxes(const QString& set)
             {u"mazani-cizi"_s, numberedRange(1, 3)},
             {u"cli"_s, {dvorak(), nemcova()}},
             {u"cli-mazani"_s, numberedRange(1, 3)},
+            {u"pamet"_s, {dvorak(), nemcova()}},
+            {u"pamet-cli"_s, {horak()}},
+            {u"pamet-e2e"_s, {cerna()}},
         };
     }
     if (set == "demo"_L1) {

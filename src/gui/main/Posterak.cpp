@@ -1,5 +1,7 @@
 #include "gui/main/Posterak.h"
 
+#include "base/checking/CheckingSettings.h"
+#include "base/memory/MemoryStore.h"
 #include "base/pop3/TlsMemory.h"
 #include "base/settings/DataDir.h"
 #include "base/tray/TrayRouting.h"
@@ -70,8 +72,10 @@ void addSeparator(QMenu* menu, const char* objectName)
 Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* parent)
     : QMainWindow(parent), m_systemTray(trayPort ? nullptr : new SystemTrayPort(m_icons, this)),
       m_tray(m_display, trayPort ? *trayPort : *m_systemTray), m_accounts(u"Nečinný"_s),
-      m_lifecycle(m_tray, m_accounts), m_ini(DataDir::path()), m_noshow(arguments == QStringList{u"noshow"_s}),
-      m_trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable), m_quit([] { QCoreApplication::exit(0); })
+      m_lifecycle(m_tray, m_accounts), m_ini(DataDir::path()),
+      m_mailboxes(DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME))),
+      m_noshow(arguments == QStringList{u"noshow"_s}), m_trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable),
+      m_quit([] { QCoreApplication::exit(0); })
 {
     setObjectName(u"Posterak"_s);
     setWindowTitle(u"POP3 Posterak"_s);
@@ -104,6 +108,8 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     m_timer1.start();
     connect(&m_timer1, &QTimer::timeout, &m_checker, &MailChecker::tick);
     m_checker.setTimer(&m_timer1);
+    m_checker.setMemory(&m_mailboxes);
+    m_checker.setAnnounceOnlyNew(CheckingSettings::announceOnlyNew(m_ini.settings()));
     m_checker.setSummaryProvider([this] { return ensureSummary(); });
 }
 
@@ -259,7 +265,11 @@ void Posterak::setQuitAction(std::function<void()> quit)
 
 void Posterak::mnu_define_Click()
 {
-    Ucty::open(this, [this] { reload(); });
+    Ucty::open(this, [this] {
+        reload();
+        // The memory keeps only the mailboxes of accounts that remain.
+        m_mailboxes.keepOnly(MailboxId::of(m_accounts.accounts()));
+    });
 }
 
 void Posterak::mnu_checknow_Click()
@@ -297,10 +307,13 @@ void Posterak::mnu_runatstart_Click()
 
 void Posterak::configuration_Click()
 {
-    Konfigurace::open(this, [this](qint32 poptimeout, qint32 timeout) {
-        setPoptimeout(poptimeout);
-        m_tray.setTimeout(timeout);
-    });
+    Konfigurace::open(
+        this, m_ini,
+        [this](qint32 poptimeout, qint32 timeout) {
+            setPoptimeout(poptimeout);
+            m_tray.setTimeout(timeout);
+        },
+        [this](bool onlyNew) { m_checker.setAnnounceOnlyNew(onlyNew); });
 }
 
 void Posterak::mnuMaxim_Click()

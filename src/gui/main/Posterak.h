@@ -3,6 +3,7 @@
 #include "base/accounts/AccountTable.h"
 #include "base/checking/MailChecker.h"
 #include "base/layout/WindowMemory.h"
+#include "base/memory/MailboxMemory.h"
 #include "base/pop3/SessionFactory.h"
 #include "base/settings/IniSettings.h"
 #include "base/tray/ProgramLifecycle.h"
@@ -72,6 +73,8 @@ public:
     SummaryHost& summaryHost() { return m_summaryHost; }
     // The minute counter, the scheduled round and check now; Timer1 ticks it.
     MailChecker& checker() { return m_checker; }
+    // What the program remembers of each mailbox.
+    MailboxMemory& mailboxes() { return m_mailboxes; }
 
 public Q_SLOTS:
     // Repeats the whole load in the running program (after the account editor saved the accounts).
@@ -112,7 +115,8 @@ private:
     pop3::SessionFactory m_pop;
     IniSettings m_ini;
     WindowMemory m_memory{m_ini.settings()};
-    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory}};
+    MailboxMemory m_mailboxes;
+    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory, &m_mailboxes}};
     // Declared after what it uses, so at exit it goes first and ends a running check quietly.
     MailChecker m_checker{m_accounts, m_display, m_tray, m_pop};
     bool m_noshow = false;
