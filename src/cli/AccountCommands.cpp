@@ -2,11 +2,13 @@
 
 #include "base/accounts/AccountFile.h"
 #include "base/accounts/Interval.h"
+#include "base/memory/MemoryStore.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/settings/DataDir.h"
 #include "cli/PasswordPrompt.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -141,6 +143,15 @@ int add(const QStringList& arguments)
     return EXIT_OK;
 }
 
+// The mailbox memory keeps only the mailboxes of accounts that remain; there is nothing to do without one.
+void forgetRemovedMailboxes(const QList<Account>& remaining)
+{
+    const QString path = DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME));
+    if (QFile::exists(path)) {
+        MemoryStore(path).keepOnly(MailboxId::of(remaining));
+    }
+}
+
 int remove(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -164,6 +175,7 @@ int remove(const QStringList& arguments)
         if (!error.isEmpty()) {
             return fail(error);
         }
+        forgetRemovedMailboxes(stored.accounts);
     }
     QTextStream(stdout) << removed << '\n';
     return EXIT_OK;

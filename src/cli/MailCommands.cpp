@@ -1,6 +1,8 @@
 #include "cli/MailCommands.h"
 
 #include "base/accounts/AccountFile.h"
+#include "base/memory/MailboxNews.h"
+#include "base/memory/MemoryStore.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
@@ -10,6 +12,7 @@
 #include "base/summary/SessionErrorText.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -39,6 +42,7 @@ struct Request
     QList<Account> accounts;
     SessionOptions session;
     bool json = false;
+    bool onlyNew = false;
     QList<MessageRef> messages; // delete and header: numbers, each with the unique id to check or none
 };
 
@@ -114,10 +118,14 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
     const QCommandLineOption timeout(u"timeout"_s, u"Server time-out in milliseconds."_s, u"ms"_s);
     const QCommandLineOption caFile(u"ca-file"_s, u"Also trust this certificate authority."_s, u"file"_s);
     const QCommandLineOption json(u"json"_s, u"JSON output."_s);
+    const QCommandLineOption onlyNew(u"new"_s, u"Only messages no earlier check saw."_s);
     const QCommandLineOption help(u"help"_s, u"This text."_s);
     parser.addOptions({account, timeout, caFile, help});
-    if (command == "list"_L1) {
+    if (command == "list"_L1 || command == "status"_L1) {
         parser.addOption(json);
+    }
+    if (command == "list"_L1) {
+        parser.addOption(onlyNew);
     }
     if (!parser.parse(QStringList{u"posterak-cli "_s + command} + arguments)) {
         return parser.errorText();
@@ -126,7 +134,8 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
     if (helpAsked) {
         return {};
     }
-    request.json = command == "list"_L1 && parser.isSet(json);
+    request.json = (command == "list"_L1 || command == "status"_L1) && parser.isSet(json);
+    request.onlyNew = command == "list"_L1 && parser.isSet(onlyNew);
 
     const bool perMessage = command == "delete"_L1 || command == "header"_L1;
     const QStringList positional = parser.positionalArguments();
@@ -218,10 +227,51 @@ int count(const Request& request, QTextStream& out)
     return exitCode;
 }
 
+QString memoryPath()
+{
+    return DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME));
+}
+
+// With --new, the listing also teaches the memory, and keeps only the messages no earlier check saw (a header the
+// memory holds is not asked for again).
 QList<Result<QList<MessageSummary>>> listAll(const Request& request)
 {
-    return runSessions(request.accounts, request.session, &MailboxSession::listFinished,
-                       [](MailboxSession& session, const Credentials& c) { session.list(c); });
+    if (!request.onlyNew) {
+        return runSessions(request.accounts, request.session, &MailboxSession::listFinished,
+                           [](MailboxSession& session, const Credentials& c) { session.list(c); });
+    }
+    MemoryStore memory(memoryPath());
+    QList<RememberedMailbox> before;
+    for (const Account& account : request.accounts) {
+        before.append(memory.mailbox(MailboxId::of(account), true));
+    }
+    qsizetype next = 0;
+    auto results = runSessions(
+        request.accounts, request.session, &MailboxSession::listFinished,
+        [&](MailboxSession& session, const Credentials& c) { session.list(c, before.at(next++).knownHeaders()); });
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        if (!results.at(i).ok()) {
+            continue;
+        }
+        const QList<MessageSummary>& messages = results.at(i).value();
+        qint64 size = 0;
+        for (const MessageSummary& message : messages) {
+            size += message.size;
+        }
+        const MailboxNews news = MailboxNews::learn(before.at(i), {int(messages.size()), size, messages}, now);
+        memory.apply(MailboxId::of(request.accounts.at(i)), news, now);
+        QList<MessageSummary> fresh;
+        for (const MessageSummary& message : news.messages) {
+            if (news.fresh.contains(message.uid)) {
+                fresh.append(message);
+            }
+        }
+        Result<QList<MessageSummary>> kept(fresh);
+        kept.setPlainLogin(results.at(i).plainLogin());
+        results[i] = kept;
+    }
+    return results;
 }
 
 int list(const Request& request, QTextStream& out)
@@ -263,6 +313,73 @@ int list(const Request& request, QTextStream& out)
     }
     if (request.json) {
         out << QString::fromUtf8(QJsonDocument(accounts).toJson(QJsonDocument::Indented));
+    }
+    return exitCode;
+}
+
+// The time of a check as ISO 8601 with the local offset; null for never.
+QJsonValue checkedAt(qint64 msecs)
+{
+    if (msecs == 0) {
+        return QJsonValue::Null;
+    }
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecs);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+// The cheap check of a scheduled round (STAT; the unique ids only when the mailbox changed), learnt into the
+// memory that the program uses too. "new" counts the waiting messages no shown "Souhrn" has listed yet.
+int status(const Request& request, QTextStream& out)
+{
+    MemoryStore memory(memoryPath());
+    QList<RememberedMailbox> before;
+    for (const Account& account : request.accounts) {
+        before.append(memory.mailbox(MailboxId::of(account)));
+    }
+    qsizetype next = 0;
+    const auto results =
+        runSessions(request.accounts, request.session, &MailboxSession::scanFinished,
+                    [&](MailboxSession& session, const Credentials& c) { session.scan(c, before.at(next++).stamp()); });
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    int exitCode = EXIT_OK;
+    int totalCount = 0;
+    int totalNew = 0;
+    QJsonArray accounts;
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const QString name = shownName(request.accounts.at(i));
+        const MailboxId mailbox = MailboxId::of(request.accounts.at(i));
+        const auto& result = results.at(i);
+        notePlainLogin(name, result);
+        int count = before.at(i).count;
+        int unseen = before.at(i).unseenCount();
+        QString error;
+        if (result.ok()) {
+            const MailboxScan& scan = result.value();
+            const MailboxNews news = MailboxNews::learn(before.at(i), {scan.count, scan.size, scan.messages}, now);
+            memory.apply(mailbox, news, now);
+            count = scan.count;
+            unseen = news.listed ? int(news.unseen.size()) : news.unannounced;
+        } else {
+            error = sessionErrorText(result.error());
+            memory.recordFailure(mailbox, now, result.error().text);
+            exitCode = EXIT_FAILED;
+        }
+        totalCount += count;
+        totalNew += unseen;
+        if (request.json) {
+            accounts.append(QJsonObject{{u"account"_s, name},
+                                        {u"count"_s, count},
+                                        {u"new"_s, unseen},
+                                        {u"checked"_s, checkedAt(now)},
+                                        {u"error"_s, error.isEmpty() ? QJsonValue() : QJsonValue(error)}});
+        } else {
+            out << name << '\t' << count << '\t' << unseen << '\t' << checkedAt(now).toString() << '\t' << error
+                << '\n';
+        }
+    }
+    if (request.json) {
+        const QJsonObject all{{u"count"_s, totalCount}, {u"new"_s, totalNew}, {u"accounts"_s, accounts}};
+        out << QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented));
     }
     return exitCode;
 }
@@ -325,24 +442,30 @@ int header(const Request& request, QTextStream& out)
 
 bool MailCommands::handles(const QString& command)
 {
-    return command == "count"_L1 || command == "list"_L1 || command == "delete"_L1 || command == "header"_L1;
+    return command == "count"_L1 || command == "list"_L1 || command == "status"_L1 || command == "delete"_L1 ||
+           command == "header"_L1;
 }
 
 QString MailCommands::help()
 {
     return u"  count [--account NAME]\n"
            u"      Waiting messages of every active account (or of the one named): name<TAB>count.\n"
-           u"  list [--account NAME] [--json]\n"
+           u"  list [--account NAME] [--new] [--json]\n"
            u"      One line per waiting message: account, number, unique id, sender, subject, tab-separated;\n"
            u"      a sender or subject longer than 500 characters is cut and ends in \u2026. --json prints an\n"
-           u"      array of accounts, each with its messages (sender and subject whole) or its error.\n"
+           u"      array of accounts, each with its messages (sender and subject whole) or its error. --new lists\n"
+           u"      only the messages no earlier check saw (of Posterak or of this program), and remembers them.\n"
+           u"  status [--account NAME] [--json]\n"
+           u"      A cheap check of every active account, for status bars: name, count, new, the time of the\n"
+           u"      check and the error (empty when it answered), tab-separated. New are the waiting messages\n"
+           u"      no shown \"Souhrn\" has listed yet. --json prints {\"count\", \"new\", \"accounts\": [...]}.\n"
            u"  delete --account NAME N[:UID]...\n"
            u"      Deletes messages N... from the server in one session: name<TAB>N<TAB>deleted. With :UID (the\n"
            u"      unique id list printed), a message whose number now belongs to another is found by its id\n"
            u"      or reported, never mistaken for its neighbour; without it, N is whatever message has it now.\n"
            u"  header --account NAME N[:UID]\n"
            u"      Sender, date, size, subject and the whole header of message N, checked by UID when given.\n"
-           u"    Options of these four: --timeout MS (else poptimeout of config.cfg, else 10000); --ca-file FILE\n"
+           u"    Options of these five: --timeout MS (else poptimeout of config.cfg, else 10000); --ca-file FILE\n"
            u"    trusts this certificate authority besides the system's. An account that fails prints\n"
            u"    name<TAB>error<TAB>text on standard output, and the exit status is 1. A login that crossed\n"
            u"    the network without TLS is said on standard error.\n"
@@ -373,6 +496,9 @@ int MailCommands::run(const QStringList& arguments)
     }
     if (request.command == "list"_L1) {
         return list(request, out);
+    }
+    if (request.command == "status"_L1) {
+        return status(request, out);
     }
     if (request.command == "delete"_L1) {
         return deleteMessages(request, out);

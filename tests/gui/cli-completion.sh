@@ -50,7 +50,7 @@ expect() {
 }
 
 # --- Commands and options, one row a case: the words before, the word being typed, what is offered.
-expect "" "" accounts count list delete header --help --version
+expect "" "" accounts count list status delete header --help --version
 expect "" "acc" accounts
 expect "" "--v" --version
 expect "accounts" "" list add remove
@@ -61,6 +61,8 @@ expect "accounts add" "--in" --inactive --interval
 expect "accounts add --name" "" # a new name is typed freely
 expect "count" "--" --account --timeout --ca-file --help
 expect "list" "--j" --json
+expect "list" "--n" --new
+expect "status" "--" --account --timeout --ca-file --help --json
 expect "header --account x" "--" --account --timeout --ca-file --help
 expect "count --timeout" "" # a number
 expect "unknown" "--" # nothing for a command the program does not know
@@ -88,9 +90,9 @@ while read -r line; do
     done
 done < <(grep -E '^  [a-z]' <<<"$help")
 # The options that --help lists under the mail commands belong to each of them.
-for option in $(awk '/Options of these four/ { on = 1 } on && /^  [^ ]/ { exit } on' <<<"$help" |
+for option in $(awk '/Options of these five/ { on = 1 } on && /^  [^ ]/ { exit } on' <<<"$help" |
     grep -o -- '--[a-z][a-z-]*' | sort -u); do
-    for command in count list delete header; do
+    for command in count list status delete header; do
         offered "$command" -- | grep -qx -- "$option" || fail "$command does not offer $option"
     done
 done

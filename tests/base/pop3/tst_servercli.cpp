@@ -1,5 +1,6 @@
 // posterak-cli's mail commands against the test servers, Dovecot and Courier, with the account file in a temporary
 // data folder.
+#include "SampleMail.h"
 #include "TestServerEnv.h"
 #include "base/accounts/AccountFile.h"
 
@@ -7,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +41,8 @@ private Q_SLOTS:
     void listTabs();
     void listJson();
     void deleteAndHeader();
+    void listNew();
+    void statusForStatusBars();
     void usageErrors_data();
     void usageErrors();
 
@@ -70,6 +74,9 @@ void TestServerCli::init()
     QString error;
     QVERIFY2(m_env.load(TESTS_BINARY_DIR "/"_L1 + server + "/env"_L1, &error), qPrintable(error));
     QFile::remove(m_dataDir.filePath(u"ucty.dat"_s));
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s}) {
+        QFile::remove(m_dataDir.filePath(u"mailboxes.sqlite"_s + suffix));
+    }
 }
 
 // An account of the server under test, named by its form ("stls", "tls" or "plain"); writeAccounts() puts in the
@@ -240,6 +247,78 @@ void TestServerCli::deleteAndHeader()
     QVERIFY2(left.lines[0].endsWith(u"\tZpráva č. 2 – porada v pondělí"_s), qPrintable(left.lines[0]));
 }
 
+// list --new: only what no earlier check saw, each message once; the memory it keeps is shared with status.
+void TestServerCli::listNew()
+{
+    const QString user = u"pamet-cli"_s;
+    QCOMPARE(m_env.resetMailbox(user), QString());
+    writeAccounts({account(u"Paměť"_s, user, u"stls"_s)});
+    const QString waiting = posterak::testing::SampleMail::mailbox(user).messages.at(0).subject;
+
+    const CliRun first = cli({u"list"_s, u"--new"_s});
+    QCOMPARE(first.exitCode, 0);
+    QCOMPARE(first.lines.size(), 1);
+    QVERIFY2(first.lines[0].endsWith(u'\t' + waiting), qPrintable(first.lines[0]));
+    QCOMPARE(QFile::permissions(m_dataDir.filePath(u"mailboxes.sqlite"_s)) & 0x0777,
+             QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(cli({u"list"_s, u"--new"_s}).lines, QStringList{});
+
+    const posterak::testing::SampleMessage delivered = posterak::testing::SampleMail::numbered(401);
+    QCOMPARE(m_env.maildirWriter(user).add(delivered.raw), QString());
+    const CliRun second = cli({u"list"_s, u"--new"_s, u"--json"_s});
+    QCOMPARE(second.exitCode, 0);
+    const QJsonArray messages =
+        QJsonDocument::fromJson(second.lines.join(u'\n').toUtf8()).array().at(0)[u"messages"_s].toArray();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0][u"number"_s].toInt(), 2);
+    QCOMPARE(messages[0][u"subject"_s].toString(), delivered.subject);
+    QCOMPARE(messages[0][u"from"_s].toString(), delivered.from);
+    // The plain listing is not changed by the memory.
+    QCOMPARE(cli({u"list"_s}).lines.size(), 2);
+
+    // Not shown in "Souhrn" yet: status counts the delivered message as new.
+    const CliRun status = cli({u"status"_s});
+    QCOMPARE(status.exitCode, 0);
+    QCOMPARE(status.lines.value(0).section(u'\t', 0, 2), u"Paměť\t2\t1"_s);
+}
+
+// status: one line per active account (name, count, new, time of the check, error), or one JSON object; exit 0
+// when every account answered. A first check learns: what waits then is not new.
+void TestServerCli::statusForStatusBars()
+{
+    Account wrong = account(u"Špatné"_s, u"novak"_s, u"tls"_s);
+    wrong.password = u"spatne"_s;
+    writeAccounts({account(u"Práce"_s, u"cli"_s, u"stls"_s), account(u"Prázdný"_s, u"prazdna"_s, u"plain"_s)});
+
+    const CliRun plain = cli({u"status"_s});
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(plain.lines.size(), 2);
+    const QRegularExpression isoTime(u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d([+-]\\d\\d:\\d\\d|Z)$"_s);
+    const QStringList first = plain.lines[0].split(u'\t');
+    QCOMPARE(first.size(), 5);
+    QCOMPARE(first.mid(0, 3), (QStringList{u"Práce"_s, u"2"_s, u"0"_s}));
+    QVERIFY2(isoTime.match(first[3]).hasMatch(), qPrintable(first[3]));
+    QCOMPARE(first[4], QString());
+    QCOMPARE(plain.lines[1].section(u'\t', 0, 2), u"Prázdný\t0\t0"_s);
+
+    writeAccounts({account(u"Práce"_s, u"cli"_s, u"stls"_s), wrong});
+    const CliRun json = cli({u"status"_s, u"--json"_s});
+    QCOMPARE(json.exitCode, 1);
+    QJsonParseError error{};
+    const QJsonObject all = QJsonDocument::fromJson(json.lines.join(u'\n').toUtf8(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(all[u"count"_s].toInt(), 2);
+    QCOMPARE(all[u"new"_s].toInt(), 0);
+    const QJsonArray accounts = all[u"accounts"_s].toArray();
+    QCOMPARE(accounts.size(), 2);
+    QCOMPARE(accounts[0][u"account"_s].toString(), u"Práce"_s);
+    QVERIFY(accounts[0][u"error"_s].isNull());
+    QVERIFY(isoTime.match(accounts[0][u"checked"_s].toString()).hasMatch());
+    QCOMPARE(accounts[1][u"account"_s].toString(), u"Špatné"_s);
+    QVERIFY(!accounts[1][u"error"_s].toString().isEmpty());
+    QVERIFY2(!json.lines.join(u'\n').contains(m_env.password()), "no password on the screen");
+}
+
 void TestServerCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -253,7 +332,9 @@ void TestServerCli::usageErrors_data()
     QTest::newRow("unknown account") << QStringList{u"count"_s, u"--account"_s, u"Nikdo"_s};
     QTest::newRow("unknown option") << QStringList{u"count"_s, u"--rychle"_s};
     QTest::newRow("time-out not a number") << QStringList{u"count"_s, u"--timeout"_s, u"brzy"_s};
-    QTest::newRow("--json only for list") << QStringList{u"count"_s, u"--json"_s};
+    QTest::newRow("--json only for list and status") << QStringList{u"count"_s, u"--json"_s};
+    QTest::newRow("--new only for list") << QStringList{u"status"_s, u"--new"_s};
+    QTest::newRow("status takes no arguments") << QStringList{u"status"_s, u"1"_s};
 }
 
 void TestServerCli::usageErrors()
