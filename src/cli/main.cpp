@@ -3,6 +3,7 @@
 #include "base/Version.h"
 #include "cli/AccountCommands.h"
 #include "cli/MailCommands.h"
+#include "cli/TrustCommands.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -24,6 +25,7 @@ struct Command
 const Command COMMANDS[] = {
     {&posterak::AccountCommands::handles, &posterak::AccountCommands::run, &posterak::AccountCommands::help},
     {&posterak::MailCommands::handles, &posterak::MailCommands::run, &posterak::MailCommands::help},
+    {&posterak::TrustCommands::handles, &posterak::TrustCommands::run, &posterak::TrustCommands::help},
 };
 
 QString usage()
