@@ -1,6 +1,7 @@
 #include "base/pop3/Pop3Connection.h"
 
 #include "base/pop3/CertificateCheck.h"
+#include "base/pop3/CertificatePins.h"
 #include "base/pop3/SessionError.h"
 #include "base/pop3/TlsMemory.h"
 
@@ -124,12 +125,20 @@ Fault Pop3Connection::judgePeer(const QList<QSslError>& errors)
     return CertificateCheck::judge(m_peer, errors, m_options.pins.get());
 }
 
+Error Pop3Connection::refusalError(Fault refusal) const
+{
+    if (refusal == Fault::PinFileUnusable) {
+        return sessionError(ErrorCode::Tls, refusal, {}, m_options.pins->problem());
+    }
+    return certificateError(refusal, m_peer);
+}
+
 void Pop3Connection::onEncrypted()
 {
     // A certificate the authorities vouch for still has to be the pinned one, where the server has a pin.
     if (!m_peerJudged) {
         if (const Fault refusal = judgePeer({}); refusal != Fault::None) {
-            fail(certificateError(refusal, m_peer));
+            fail(refusalError(refusal));
             return;
         }
     }
@@ -399,7 +408,7 @@ void Pop3Connection::onDeadline()
 void Pop3Connection::failHandshake()
 {
     if (m_refusal != Fault::None) {
-        fail(certificateError(m_refusal, m_peer));
+        fail(refusalError(m_refusal));
     } else {
         fail(ErrorCode::Tls, Fault::TlsHandshake, m_socket->errorString());
     }

@@ -87,6 +87,7 @@ private:
     void onConnected();
     void onSslErrors(const QList<QSslError>& errors);
     Fault judgePeer(const QList<QSslError>& errors);
+    Error refusalError(Fault refusal) const;
     void onEncrypted();
     void onReadyRead();
     void onSocketError();
