@@ -144,6 +144,11 @@ Error certificateError(Fault fault, const PeerCertificate& peer)
     return error;
 }
 
+QString certificateVerdict(Fault fault)
+{
+    return sessionError(ErrorCode::Tls, fault).text;
+}
+
 QString plainLoginNotice()
 {
     return u"Přihlášení nebylo šifrováno (server nenabízí TLS)."_s;

@@ -19,6 +19,9 @@ Error sessionError(ErrorCode code, Fault fault = Fault::None, QByteArrayView ser
 // the certificate to Error::certificate.
 Error certificateError(Fault fault, const PeerCertificate& peer);
 
+// The sentence of a refused certificate without its fingerprints, for a window that shows them apart.
+QString certificateVerdict(Fault fault);
+
 // Said of a session whose password crossed the network without TLS.
 QString plainLoginNotice();
 

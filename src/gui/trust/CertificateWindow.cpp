@@ -1,9 +1,11 @@
 #include "gui/trust/CertificateWindow.h"
 
 #include "Resources.h"
+#include "base/layout/DisplayText.h"
 #include "base/pop3/CertificatePins.h"
 #include "base/pop3/CertificateProbe.h"
 #include "base/pop3/HeaderDecoder.h"
+#include "base/pop3/SessionError.h"
 #include "base/summary/SessionErrorText.h"
 #include "base/trust/CertificateDescription.h"
 #include "gui/common/MessageBox.h"
@@ -26,6 +28,8 @@ namespace posterak {
 namespace {
 
 const QString TITLE = u"Certifikát serveru"_s;
+// Characters per line of the heading and the verdict: a server's words or a name may be one long word.
+constexpr int LINE_LENGTH = 100;
 
 QString czechTime(const QDateTime& time)
 {
@@ -66,17 +70,17 @@ void CertificateWindow::buildControls()
     auto* layout = new QVBoxLayout(this);
     m_heading = new QLabel(this);
     m_heading->setObjectName(u"heading"_s);
-    m_heading->setTextFormat(Qt::PlainText);
     QFont bold = m_heading->font();
     bold.setBold(true);
     m_heading->setFont(bold);
-    layout->addWidget(m_heading);
     m_verdict = new QLabel(this);
     m_verdict->setObjectName(u"verdict"_s);
-    m_verdict->setTextFormat(Qt::PlainText);
-    m_verdict->setWordWrap(true);
     m_verdict->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_verdict);
+    for (QLabel* label : {m_heading, m_verdict}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
 
     m_form = new QFormLayout();
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -146,10 +150,18 @@ void CertificateWindow::inspect(const QString& accountName, const QString& serve
     m_probe->start(server);
 }
 
+// A window with a wrapping label does not grow on its own when the text grows: the label asks for the height
+// its text takes at the narrowest the window can be.
+void CertificateWindow::setLabel(QLabel* label, const QString& text)
+{
+    label->setText(displaytext::wrap(text, LINE_LENGTH));
+    label->setMinimumHeight(label->heightForWidth(m_fingerprint->minimumWidth()));
+}
+
 void CertificateWindow::clearFields()
 {
     m_peer.reset();
-    m_verdict->setText(u"Připojuji se k serveru…"_s);
+    setLabel(m_verdict, u"Připojuji se k serveru…"_s);
     for (QLineEdit* field : {m_subject, m_issuer, m_names, m_validFrom, m_validUntil, m_fingerprint, m_pinned}) {
         field->clear();
     }
@@ -165,12 +177,13 @@ void CertificateWindow::showResult(const pop3::Result<pop3::PeerCertificate>& re
     m_again->setEnabled(true);
     if (result.ok()) {
         m_peer = result.value();
-        m_verdict->setText(m_peer->pinned.isEmpty()
-                               ? u"Certifikát je platný: ověřila ho certifikační autorita, které systém důvěřuje."_s
-                               : u"Tomuto certifikátu důvěřujete."_s);
+        setLabel(m_verdict, m_peer->pinned.isEmpty()
+                                ? u"Certifikát je platný: ověřila ho certifikační autorita, které systém důvěřuje."_s
+                                : u"Tomuto certifikátu důvěřujete."_s);
     } else {
         m_peer = result.error().certificate;
-        m_verdict->setText(sessionErrorText(result.error()));
+        // The fingerprints have fields of their own.
+        setLabel(m_verdict, m_peer ? pop3::certificateVerdict(result.error().fault) : sessionErrorText(result.error()));
         m_detail->setPlainText(result.error().detail);
     }
     if (!m_peer || m_peer->chain.isEmpty()) {
@@ -223,7 +236,7 @@ void CertificateWindow::trustCertificate()
     m_peer->pinned = fingerprint;
     m_form->setRowVisible(m_pinned, false);
     m_trust->setEnabled(false);
-    m_verdict->setText(u"Tomuto certifikátu teď důvěřujete; příští kontrola účtu ho přijme."_s);
+    setLabel(m_verdict, u"Tomuto certifikátu teď důvěřujete; příští kontrola účtu ho přijme."_s);
 }
 
 } // namespace posterak

@@ -43,6 +43,7 @@ public:
 
 private:
     void buildControls();
+    void setLabel(QLabel* label, const QString& text);
     void clearFields();
     void trustCertificate();
 
