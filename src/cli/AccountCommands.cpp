@@ -4,6 +4,7 @@
 #include "base/accounts/Interval.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/settings/DataDir.h"
+#include "cli/ExitStatus.h"
 #include "cli/TerminalPrompt.h"
 
 #include <QCommandLineParser>
@@ -17,9 +18,6 @@ using namespace Qt::StringLiterals;
 namespace posterak {
 
 namespace {
-
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_BAD = 2;
 
 QString accountFilePath()
 {

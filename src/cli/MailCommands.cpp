@@ -5,6 +5,7 @@
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
 #include "base/summary/SessionErrorText.h"
+#include "cli/ExitStatus.h"
 #include "cli/ServerOptions.h"
 
 #include <QCommandLineParser>
@@ -24,10 +25,6 @@ using namespace posterak::pop3;
 namespace posterak {
 
 namespace {
-
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_BAD = 2;
 
 struct Request
 {

@@ -6,6 +6,7 @@
 #include "base/pop3/ServerAddress.h"
 #include "base/summary/SessionErrorText.h"
 #include "base/trust/CertificateDescription.h"
+#include "cli/ExitStatus.h"
 #include "cli/ServerOptions.h"
 #include "cli/TerminalPrompt.h"
 
@@ -20,10 +21,6 @@ using namespace posterak::pop3;
 namespace posterak {
 
 namespace {
-
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_BAD = 2;
 
 int bad(const QString& message)
 {

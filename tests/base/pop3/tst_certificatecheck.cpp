@@ -14,19 +14,6 @@ using namespace Qt::StringLiterals;
 using posterak::test::ThrowAwayCertificate;
 using E = QSslError::SslError;
 
-namespace {
-
-enum class Pin {
-    None,
-    ThisCertificate,
-    AnotherCertificate,
-    ThisCertificateOnAnotherPort,
-    ThisCertificateForAnotherName,
-    UnusableFile,
-};
-
-} // namespace
-
 class TestCertificateCheck : public QObject
 {
     Q_OBJECT
@@ -92,63 +79,58 @@ void TestCertificateCheck::reason()
 
 void TestCertificateCheck::judge_data()
 {
-    QTest::addColumn<Pin>("pin");
+    QTest::addColumn<QString>("pinnedHost"); // empty: no pin
+    QTest::addColumn<int>("pinnedPort");
+    QTest::addColumn<bool>("pinnedPresented"); // the pin is of the presented certificate, else of another
+    QTest::addColumn<bool>("damagedFile");
     QTest::addColumn<QList<E>>("errors");
     QTest::addColumn<Fault>("expected");
 
+    const QString server = u"mail.example.cz"_s;
     const QList<E> none;
     const QList<E> selfSigned{E::SelfSignedCertificate, E::HostNameMismatch, E::CertificateExpired};
-    QTest::newRow("no pin, trusted by the authorities") << Pin::None << none << Fault::None;
-    QTest::newRow("no pin, self-signed") << Pin::None << selfSigned << Fault::CertificateSelfSigned;
+    QTest::newRow("no pin, trusted by the authorities") << QString() << 0 << true << false << none << Fault::None;
+    QTest::newRow("no pin, self-signed") << QString() << 0 << true << false << selfSigned
+                                         << Fault::CertificateSelfSigned;
     // The user trusts exactly this certificate for this server, whatever else is said of it.
-    QTest::newRow("pinned, self-signed, expired, another name") << Pin::ThisCertificate << selfSigned << Fault::None;
-    QTest::newRow("pinned, trusted by the authorities too") << Pin::ThisCertificate << none << Fault::None;
+    QTest::newRow("pinned, self-signed, expired, another name")
+        << server << 995 << true << false << selfSigned << Fault::None;
+    QTest::newRow("pinned, trusted by the authorities too") << server << 995 << true << false << none << Fault::None;
     // Another certificate is refused, even one an authority vouches for: never re-trusted silently.
     QTest::newRow("pinned to another, self-signed")
-        << Pin::AnotherCertificate << selfSigned << Fault::CertificateChanged;
+        << server << 995 << false << false << selfSigned << Fault::CertificateChanged;
     QTest::newRow("pinned to another, trusted by the authorities")
-        << Pin::AnotherCertificate << none << Fault::CertificateChanged;
+        << server << 995 << false << false << none << Fault::CertificateChanged;
     // A pin vouches for its own server alone.
     QTest::newRow("pinned for another port")
-        << Pin::ThisCertificateOnAnotherPort << selfSigned << Fault::CertificateSelfSigned;
+        << server << 110 << true << false << selfSigned << Fault::CertificateSelfSigned;
     QTest::newRow("pinned for another name of the same machine")
-        << Pin::ThisCertificateForAnotherName << selfSigned << Fault::CertificateSelfSigned;
+        << u"pop3.example.cz"_s << 995 << true << false << selfSigned << Fault::CertificateSelfSigned;
     // Whether the server was pinned cannot be known: refused even where the authorities vouch for it.
     QTest::newRow("pin file unusable, trusted by the authorities")
-        << Pin::UnusableFile << none << Fault::PinFileUnusable;
+        << QString() << 0 << true << true << none << Fault::PinFileUnusable;
 }
 
 void TestCertificateCheck::judge()
 {
-    QFETCH(Pin, pin);
+    QFETCH(QString, pinnedHost);
+    QFETCH(int, pinnedPort);
+    QFETCH(bool, pinnedPresented);
+    QFETCH(bool, damagedFile);
     QFETCH(QList<E>, errors);
     QFETCH(Fault, expected);
 
     const QString path = m_dir.filePath(QString::fromLatin1(CertificatePins::PIN_FILE_NAME));
     QFile::remove(path);
     const auto pins = CertificatePins::open(path);
-    const QString mine = CertificatePins::fingerprint(m_presented.certificate);
     const QString other = CertificatePins::fingerprint(m_other.certificate);
-    switch (pin) {
-    case Pin::None:
-        break;
-    case Pin::ThisCertificate:
-        QVERIFY(pins->pin(u"mail.example.cz"_s, 995, mine));
-        break;
-    case Pin::AnotherCertificate:
-        QVERIFY(pins->pin(u"mail.example.cz"_s, 995, other));
-        break;
-    case Pin::ThisCertificateOnAnotherPort:
-        QVERIFY(pins->pin(u"mail.example.cz"_s, 110, mine));
-        break;
-    case Pin::ThisCertificateForAnotherName:
-        QVERIFY(pins->pin(u"pop3.example.cz"_s, 995, mine));
-        break;
-    case Pin::UnusableFile: {
+    if (!pinnedHost.isEmpty()) {
+        const QString pinned = pinnedPresented ? CertificatePins::fingerprint(m_presented.certificate) : other;
+        QVERIFY(pins->pin(pinnedHost, quint16(pinnedPort), pinned));
+    }
+    if (damagedFile) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("damaged\n") > 0);
-        break;
-    }
     }
 
     QList<QSslError> found;
