@@ -22,11 +22,6 @@ AccountRowMenu::AccountRowMenu(QTreeView* view, const AccountTable& accounts,
     connect(m_certificate, &QAction::triggered, this, [this] { showCertificate(m_row); });
 }
 
-QMenu* AccountRowMenu::menu() const
-{
-    return m_menu;
-}
-
 void AccountRowMenu::popUp(const QPoint& position)
 {
     const QModelIndex index = m_view->indexAt(position);

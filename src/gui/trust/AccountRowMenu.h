@@ -23,12 +23,10 @@ class AccountRowMenu : public QObject
 public:
     AccountRowMenu(QTreeView* view, const AccountTable& accounts, std::function<pop3::SessionOptions()> options);
 
-    QMenu* menu() const;
-    // Opens the certificate window for the account of that row.
-    void showCertificate(int row);
-
 private:
     void popUp(const QPoint& position);
+    // Opens the certificate window for the account of that row.
+    void showCertificate(int row);
 
     QTreeView* m_view;
     const AccountTable& m_accounts;
