@@ -80,9 +80,10 @@ while read -r line; do
     command=("${words[0]}")
     [ "${words[0]}" = accounts ] && command+=("${words[1]}")
     if [ ${#command[@]} -eq 1 ]; then
-        offered "${command[0]}" | grep -qx "${command[0]}" || fail "command ${command[0]} is not offered"
+        grep -qx "${command[0]}" <<<"$(offered "${command[0]}")" || fail "command ${command[0]} is not offered"
     else
-        offered accounts "${command[1]}" | grep -qx "${command[1]}" || fail "command ${command[*]} is not offered"
+        grep -qx "${command[1]}" <<<"$(offered accounts "${command[1]}")" ||
+            fail "command ${command[*]} is not offered"
     fi
     options=$(offered "${command[@]}" --)
     for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$line"); do
@@ -93,7 +94,8 @@ done < <(grep -E '^  [a-z]' <<<"$help")
 for option in $(awk '/Options of these four/ { on = 1 } on && /^  [^ ]/ { exit } on' <<<"$help" |
     grep -o -- '--[a-z][a-z-]*' | sort -u); do
     for command in count list delete header; do
-        offered "$command" -- | grep -qx -- "$option" || fail "$command does not offer $option"
+        # Not through a pipe: grep -q leaves at the first match, and the writer's SIGPIPE would fail the pipeline.
+        grep -qx -- "$option" <<<"$(offered "$command" --)" || fail "$command does not offer $option"
     done
 done
 
