@@ -174,6 +174,7 @@ QList<SampleMailbox> SampleMail::mailboxes(const QString& set)
             {u"pamet"_s, {dvorak(), nemcova()}},
             {u"pamet-cli"_s, {horak()}},
             {u"pamet-e2e"_s, {cerna()}},
+            {u"duvera"_s, numberedRange(1, 3)},
         };
     }
     if (set == "demo"_L1) {
