@@ -3,7 +3,7 @@
 
 # Building and running the program.
 RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libgmime-3.0-dev
-    qt6-translations-l10n xdg-utils dbus libqt6svg6 libxcb1-dev)
+    qt6-translations-l10n xdg-utils dbus libqt6svg6 libqt6sql6-sqlite libxcb1-dev)
 
 # Tests only: the private Dovecot, the libraries of the private Courier (see COURIER_DEBS), the desktop rig, the
 # fuzzers (clang), the Windows cross check, and the checks of the installed files and the Debian package

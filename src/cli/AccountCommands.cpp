@@ -2,11 +2,14 @@
 
 #include "base/accounts/AccountFile.h"
 #include "base/accounts/Interval.h"
+#include "base/memory/MemoryStore.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/settings/DataDir.h"
-#include "cli/PasswordPrompt.h"
+#include "cli/ExitStatus.h"
+#include "cli/TerminalPrompt.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,9 +20,6 @@ using namespace Qt::StringLiterals;
 namespace posterak {
 
 namespace {
-
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_BAD = 2;
 
 QString accountFilePath()
 {
@@ -128,7 +128,7 @@ int add(const QStringList& arguments)
     if (!stored.error.isEmpty()) {
         return fail(stored.error);
     }
-    const std::optional<QString> password = PasswordPrompt::read(u"Heslo: "_s);
+    const std::optional<QString> password = TerminalPrompt::readPassword(u"Heslo: "_s);
     if (!password) {
         return fail(u"no password on standard input (give one line; an empty line is an empty password)"_s);
     }
@@ -139,6 +139,15 @@ int add(const QStringList& arguments)
         return fail(error);
     }
     return EXIT_OK;
+}
+
+// The mailbox memory keeps only the mailboxes of accounts that remain; there is nothing to do without one.
+void forgetRemovedMailboxes(const QList<Account>& remaining)
+{
+    const QString path = DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME));
+    if (QFile::exists(path)) {
+        MemoryStore(path).keepOnly(MailboxId::of(remaining));
+    }
 }
 
 int remove(const QStringList& arguments)
@@ -164,6 +173,7 @@ int remove(const QStringList& arguments)
         if (!error.isEmpty()) {
             return fail(error);
         }
+        forgetRemovedMailboxes(stored.accounts);
     }
     QTextStream(stdout) << removed << '\n';
     return EXIT_OK;

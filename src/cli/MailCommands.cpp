@@ -1,17 +1,19 @@
 #include "cli/MailCommands.h"
 
-#include "base/accounts/AccountFile.h"
+#include "base/accounts/Account.h"
+#include "base/memory/MailboxNews.h"
+#include "base/memory/MemoryStore.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
-#include "base/pop3/TlsMemory.h"
-#include "base/settings/ConfigFile.h"
 #include "base/settings/DataDir.h"
 #include "base/summary/SessionErrorText.h"
+#include "cli/ExitStatus.h"
+#include "cli/ServerOptions.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,17 +30,13 @@ namespace posterak {
 
 namespace {
 
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_BAD = 2;
-constexpr int DEFAULT_TIMEOUT_MS = 10000;
-
 struct Request
 {
     QString command;
     QList<Account> accounts;
     SessionOptions session;
     bool json = false;
+    bool onlyNew = false;
     QList<MessageRef> messages; // delete and header: numbers, each with the unique id to check or none
 };
 
@@ -55,7 +53,7 @@ QString shownName(const Account& account)
 
 QString errorLine(const QString& name, const Error& error)
 {
-    return u"%1\terror\t%2"_s.arg(name, sessionErrorText(error));
+    return u"%1\terror\t%2"_s.arg(name, sessionErrorTextWithDetail(error));
 }
 
 // Standard output stays one line per result; the note goes to standard error.
@@ -110,14 +108,17 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
     const QString& command = request.command;
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    const QCommandLineOption account(u"account"_s, u"Only the account of this name."_s, u"name"_s);
-    const QCommandLineOption timeout(u"timeout"_s, u"Server time-out in milliseconds."_s, u"ms"_s);
-    const QCommandLineOption caFile(u"ca-file"_s, u"Also trust this certificate authority."_s, u"file"_s);
+    const ServerOptions options;
     const QCommandLineOption json(u"json"_s, u"JSON output."_s);
+    const QCommandLineOption onlyNew(u"new"_s, u"Only messages no earlier check saw."_s);
     const QCommandLineOption help(u"help"_s, u"This text."_s);
-    parser.addOptions({account, timeout, caFile, help});
-    if (command == "list"_L1) {
+    options.addTo(parser);
+    parser.addOption(help);
+    if (command == "list"_L1 || command == "status"_L1) {
         parser.addOption(json);
+    }
+    if (command == "list"_L1) {
+        parser.addOption(onlyNew);
     }
     if (!parser.parse(QStringList{u"posterak-cli "_s + command} + arguments)) {
         return parser.errorText();
@@ -126,7 +127,8 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
     if (helpAsked) {
         return {};
     }
-    request.json = command == "list"_L1 && parser.isSet(json);
+    request.json = (command == "list"_L1 || command == "status"_L1) && parser.isSet(json);
+    request.onlyNew = command == "list"_L1 && parser.isSet(onlyNew);
 
     const bool perMessage = command == "delete"_L1 || command == "header"_L1;
     const QStringList positional = parser.positionalArguments();
@@ -134,7 +136,7 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
         return u"%1 takes no arguments besides its options"_s.arg(command);
     }
     if (perMessage) {
-        if (!parser.isSet(account)) {
+        if (!parser.isSet(options.account)) {
             return u"%1 needs --account NAME"_s.arg(command);
         }
         if (positional.isEmpty() || (command == "header"_L1 && positional.size() != 1)) {
@@ -157,45 +159,15 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
                   [](const MessageRef& a, const MessageRef& b) { return a.number < b.number; });
     }
 
-    qint32 poptimeout = DEFAULT_TIMEOUT_MS;
-    if (parser.isSet(timeout)) {
-        bool ok = false;
-        poptimeout = parser.value(timeout).toInt(&ok);
-        if (!ok || poptimeout < 1) {
-            return u"--timeout must be a positive number of milliseconds"_s;
-        }
-    } else {
-        qint32 balloon = 0;
-        nacti_nastaveni(DataDir::filePath(u"config.cfg"_s), poptimeout, balloon);
-        // A zero or negative time-out in config.cfg would fail every session at once.
-        if (poptimeout < 1) {
-            poptimeout = DEFAULT_TIMEOUT_MS;
-        }
+    if (QString error = options.readSession(parser, request.session); !error.isEmpty()) {
+        return error;
     }
-    request.session.timeoutMs = poptimeout;
-    if (parser.isSet(caFile)) {
-        const QFileInfo file(parser.value(caFile));
-        if (!file.isFile() || !file.isReadable()) {
-            return u"cannot read %1"_s.arg(parser.value(caFile));
-        }
-        request.session.caFile = file.absoluteFilePath();
-    }
-    request.session.tlsMemory = TlsMemory::open(DataDir::filePath(QString::fromLatin1(TlsMemory::TLS_FILE_NAME)));
-
-    const AccountReadResult read = AccountFile::read(DataDir::filePath(u"ucty.dat"_s));
-    if (!read.error.isEmpty()) {
-        return read.error;
-    }
-    for (const Account& candidate : read.accounts) {
-        if (parser.isSet(account) ? candidate.name == parser.value(account) : candidate.active) {
-            request.accounts.append(candidate);
-        }
-    }
-    if (parser.isSet(account) && request.accounts.isEmpty()) {
-        return u"no account named %1 in ucty.dat"_s.arg(parser.value(account));
+    if (QString error = options.readAccounts(parser, request.accounts); !error.isEmpty()) {
+        return error;
     }
     if (perMessage && request.accounts.size() > 1) {
-        return u"several accounts are named %1; their messages cannot be told apart"_s.arg(parser.value(account));
+        return u"several accounts are named %1; their messages cannot be told apart"_s.arg(
+            parser.value(options.account));
     }
     return {};
 }
@@ -218,10 +190,51 @@ int count(const Request& request, QTextStream& out)
     return exitCode;
 }
 
+QString memoryPath()
+{
+    return DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME));
+}
+
+// With --new, the listing also teaches the memory, and keeps only the messages no earlier check saw (a header the
+// memory holds is not asked for again).
 QList<Result<QList<MessageSummary>>> listAll(const Request& request)
 {
-    return runSessions(request.accounts, request.session, &MailboxSession::listFinished,
-                       [](MailboxSession& session, const Credentials& c) { session.list(c); });
+    if (!request.onlyNew) {
+        return runSessions(request.accounts, request.session, &MailboxSession::listFinished,
+                           [](MailboxSession& session, const Credentials& c) { session.list(c); });
+    }
+    MemoryStore memory(memoryPath());
+    QList<RememberedMailbox> before;
+    for (const Account& account : request.accounts) {
+        before.append(memory.mailbox(MailboxId::of(account), true));
+    }
+    qsizetype next = 0;
+    auto results = runSessions(
+        request.accounts, request.session, &MailboxSession::listFinished,
+        [&](MailboxSession& session, const Credentials& c) { session.list(c, before.at(next++).knownHeaders()); });
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        if (!results.at(i).ok()) {
+            continue;
+        }
+        const QList<MessageSummary>& messages = results.at(i).value();
+        qint64 size = 0;
+        for (const MessageSummary& message : messages) {
+            size += message.size;
+        }
+        const MailboxNews news = MailboxNews::learn(before.at(i), {int(messages.size()), size, messages}, now);
+        memory.apply(MailboxId::of(request.accounts.at(i)), news, now);
+        QList<MessageSummary> fresh;
+        for (const MessageSummary& message : news.messages) {
+            if (news.fresh.contains(message.uid)) {
+                fresh.append(message);
+            }
+        }
+        Result<QList<MessageSummary>> kept(fresh);
+        kept.setPlainLogin(results.at(i).plainLogin());
+        results[i] = kept;
+    }
+    return results;
 }
 
 int list(const Request& request, QTextStream& out)
@@ -236,7 +249,8 @@ int list(const Request& request, QTextStream& out)
         if (!result.ok()) {
             exitCode = EXIT_FAILED;
             if (request.json) {
-                accounts.append(QJsonObject{{u"account"_s, name}, {u"error"_s, sessionErrorText(result.error())}});
+                accounts.append(
+                    QJsonObject{{u"account"_s, name}, {u"error"_s, sessionErrorTextWithDetail(result.error())}});
             } else {
                 out << errorLine(name, result.error()) << '\n';
             }
@@ -267,6 +281,73 @@ int list(const Request& request, QTextStream& out)
     return exitCode;
 }
 
+// The time of a check as ISO 8601 with the local offset; null for never.
+QJsonValue checkedAt(qint64 msecs)
+{
+    if (msecs == 0) {
+        return QJsonValue::Null;
+    }
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecs);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+// The cheap check of a scheduled round (STAT; the unique ids only when the mailbox changed), learnt into the
+// memory that the program uses too. "new" counts the waiting messages no shown "Souhrn" has listed yet.
+int status(const Request& request, QTextStream& out)
+{
+    MemoryStore memory(memoryPath());
+    QList<RememberedMailbox> before;
+    for (const Account& account : request.accounts) {
+        before.append(memory.mailbox(MailboxId::of(account)));
+    }
+    qsizetype next = 0;
+    const auto results =
+        runSessions(request.accounts, request.session, &MailboxSession::scanFinished,
+                    [&](MailboxSession& session, const Credentials& c) { session.scan(c, before.at(next++).stamp()); });
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    int exitCode = EXIT_OK;
+    int totalCount = 0;
+    int totalNew = 0;
+    QJsonArray accounts;
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const QString name = shownName(request.accounts.at(i));
+        const MailboxId mailbox = MailboxId::of(request.accounts.at(i));
+        const auto& result = results.at(i);
+        notePlainLogin(name, result);
+        int count = before.at(i).count;
+        int unseen = before.at(i).unseenCount();
+        QString error;
+        if (result.ok()) {
+            const MailboxScan& scan = result.value();
+            const MailboxNews news = MailboxNews::learn(before.at(i), {scan.count, scan.size, scan.messages}, now);
+            memory.apply(mailbox, news, now);
+            count = scan.count;
+            unseen = news.listed ? int(news.unseen.size()) : news.unannounced;
+        } else {
+            error = sessionErrorText(result.error());
+            memory.recordFailure(mailbox, now, result.error().text);
+            exitCode = EXIT_FAILED;
+        }
+        totalCount += count;
+        totalNew += unseen;
+        if (request.json) {
+            accounts.append(QJsonObject{{u"account"_s, name},
+                                        {u"count"_s, count},
+                                        {u"new"_s, unseen},
+                                        {u"checked"_s, checkedAt(now)},
+                                        {u"error"_s, error.isEmpty() ? QJsonValue() : QJsonValue(error)}});
+        } else {
+            out << name << '\t' << count << '\t' << unseen << '\t' << checkedAt(now).toString() << '\t' << error
+                << '\n';
+        }
+    }
+    if (request.json) {
+        const QJsonObject all{{u"count"_s, totalCount}, {u"new"_s, totalNew}, {u"accounts"_s, accounts}};
+        out << QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented));
+    }
+    return exitCode;
+}
+
 // The messages the user named, in one session: each number checked by UIDL n against the unique id given
 // with it (a message another client removed meanwhile is reported, never its neighbour hit); a number
 // without an id stands for whatever message has it now.
@@ -280,13 +361,14 @@ int deleteMessages(const Request& request, QTextStream& out)
     notePlainLogin(name, result);
     if (!result.ok()) {
         for (const MessageRef& ref : request.messages) {
-            out << name << '\t' << ref.number << "\terror\t" << sessionErrorText(result.error()) << '\n';
+            out << name << '\t' << ref.number << "\terror\t" << sessionErrorTextWithDetail(result.error()) << '\n';
         }
         return EXIT_FAILED;
     }
     // What stayed on the server first, then what went.
     for (const DeleteOutcome::Failed& failed : result.value().failed) {
-        out << name << '\t' << failed.requested.number << "\terror\t" << sessionErrorText(failed.error) << '\n';
+        out << name << '\t' << failed.requested.number << "\terror\t" << sessionErrorTextWithDetail(failed.error)
+            << '\n';
     }
     for (const DeleteOutcome::Deleted& deleted : result.value().deleted) {
         out << name << '\t' << deleted.requested.number << "\tdeleted\n";
@@ -325,24 +407,30 @@ int header(const Request& request, QTextStream& out)
 
 bool MailCommands::handles(const QString& command)
 {
-    return command == "count"_L1 || command == "list"_L1 || command == "delete"_L1 || command == "header"_L1;
+    return command == "count"_L1 || command == "list"_L1 || command == "status"_L1 || command == "delete"_L1 ||
+           command == "header"_L1;
 }
 
 QString MailCommands::help()
 {
     return u"  count [--account NAME]\n"
            u"      Waiting messages of every active account (or of the one named): name<TAB>count.\n"
-           u"  list [--account NAME] [--json]\n"
+           u"  list [--account NAME] [--new] [--json]\n"
            u"      One line per waiting message: account, number, unique id, sender, subject, tab-separated;\n"
            u"      a sender or subject longer than 500 characters is cut and ends in \u2026. --json prints an\n"
-           u"      array of accounts, each with its messages (sender and subject whole) or its error.\n"
+           u"      array of accounts, each with its messages (sender and subject whole) or its error. --new lists\n"
+           u"      only the messages no earlier check saw (of Posterak or of this program), and remembers them.\n"
+           u"  status [--account NAME] [--json]\n"
+           u"      A cheap check of every active account, for status bars: name, count, new, the time of the\n"
+           u"      check and the error (empty when it answered), tab-separated. New are the waiting messages\n"
+           u"      no shown \"Souhrn\" has listed yet. --json prints {\"count\", \"new\", \"accounts\": [...]}.\n"
            u"  delete --account NAME N[:UID]...\n"
            u"      Deletes messages N... from the server in one session: name<TAB>N<TAB>deleted. With :UID (the\n"
            u"      unique id list printed), a message whose number now belongs to another is found by its id\n"
            u"      or reported, never mistaken for its neighbour; without it, N is whatever message has it now.\n"
            u"  header --account NAME N[:UID]\n"
            u"      Sender, date, size, subject and the whole header of message N, checked by UID when given.\n"
-           u"    Options of these four: --timeout MS (else poptimeout of config.cfg, else 10000); --ca-file FILE\n"
+           u"    Options of these five: --timeout MS (else poptimeout of config.cfg, else 10000); --ca-file FILE\n"
            u"    trusts this certificate authority besides the system's. An account that fails prints\n"
            u"    name<TAB>error<TAB>text on standard output, and the exit status is 1. A login that crossed\n"
            u"    the network without TLS is said on standard error.\n"
@@ -373,6 +461,9 @@ int MailCommands::run(const QStringList& arguments)
     }
     if (request.command == "list"_L1) {
         return list(request, out);
+    }
+    if (request.command == "status"_L1) {
+        return status(request, out);
     }
     if (request.command == "delete"_L1) {
         return deleteMessages(request, out);

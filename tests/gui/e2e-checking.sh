@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The real program checking two real mailboxes; run inside tests/support/desktop-rig.sh:
 #   e2e-checking.sh PATH-OF-POSTERAK PATH-OF-POSTERAK-CLI DOVECOT-ENV-FILE
-# Two accounts on the test Dovecot (users novak and svoboda, which no test changes), F6 in the main window,
-# the new-mail notification with its exact text, a left click on the tray icon opening "Souhrn", and the exit
-# through the tray's menu. Screenshots of each step are kept in RIG_ARTIFACTS (e2e-checking-*.png).
+# Three accounts on the test Dovecot (users novak and svoboda, which no test changes, and pamet-e2e, which only
+# this test adds to), F6 in the main window, the new-mail notification with its exact text, a left click on the
+# tray icon opening "Souhrn", and the exit through the tray's menu. Then again with "Upozorňovat jen na nové
+# zprávy" on: F6 tells nothing of the mail told before, and a message delivered since is told with its count
+# of one, exactly. Screenshots of each step are kept in RIG_ARTIFACTS (e2e-checking-*.png).
 set -euo pipefail
 # shellcheck source=../support/rig-lib.sh
 source "$(dirname "$0")/../support/rig-lib.sh"
@@ -44,13 +46,15 @@ mailbox_size() {
     find "$POSTERAK_DOVECOT_MAIL/$1/Maildir/new" "$POSTERAK_DOVECOT_MAIL/$1/Maildir/cur" -type f | wc -l
 }
 
-step "two accounts on the test server"
+step "three accounts on the test server"
 add_account "Jan Novák" novak
 add_account "Svoboda – domů" svoboda
+add_account "Paměť" pamet-e2e
 novak=$(mailbox_size novak)
 svoboda=$(mailbox_size svoboda)
-if [ "$novak" -eq 0 ] || [ "$svoboda" -eq 0 ]; then
-    fail "the test mailboxes are empty ($novak, $svoboda)"
+pamet=$(mailbox_size pamet-e2e)
+if [ "$novak" -eq 0 ] || [ "$svoboda" -eq 0 ] || [ "$pamet" -eq 0 ]; then
+    fail "the test mailboxes are empty ($novak, $svoboda, $pamet)"
 fi
 
 step "start with the main window"
@@ -69,7 +73,8 @@ screenshot e2e-checking-notification.png
 # A balloon sent again unchanged must replace the one shown, never pop a second; give it the time to come.
 sleep 1
 expected="Nová zpráva"$'\t'"Na účtu 'Jan Novák' máte $novak zpráv.\\nNa účtu 'Svoboda – domů' máte $svoboda zpráv."
-expected+="\\nCelkem: $((novak + svoboda)) zpráv na všech účtech.\\nKlikněte na ikonu pro stažení."
+expected+="\\nNa účtu 'Paměť' máte $pamet zpráv."
+expected+="\\nCelkem: $((novak + svoboda + pamet)) zpráv na všech účtech.\\nKlikněte na ikonu pro stažení."
 # The body's lines may end in CR LF.
 shown=$(notifications | tr -d '\r')
 if [ "$shown" != "$expected" ]; then
@@ -91,4 +96,40 @@ status=0
 wait_for_exit "$program" || status=$?
 program=
 [ "$status" -eq 0 ] || fail "posterak ended with $status after the confirmed exit"
+
+step "with \"Upozorňovat jen na nové zprávy\" on, F6 tells nothing of the mail told before"
+printf '\n[Checking]\nannounceOnlyNew=true\n' >>"$POSTERAK_DATA_DIR/posterak.ini"
+told=$(notifications | wc -l)
+"$posterak" &
+program=$!
+main=$(wait_for_window "POP3 Posterak") || exit 1
+wait_for_tray_icon >/dev/null || exit 1
+press_keys "$main" F6
+# Nothing is to come; give the round time to end before looking.
+sleep 3
+[ "$(notifications | wc -l)" -eq "$told" ] || fail "F6 told old mail again: $(notifications | tail -n1)"
+
+step "a delivered message is told with its count of one"
+message=$(printf 'From: =?UTF-8?Q?Ale=C5=A1_Nov=C3=BD?= <ales@example.cz>\r\nTo: pamet@example.cz\r\n')
+message+=$(printf 'Subject: Doruceno\r\nDate: Tue, 22 Oct 2024 12:00:00 +0200\r\n\r\nDobry den.\r\n')
+printf '%s' "$message" >"$POSTERAK_DOVECOT_MAIL/pamet-e2e/Maildir/new/$(date +%s).e2e$$.rig"
+press_keys "$main" F6
+more() {
+    [ "$(notifications | wc -l)" -gt "$told" ]
+}
+rig_wait_until more || fail "no notification for the delivered message"
+screenshot e2e-checking-only-new.png
+expected="Nová zpráva"$'\t'"Na účtu 'Paměť' máte 1 zpráv.\\nCelkem: 1 zpráv na všech účtech."
+expected+="\\nKlikněte na ikonu pro stažení."
+shown=$(notifications | tail -n1 | tr -d '\r')
+if [ "$shown" != "$expected" ]; then
+    printf 'expected notification:\n%s\nshown:\n%s\n' "$expected" "$shown" >&2
+    fail "the notification of the delivered message is not the one expected"
+fi
+question=$(choose_tray_exit posterak 1) || exit 1
+press_keys "$question" Return
+status=0
+wait_for_exit "$program" || status=$?
+program=
+[ "$status" -eq 0 ] || fail "posterak ended with $status after the second confirmed exit"
 echo "== passed"

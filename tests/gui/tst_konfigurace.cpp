@@ -4,11 +4,13 @@
 #include "gui/settings/Konfigurace.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void movedSlidersStored();
     void unwritableFile_data();
     void unwritableFile();
+    void announceOnlyNewStored();
     void exitWhileOpenStoresNothing();
     void oneWindowReadingAnew();
 };
@@ -105,7 +108,7 @@ void TestKonfigurace::window()
     QVERIFY(!w->isModal());
     QVERIFY(!w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-    QCOMPARE(w->size(), QSize(352, 85));
+    QCOMPARE(w->size(), QSize(352, 109));
     QCOMPARE(w->minimumSize(), w->maximumSize());
     QVERIFY(!w->windowIcon().isNull());
     QVERIFY(w->windowIcon().cacheKey() != f.window->windowIcon().cacheKey());
@@ -131,6 +134,7 @@ void TestKonfigurace::controls_data()
                             << QRect(8, 48, 329, 17);
     QTest::newRow("Slider2") << u"Slider2"_s << QString() << QRect(8, 64, 281, 17);
     QTest::newRow("Value2") << u"Value2"_s << u"1,0 s"_s << QRect(293, 64, 52, 17);
+    QTest::newRow("Check1") << u"Check1"_s << u"Upozorňovat jen na nové zprávy"_s << QRect(8, 88, 329, 17);
 }
 
 void TestKonfigurace::controls()
@@ -148,6 +152,13 @@ void TestKonfigurace::controls()
         QCOMPARE(label->text(), text);
         QCOMPARE(label->font().family(), u"Verdana"_s);
         QCOMPARE(label->font().pointSizeF(), 8.25);
+        return;
+    }
+    if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        QCOMPARE(check->text(), text);
+        QCOMPARE(check->font().family(), u"Verdana"_s);
+        // Off unless the user chose it.
+        QVERIFY(!check->isChecked());
         return;
     }
     auto* slider = qobject_cast<QSlider*>(control);
@@ -260,6 +271,33 @@ void TestKonfigurace::unwritableFile()
     QCOMPARE(f.window->poptimeout(), poptimeout);
     QCOMPARE(f.window->tray().timeout(), timeout);
     QVERIFY(!MessageBox::lastShown());
+}
+
+// The check box lives in posterak.ini, apart from config.cfg: stored and handed to the rounds when the window
+// closes, read back when it opens; a read-only config.cfg does not hold it back.
+void TestKonfigurace::announceOnlyNewStored()
+{
+    Fixture f(" 3000 \r\n 5000 \r\n");
+    QVERIFY(QFile::setPermissions(f.configPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    QVERIFY(!f.window->checker().announceOnlyNew());
+    f.open();
+    auto* check = f.konfigurace->findChild<QCheckBox*>(u"Check1"_s);
+    QVERIFY(!check->isChecked());
+    QTest::keyClick(check, Qt::Key_Space);
+    QVERIFY(check->isChecked());
+    QVERIFY(!f.window->checker().announceOnlyNew());
+    f.close();
+
+    QVERIFY(f.window->checker().announceOnlyNew());
+    QSettings ini(f.dir.filePath(u"posterak.ini"_s), QSettings::IniFormat);
+    QCOMPARE(ini.value(u"Checking/announceOnlyNew"_s).toString(), u"true"_s);
+    f.open();
+    QVERIFY(f.konfigurace->findChild<QCheckBox*>(u"Check1"_s)->isChecked());
+    // A restart reads it as the window left it.
+    f.close();
+    RecordingTrayPort port;
+    Posterak restarted(QStringList{}, &port);
+    QVERIFY(restarted.checker().announceOnlyNew());
 }
 
 void TestKonfigurace::exitWhileOpenStoresNothing()

@@ -171,6 +171,10 @@ QList<SampleMailbox> SampleMail::mailboxes(const QString& set)
             {u"mazani-cizi"_s, numberedRange(1, 3)},
             {u"cli"_s, {dvorak(), nemcova()}},
             {u"cli-mazani"_s, numberedRange(1, 3)},
+            {u"pamet"_s, {dvorak(), nemcova()}},
+            {u"pamet-cli"_s, {horak()}},
+            {u"pamet-e2e"_s, {cerna()}},
+            {u"duvera"_s, numberedRange(1, 3)},
         };
     }
     if (set == "demo"_L1) {

@@ -19,7 +19,7 @@ ScriptedMailbox ScriptedMailbox::sample(const QString& user)
     for (qsizetype i = 0; i < messages.size(); ++i) {
         const SampleMessage& sample = messages.at(i);
         mailbox.messages.append({int(i + 1), u"uid-%1"_s.arg(i + 1), sample.raw.size(), sample.from, sample.subject,
-                                 u"Mon, 1 Sep 2025 10:00:00 +0200"_s});
+                                 u"Mon, 1 Sep 2025 10:00:00 +0200"_s, true});
     }
     return mailbox;
 }
@@ -50,11 +50,52 @@ public:
         });
     }
 
-    void list(const Credentials& credentials) override
+    void scan(const Credentials& credentials, const std::optional<MailboxStamp>& last) override
     {
-        start(credentials, u"list"_s, [this](const ScriptedMailbox& mailbox) {
-            Q_EMIT listFinished(withLogin(Result<QList<MessageSummary>>(mailbox.messages), mailbox));
+        const QString stamp = last ? u"%1:%2"_s.arg(last->count).arg(last->size) : QString();
+        start(credentials, u"scan"_s, stamp, [this, last](const ScriptedMailbox& mailbox) {
+            MailboxScan scan;
+            scan.count = int(mailbox.messages.size());
+            for (const MessageSummary& message : mailbox.messages) {
+                scan.size += message.size;
+            }
+            if (!last || last->count != scan.count || last->size != scan.size) {
+                // UIDL and LIST give no headers.
+                QList<MessageSummary> listed;
+                for (const MessageSummary& message : mailbox.messages) {
+                    listed.append({message.number, message.uid, message.size, {}, {}, {}, false});
+                }
+                scan.messages = listed;
+            }
+            Q_EMIT scanFinished(withLogin(Result<MailboxScan>(scan), mailbox));
         });
+    }
+
+    void list(const Credentials& credentials, const KnownSizes& known) override
+    {
+        QStringList tops;
+        if (!known.isEmpty()) {
+            for (const MessageSummary& message : m_script.mailbox(credentials.user).messages) {
+                if (isAskedFor(message, known)) {
+                    tops.append(QString::number(message.number));
+                }
+            }
+        }
+        const QString asked = tops.isEmpty() ? u"none"_s : tops.join(u',');
+        start(credentials, u"list"_s, known.isEmpty() ? QString() : u"top "_s + asked,
+              [this, known](const ScriptedMailbox& mailbox) {
+                  QList<MessageSummary> listed;
+                  for (MessageSummary message : mailbox.messages) {
+                      message.headerRead = isAskedFor(message, known);
+                      if (!message.headerRead) {
+                          message.from.clear();
+                          message.subject.clear();
+                          message.date.clear();
+                      }
+                      listed.append(message);
+                  }
+                  Q_EMIT listFinished(withLogin(Result<QList<MessageSummary>>(listed), mailbox));
+              });
     }
 
     void deleteMessages(const Credentials& credentials, const QList<MessageRef>& messages) override
@@ -118,6 +159,9 @@ public:
         case Kind::Count:
             Q_EMIT countFinished(aborted);
             break;
+        case Kind::Scan:
+            Q_EMIT scanFinished(Result<MailboxScan>(aborted.error()));
+            break;
         case Kind::List:
             Q_EMIT listFinished(Result<QList<MessageSummary>>(aborted.error()));
             break;
@@ -140,6 +184,7 @@ public:
 private:
     enum class Kind {
         Count,
+        Scan,
         List,
         Delete,
         Header,
@@ -150,6 +195,13 @@ private:
     {
         result.setPlainLogin(mailbox.plainLogin);
         return result;
+    }
+
+    // A listing asks the server for the header of a message the caller does not hold by id and size.
+    static bool isAskedFor(const MessageSummary& message, const KnownSizes& known)
+    {
+        const auto found = message.uid.isEmpty() ? known.cend() : known.constFind(message.uid);
+        return found == known.cend() || *found != message.size;
     }
 
     // The message the reference names: by its unique id when it has one, else by its number.
@@ -173,6 +225,7 @@ private:
     {
         abort();
         m_kind = what == "count"_L1    ? Kind::Count
+                 : what == "scan"_L1   ? Kind::Scan
                  : what == "list"_L1   ? Kind::List
                  : what == "delete"_L1 ? Kind::Delete
                                        : Kind::Header;
@@ -206,6 +259,9 @@ private:
         switch (m_kind) {
         case Kind::Count:
             Q_EMIT countFinished(withLogin(Result<int>(error), mailbox));
+            break;
+        case Kind::Scan:
+            Q_EMIT scanFinished(withLogin(Result<MailboxScan>(error), mailbox));
             break;
         case Kind::List:
             Q_EMIT listFinished(withLogin(Result<QList<MessageSummary>>(error), mailbox));

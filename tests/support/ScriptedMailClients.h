@@ -46,8 +46,9 @@ public:
 
     std::unique_ptr<pop3::MailClient> createClient() override;
 
-    // Every call so far, in order: "count USER", "list USER", "delete USER N:UID ...", "header USER N:UID", and
-    // "abort USER" for a call ended by abort().
+    // Every call so far, in order: "count USER", "scan USER" (with " COUNT:SIZE", the stamp given), "list USER"
+    // (with " top N,N..." or " top none", the messages whose header was asked for, when some were known), "delete USER
+    // N:UID ...", "header USER N:UID", and "abort USER" for a call ended by abort().
     QStringList calls() const;
     QStringList takeCalls();
     // Calls not answered yet.

@@ -1,7 +1,9 @@
 #include "base/checking/MailChecker.h"
 
 #include "base/accounts/AccountTable.h"
+#include "base/checking/AccountCheck.h"
 #include "base/checking/DueRule.h"
+#include "base/memory/MailboxMemory.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailClient.h"
 #include "base/pop3/SessionError.h"
@@ -25,11 +27,6 @@ const QString STATUS_FAILED = u"Chyba"_s;
 const QString LABEL_CHECKING = u"KONTROLA"_s;
 const QString LABEL_IDLE = u"NEČINNÝ"_s;
 const QString CRLF = u"\r\n"_s;
-
-pop3::Credentials credentialsOf(const Account& account)
-{
-    return {account.server, account.user, account.password};
-}
 
 // The tooltip of a failed account: our reason, then what the server said (already cleaned by the session).
 QString failureText(const pop3::Error& error)
@@ -56,10 +53,10 @@ MailChecker::MailChecker(AccountTable& table, StatusDisplay& display, TrayContro
 
 MailChecker::~MailChecker()
 {
-    // At exit the windows go away with the program: a destroyed client ends its session quietly, showing nothing.
-    if (m_client) {
-        disconnect(m_client.get(), nullptr, this, nullptr);
-        m_client.reset();
+    // At exit the windows go away with the program: a destroyed check ends its session quietly, showing nothing.
+    if (m_check) {
+        disconnect(m_check.get(), nullptr, this, nullptr);
+        m_check.reset();
     }
 }
 
@@ -71,6 +68,21 @@ void MailChecker::setTimer(QTimer* timer1)
 void MailChecker::setSummaryProvider(SummaryProvider provider)
 {
     m_summaryProvider = std::move(provider);
+}
+
+void MailChecker::setMemory(MailboxMemory* memory)
+{
+    m_memory = memory;
+}
+
+void MailChecker::setAnnounceOnlyNew(bool onlyNew)
+{
+    m_announceOnlyNew = onlyNew;
+}
+
+bool MailChecker::announceOnlyNew() const
+{
+    return m_announceOnlyNew;
 }
 
 qint64 MailChecker::cas() const
@@ -181,24 +193,12 @@ void MailChecker::checkNextAccount()
     }
     const Job& job = m_round->jobs.at(m_round->next);
     showChecking(job);
-    // Kept before the call: a client may answer from inside it.
-    m_client = m_clients.createClient();
-    if (m_round->kind == Kind::CheckNow) {
-        connect(m_client.get(), &pop3::MailClient::listFinished, this, &MailChecker::onListFinished);
-        m_client->list(credentialsOf(job.account));
-    } else {
-        connect(m_client.get(), &pop3::MailClient::countFinished, this, &MailChecker::onCountFinished);
-        m_client->count(credentialsOf(job.account));
-    }
-}
-
-// The client may be below us on the stack, delivering its answer: it goes once the event loop has it back.
-void MailChecker::releaseClient()
-{
-    if (m_client) {
-        disconnect(m_client.get(), nullptr, this, nullptr);
-        m_client.release()->deleteLater();
-    }
+    // Kept before the start: a check may end from inside it.
+    m_check = std::make_unique<AccountCheck>(m_round->kind == Kind::CheckNow ? AccountCheck::Kind::CheckNow
+                                                                             : AccountCheck::Kind::Scheduled,
+                                             job.account, m_clients.createClient(), m_memory);
+    connect(m_check.get(), &AccountCheck::finished, this, &MailChecker::onCheckFinished);
+    m_check->start();
 }
 
 void MailChecker::showChecking(const Job& job)
@@ -211,59 +211,62 @@ void MailChecker::showChecking(const Job& job)
     updateTray();
 }
 
-void MailChecker::onCountFinished(const pop3::Result<int>& result)
+void MailChecker::onCheckFinished()
 {
-    if (!m_round) {
+    if (!m_round || !m_check) {
         return;
     }
-    releaseClient();
-    if (result.ok()) {
-        finishAccount(std::nullopt, result.value(), result.plainLogin());
-    } else {
-        finishAccount(result.error(), 0, result.plainLogin());
+    // The check may be below us on the stack, delivering its end: it goes once the event loop has it back.
+    AccountCheck* check = m_check.release();
+    disconnect(check, nullptr, this, nullptr);
+    check->deleteLater();
+    const AccountCheck::Outcome& outcome = check->outcome();
+    if (m_round->kind == Kind::CheckNow && !outcome.error) {
+        listMessages(check->account(), outcome.messages, outcome.unseen);
+    }
+    finishAccount(*check);
+}
+
+void MailChecker::listMessages(const Account& account, const QList<pop3::MessageSummary>& messages,
+                               const QSet<QString>& unseen)
+{
+    if (!m_summary) {
+        return;
+    }
+    for (const pop3::MessageSummary& message : messages) {
+        SummaryRow row;
+        row.account = account.name;
+        row.from = pop3::cutForReading(message.from);
+        row.subject = pop3::cutForReading(message.subject);
+        row.number = message.number;
+        row.server = account.server;
+        row.user = account.user;
+        row.uid = message.uid;
+        row.unseen = !message.uid.isEmpty() && unseen.contains(message.uid);
+        m_summary->append(row);
     }
 }
 
-void MailChecker::onListFinished(const pop3::Result<QList<pop3::MessageSummary>>& result)
-{
-    if (!m_round) {
-        return;
-    }
-    releaseClient();
-    if (!result.ok()) {
-        finishAccount(result.error(), 0, result.plainLogin());
-        return;
-    }
-    const Account& account = m_round->jobs.at(m_round->next).account;
-    if (m_summary) {
-        for (const pop3::MessageSummary& message : result.value()) {
-            SummaryRow row;
-            row.account = account.name;
-            row.from = pop3::cutForReading(message.from);
-            row.subject = pop3::cutForReading(message.subject);
-            row.number = message.number;
-            row.server = account.server;
-            row.user = account.user;
-            row.uid = message.uid;
-            m_summary->append(row);
-        }
-    }
-    finishAccount(std::nullopt, result.value().size(), result.plainLogin());
-}
-
-void MailChecker::finishAccount(const std::optional<pop3::Error>& error, qint64 count, bool plainLogin)
+void MailChecker::finishAccount(const AccountCheck& check)
 {
     const Job job = m_round->jobs.at(m_round->next);
     ++m_round->next;
+    const AccountCheck::Outcome& outcome = check.outcome();
+    const std::optional<pop3::Error>& error = outcome.error;
 
+    const qint64 count = m_announceOnlyNew && m_memory ? outcome.unannounced : outcome.count;
     if (count > 0) {
         m_tray.setPocet(m_tray.pocet() + count);
         m_tray.setText(m_tray.text() + u"Na účtu '"_s + job.account.name + u"' máte "_s + QString::number(count) +
                        u" zpráv."_s + CRLF);
     }
+    if (!error) {
+        m_round->mailWaiting = m_round->mailWaiting || outcome.count > 0;
+        m_round->answered.append(check.mailbox());
+    }
     // After a change of the rows this position may name another account, or none.
     // The user is told in the tooltip when the password crossed the network without TLS.
-    const QString notice = plainLogin ? u"\n"_s + pop3::plainLoginNotice() : QString();
+    const QString notice = outcome.plainLogin ? u"\n"_s + pop3::plainLoginNotice() : QString();
     if (!m_round->cancelled) {
         if (!error) {
             m_table.setStatus(job.row, STATUS_IDLE, STATUS_IDLE + notice);
@@ -308,6 +311,16 @@ void MailChecker::finishRound()
         m_tray.setBublina1(true);
         m_tray.SetNidData();
         m_tray.sendUnchanged();
+        if (m_memory) {
+            for (const MailboxId& mailbox : std::as_const(m_round->answered)) {
+                m_memory->markAnnounced(mailbox);
+            }
+        }
+    } else if (m_round->mailWaiting && m_announceOnlyNew && m_memory) {
+        // Nothing new: the envelope still says that mail waits, and no notification pops up for old mail.
+        m_tray.setBublina1(true);
+        m_tray.SetNidData();
+        m_tray.sendUnchanged();
     }
     if (kind == Kind::CheckNow && m_timer1) {
         m_timer1->start();
@@ -323,8 +336,8 @@ void MailChecker::onRowsChanging()
         return;
     }
     m_round->cancelled = true;
-    if (m_client) {
-        m_client->abort();
+    if (m_check) {
+        m_check->abort();
     }
 }
 

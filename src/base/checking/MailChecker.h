@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/accounts/Account.h"
+#include "base/memory/RememberedMailbox.h"
 #include "base/pop3/Pop3Types.h"
 
 #include <QList>
@@ -15,22 +16,28 @@ class QTimer;
 
 namespace posterak {
 
+class AccountCheck;
 class AccountTable;
+class MailboxMemory;
 class StatusDisplay;
 class SummaryList;
 class TrayController;
 
 namespace pop3 {
-class MailClient;
 class MailClientFactory;
-} // namespace pop3
+}
 
 // The minute counter cas, the scheduled round and check now, with CheckAccount for each account.
 //
-// Each account's check runs on a client of its own, made by the main window's session component, without
-// blocking: its effects on the status cell, Label1, Image1, the window icon and the tray happen in the fixed
-// order the user sees, and the next account starts once the client has answered. Rounds never overlap: a tick or a
-// check now that arrives while a round runs waits for it (a waiting check now absorbs waiting ticks, since it checks
+// Each account's check (AccountCheck) runs on a client of its own, made by the main window's session component,
+// without blocking: its effects on the status cell, Label1, Image1, the window icon and the tray happen in the
+// fixed order the user sees, and the next account starts once the client has answered.
+//
+// With a mailbox memory, the balloon can count only the messages no balloon has counted before ("Upozorňovat
+// jen na nové zprávy"): the sentences stay, the counts are of new messages, and a round whose mail is all old
+// still puts the envelope in the tray, without a notification. Check now marks in the summary what no shown
+// summary has listed yet. Rounds never overlap: a tick or a check now that
+// arrives while a round runs waits for it (a waiting check now absorbs waiting ticks, since it checks
 // every active account anyway).
 //
 // A round works on a copy of the accounts it checks, taken when it starts. Any change to the rows of the
@@ -55,6 +62,11 @@ public:
     // Timer1: check now switches it off for its run and on again at its end.
     void setTimer(QTimer* timer1);
     void setSummaryProvider(SummaryProvider provider);
+    // What the rounds learn of each mailbox; none: they remember nothing. Must outlive this object.
+    void setMemory(MailboxMemory* memory);
+    // Whether the balloon counts only the messages it has not counted before (needs a memory).
+    void setAnnounceOnlyNew(bool onlyNew);
+    bool announceOnlyNew() const;
 
     // One minute has passed (Timer1's timeout).
     void tick();
@@ -81,6 +93,8 @@ private:
         qsizetype next = 0;
         QString statusBefore; // of the account being checked, restored when the check is cut short
         bool cancelled = false;
+        bool mailWaiting = false;  // some account answered with messages
+        QList<MailboxId> answered; // mailboxes whose messages a balloon at the end has counted
     };
 
     void startScheduled(const QList<qint64>& ticks);
@@ -88,11 +102,10 @@ private:
     bool hasPending() const;
     void startPending();
     void checkNextAccount();
-    void releaseClient();
     void showChecking(const Job& job);
-    void onCountFinished(const pop3::Result<int>& result);
-    void onListFinished(const pop3::Result<QList<pop3::MessageSummary>>& result);
-    void finishAccount(const std::optional<pop3::Error>& error, qint64 count, bool plainLogin);
+    void onCheckFinished();
+    void listMessages(const Account& account, const QList<pop3::MessageSummary>& messages, const QSet<QString>& unseen);
+    void finishAccount(const AccountCheck& check);
     void showIdle();
     void updateTray();
     void finishRound();
@@ -102,8 +115,10 @@ private:
     StatusDisplay& m_display;
     TrayController& m_tray;
     pop3::MailClientFactory& m_clients;
-    // The client of the account being checked; gone between accounts.
-    std::unique_ptr<pop3::MailClient> m_client;
+    MailboxMemory* m_memory = nullptr;
+    bool m_announceOnlyNew = false;
+    // The check of the account being checked; gone between accounts.
+    std::unique_ptr<AccountCheck> m_check;
     QPointer<QTimer> m_timer1;
     SummaryProvider m_summaryProvider;
     QPointer<SummaryList> m_summary;

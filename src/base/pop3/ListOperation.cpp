@@ -7,6 +7,10 @@ namespace posterak::pop3 {
 
 using Kind = Pop3Command::Kind;
 
+ListOperation::ListOperation(KnownSizes known) : m_known(std::move(known))
+{
+}
+
 QList<Pop3Command> ListOperation::opening() const
 {
     // UIDL goes also to a server whose CAPA did not list it: a -ERR only leaves the uids empty.
@@ -15,10 +19,29 @@ QList<Pop3Command> ListOperation::opening() const
 
 std::optional<Pop3Command> ListOperation::generated()
 {
-    if (m_nextTop > m_messages.size()) {
+    if (!m_topsChosen || m_nextTop >= m_tops.size()) {
         return std::nullopt;
     }
-    return Pop3Command{Kind::Top, QByteArray::number(m_nextTop++) + " 0"};
+    return Pop3Command{Kind::Top, QByteArray::number(m_tops.at(m_nextTop++)) + " 0"};
+}
+
+// Without known headers every message is asked for, as soon as STAT has given the count; with them, once UIDL
+// and LIST have told which messages they are.
+void ListOperation::chooseTops()
+{
+    m_tops.reserve(m_messages.size());
+    for (const MessageSummary& message : std::as_const(m_messages)) {
+        const auto known = message.uid.isEmpty() ? m_known.cend() : m_known.constFind(message.uid);
+        if (known == m_known.cend() || *known != message.size) {
+            m_tops.append(message.number);
+        }
+    }
+    m_topsChosen = true;
+    if (m_tops.isEmpty()) {
+        setComplete();
+    }
+    // Only now: QUIT must not leave before the TOP commands it is to follow.
+    queueLast({Kind::Quit, {}});
 }
 
 void ListOperation::onReply(const Pop3Reply& reply)
@@ -33,19 +56,13 @@ void ListOperation::onReply(const Pop3Reply& reply)
         for (qsizetype i = 0; i < m_messages.size(); ++i) {
             m_messages[i].number = int(i + 1);
         }
-        if (messageCount() == 0) {
-            setComplete();
+        if (m_known.isEmpty()) {
+            chooseTops();
         }
-        queueLast({Kind::Quit, {}});
         return;
     case Kind::Uidl:
         if (reply.ok) {
-            const QHash<QString, qint64> numbers = readUidl(reply);
-            for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
-                if (it.value() >= 1) {
-                    m_messages[it.value() - 1].uid = it.key();
-                }
-            }
+            takeUids(reply, m_messages);
         }
         return;
     case Kind::List:
@@ -53,12 +70,9 @@ void ListOperation::onReply(const Pop3Reply& reply)
             fail(sessionError(ErrorCode::Protocol, Fault::ListRefused, reply.text));
             return;
         }
-        for (const QByteArray& line : reply.lines) {
-            const auto entry = Pop3Protocol::parseListing(line);
-            const std::optional<qint64> size = entry ? Pop3Protocol::parseNumber(entry->second) : std::nullopt;
-            if (size && entry->first >= 1 && entry->first <= m_messages.size()) {
-                m_messages[entry->first - 1].size = *size;
-            }
+        takeSizes(reply, m_messages);
+        if (!m_topsChosen) {
+            chooseTops();
         }
         return;
     case Kind::Top: {
@@ -70,8 +84,9 @@ void ListOperation::onReply(const Pop3Reply& reply)
             message.from = decoded.from;
             message.subject = decoded.subject;
             message.date = decoded.date;
+            message.headerRead = true;
         }
-        if (number == m_messages.size()) {
+        if (++m_topsAnswered == m_tops.size()) {
             setComplete();
         }
         return;

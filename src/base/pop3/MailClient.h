@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 namespace posterak::pop3 {
 
@@ -22,8 +23,12 @@ public:
 
     // How many messages wait.
     virtual void count(const Credentials& credentials) = 0;
-    // Every waiting message with its unique id, size, sender, subject and date.
-    virtual void list(const Credentials& credentials) = 0;
+    // STAT, and the unique id and size of every message only when the count or size differ from `last` (or
+    // there is no `last`): a quiet mailbox costs one STAT.
+    virtual void scan(const Credentials& credentials, const std::optional<MailboxStamp>& last) = 0;
+    // Every waiting message with its unique id, size, sender, subject and date; the server is not asked for
+    // the headers of `known` messages (same unique id, same size), whose sender and subject stay empty.
+    virtual void list(const Credentials& credentials, const KnownSizes& known = {}) = 0;
     // Delete exactly these messages, checked by their unique ids.
     virtual void deleteMessages(const Credentials& credentials, const QList<MessageRef>& messages) = 0;
     // One message's header, checked by its unique id.
@@ -34,6 +39,7 @@ public:
 
 Q_SIGNALS:
     void countFinished(const posterak::pop3::Result<int>& result);
+    void scanFinished(const posterak::pop3::Result<posterak::pop3::MailboxScan>& result);
     void listFinished(const posterak::pop3::Result<QList<posterak::pop3::MessageSummary>>& result);
     void deleteFinished(const posterak::pop3::Result<posterak::pop3::DeleteOutcome>& result);
     void headerFinished(const posterak::pop3::Result<posterak::pop3::HeaderInfo>& result);

@@ -157,6 +157,27 @@ QHash<QString, qint64> MailboxOperation::readUidl(const Pop3Reply& reply) const
     return numberOfUid;
 }
 
+void MailboxOperation::takeUids(const Pop3Reply& reply, QList<MessageSummary>& messages) const
+{
+    const QHash<QString, qint64> numbers = readUidl(reply);
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
+        if (it.value() >= 1 && it.value() <= messages.size()) {
+            messages[it.value() - 1].uid = it.key();
+        }
+    }
+}
+
+void MailboxOperation::takeSizes(const Pop3Reply& reply, QList<MessageSummary>& messages)
+{
+    for (const QByteArray& line : reply.lines) {
+        const auto entry = Pop3Protocol::parseListing(line);
+        const std::optional<qint64> size = entry ? Pop3Protocol::parseNumber(entry->second) : std::nullopt;
+        if (size && entry->first >= 1 && entry->first <= messages.size()) {
+            messages[entry->first - 1].size = *size;
+        }
+    }
+}
+
 QString MailboxOperation::uidOf(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes);

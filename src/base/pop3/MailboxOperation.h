@@ -62,6 +62,11 @@ protected:
     // never shown as they are), and a line that is not a listing line is passed over. -1 marks a unique id the
     // server gave twice.
     QHash<QString, qint64> readUidl(const Pop3Reply& reply) const;
+    // A UIDL listing's unique ids into the messages of a listing (numbered from 1 in order); an id given twice
+    // goes to neither message.
+    void takeUids(const Pop3Reply& reply, QList<MessageSummary>& messages) const;
+    // A LIST listing's sizes into the messages of a listing; lines that make no sense are passed over.
+    static void takeSizes(const Pop3Reply& reply, QList<MessageSummary>& messages);
     // A unique id as the listing gives it: the bytes, one character each.
     static QString uidOf(const QByteArray& bytes);
 

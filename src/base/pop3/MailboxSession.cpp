@@ -6,6 +6,7 @@
 #include "base/pop3/HeaderOperation.h"
 #include "base/pop3/ListOperation.h"
 #include "base/pop3/Pop3Connection.h"
+#include "base/pop3/ScanOperation.h"
 #include "base/pop3/ServerAddress.h"
 #include "base/pop3/SessionError.h"
 
@@ -191,10 +192,17 @@ void MailboxSession::count(const Credentials& credentials)
     }
 }
 
-void MailboxSession::list(const Credentials& credentials)
+void MailboxSession::scan(const Credentials& credentials, const std::optional<MailboxStamp>& last)
 {
     if (d->prepare()) {
-        d->start(std::make_unique<ListOperation>(), credentials, &MailboxSession::listFinished);
+        d->start(std::make_unique<ScanOperation>(last), credentials, &MailboxSession::scanFinished);
+    }
+}
+
+void MailboxSession::list(const Credentials& credentials, const KnownSizes& known)
+{
+    if (d->prepare()) {
+        d->start(std::make_unique<ListOperation>(known), credentials, &MailboxSession::listFinished);
     }
 }
 

@@ -13,8 +13,8 @@ class CapabilityCache;
 // Starting an operation while one runs aborts the running one first.
 //
 // It only drives: a Pop3Connection moves the bytes, keeps time and logs in (Pop3Login); one operation class
-// per call (CountOperation, ListOperation, DeleteOperation, HeaderOperation) says what to ask and makes the
-// result. Every wait for the server is bounded by options().timeoutMs; the whole session by
+// per call (CountOperation, ScanOperation, ListOperation, DeleteOperation, HeaderOperation) says what to ask and makes
+// the result. Every wait for the server is bounded by options().timeoutMs; the whole session by
 // options().sessionDeadlineMs, or by default by a few time-outs plus MailboxOperation::MS_PER_MESSAGE for
 // each message a listing or deletion goes through. The session may be destroyed at any time, also from a
 // slot of its own signals; destroying it ends a running session without a signal. However a session ends,
@@ -36,8 +36,10 @@ public:
 
     // Log in, STAT, QUIT.
     void count(const Credentials& credentials) override;
-    // Log in, UIDL, LIST, and the sender, subject and date of every message (TOP n 0).
-    void list(const Credentials& credentials) override;
+    // Log in, STAT, and UIDL with LIST only when the mailbox differs from `last`; QUIT.
+    void scan(const Credentials& credentials, const std::optional<MailboxStamp>& last) override;
+    // Log in, UIDL, LIST, and the sender, subject and date of every message not known (TOP n 0).
+    void list(const Credentials& credentials, const KnownSizes& known = {}) override;
     // Delete exactly these messages, checked by their unique ids; counted only when QUIT says +OK.
     void deleteMessages(const Credentials& credentials, const QList<MessageRef>& messages) override;
     // One message's header, checked by its unique id.

@@ -1,6 +1,7 @@
 #include "base/summary/DeleteJob.h"
 
 #include "base/accounts/AccountTable.h"
+#include "base/memory/MailboxMemory.h"
 #include "base/pop3/MailClient.h"
 #include "base/summary/SessionErrorText.h"
 
@@ -34,6 +35,11 @@ DeleteJob::DeleteJob(SummaryList& list, const AccountTable& accounts, std::uniqu
 DeleteJob::~DeleteJob()
 {
     m_session->disconnect(this);
+}
+
+void DeleteJob::setMemory(MailboxMemory* memory)
+{
+    m_memory = memory;
 }
 
 void DeleteJob::start(const QList<int>& rows)
@@ -134,7 +140,11 @@ void DeleteJob::onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result
     };
     QList<int> deletedRows;
     QList<int> deletedNumbers;
+    QStringList deletedUids;
     for (const pop3::DeleteOutcome::Deleted& deleted : result.value().deleted) {
+        if (!deleted.requested.uid.isEmpty()) {
+            deletedUids.append(deleted.requested.uid);
+        }
         for (int position : settle(deleted.requested)) {
             const QPersistentModelIndex& row = batch.rows.at(position);
             if (row.isValid()) {
@@ -147,6 +157,9 @@ void DeleteJob::onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result
         failRows(batch, settle(failed.requested), sessionErrorText(failed.error));
     }
     failRows(batch, unsettled, u"Server smazání nepotvrdil."_s);
+    if (m_memory && !deletedUids.isEmpty()) {
+        m_memory->forget({batch.mailbox.server, batch.mailbox.user}, deletedUids);
+    }
     if (m_list && !m_listReplaced) {
         m_list->applyDeletion(batch.mailbox, deletedRows, deletedNumbers);
     }

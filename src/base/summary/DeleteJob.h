@@ -15,6 +15,7 @@
 namespace posterak {
 
 class AccountTable;
+class MailboxMemory;
 
 // A summary row whose message is still on its server, and why.
 struct DeleteFailure
@@ -38,6 +39,9 @@ public:
     DeleteJob(SummaryList& list, const AccountTable& accounts, std::unique_ptr<pop3::MailClient> client,
               QObject* parent = nullptr);
     ~DeleteJob() override;
+
+    // Where deleted messages are forgotten; none: nowhere. Must outlive the job.
+    void setMemory(MailboxMemory* memory);
 
     // Returns at once; finished() follows exactly once. Each mailbox's account is looked up in the
     // account table when its turn comes.
@@ -68,6 +72,7 @@ private:
     QPointer<SummaryList> m_list;
     const AccountTable& m_accounts;
     pop3::MailClient* m_session;
+    MailboxMemory* m_memory = nullptr;
     QList<Batch> m_waiting;
     std::optional<Batch> m_current;
     QList<DeleteFailure> m_failures;

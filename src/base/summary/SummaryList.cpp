@@ -1,5 +1,6 @@
 #include "base/summary/SummaryList.h"
 
+#include "base/layout/ItemRoles.h"
 #include "base/summary/MailboxKey.h"
 
 #include <algorithm>
@@ -45,6 +46,17 @@ QList<SummaryRow> SummaryList::rows() const
 bool SummaryList::holdsMessages() const
 {
     return !m_rows.isEmpty();
+}
+
+QHash<MailboxId, QStringList> SummaryList::unseenByMailbox() const
+{
+    QHash<MailboxId, QStringList> unseen;
+    for (const SummaryRow& row : m_rows) {
+        if (row.unseen) {
+            unseen[MailboxId{row.server, row.user}].append(row.uid);
+        }
+    }
+    return unseen;
 }
 
 void SummaryList::applyDeletion(const MailboxKey& mailbox, const QList<int>& deletedRows,
@@ -103,10 +115,16 @@ int SummaryList::columnCount(const QModelIndex& parent) const
 
 QVariant SummaryList::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows.size()) {
+    if (!index.isValid() || index.row() >= m_rows.size()) {
         return {};
     }
     const SummaryRow& shown = m_rows.at(index.row());
+    if (role == itemroles::EMPHASIS) {
+        return shown.unseen;
+    }
+    if (role != Qt::DisplayRole) {
+        return {};
+    }
     switch (index.column()) {
     case Ucet:
         return shown.account;

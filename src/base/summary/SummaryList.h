@@ -1,8 +1,12 @@
 #pragma once
 
+#include "base/memory/RememberedMailbox.h"
+
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace posterak {
 
@@ -20,11 +24,13 @@ struct SummaryRow
     QString server;
     QString user;
     QString uid;
+    bool unseen = false; // no shown summary has listed it before: it stands out
 };
 
 // The summary's list: columns "Účet", "Od", "Předmět", "ID v účtu". Check now clears it and appends; a
 // deletion takes the deleted messages' rows out. A message without sender or subject shows a placeholder
-// in that cell, so that no row reads as empty.
+// in that cell, so that no row reads as empty. A message no shown summary has listed before stands out
+// (itemroles::EMPHASIS).
 class SummaryList : public QAbstractTableModel
 {
     Q_OBJECT
@@ -40,6 +46,8 @@ public:
     QList<SummaryRow> rows() const;
     // Whether any message is listed.
     bool holdsMessages() const;
+    // The unique ids of the rows that stand out, by mailbox: what the user sees once the list is shown.
+    QHash<MailboxId, QStringList> unseenByMailbox() const;
 
     // What one session of one mailbox reported: the messages of deletedRows are gone, and the server
     // deleted the messages that had deletedServerNumbers. Those rows leave the list; every other row of

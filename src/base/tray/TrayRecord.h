@@ -35,15 +35,12 @@ struct TrayRecord
     QString szInfoTitle;
     quint32 dwInfoFlags = 0;
 
-    bool showsBalloon() const { return (uFlags & NIF_INFO) != 0; }
+    // NIF_INFO with an empty text is the envelope without a notification (as an empty szInfo removes a balloon).
+    bool showsBalloon() const { return (uFlags & NIF_INFO) != 0 && !szInfo.isEmpty(); }
     friend bool operator==(const TrayRecord&, const TrayRecord&) = default;
 };
 
-enum class TrayOperation {
-    Add,
-    Modify,
-    Delete
-};
+enum class TrayOperation { Add, Modify, Delete };
 
 // Where tray calls go: the desktop's tray in the program, a recording port in tests.
 class TrayPort

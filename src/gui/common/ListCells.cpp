@@ -1,6 +1,7 @@
 #include "gui/common/ListCells.h"
 
 #include "base/layout/DisplayText.h"
+#include "base/layout/ItemRoles.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -35,6 +36,15 @@ int ListCells::rowHeight(const QFont& font)
     const int above = std::max(0, -ink.top() - metrics.ascent());
     const int below = std::max(0, ink.bottom() - metrics.descent());
     return metrics.height() + 2 * std::max(above, below);
+}
+
+void ListCells::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(itemroles::EMPHASIS).toBool()) {
+        option->font.setBold(true);
+        option->fontMetrics = QFontMetrics(option->font);
+    }
 }
 
 QSize ListCells::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

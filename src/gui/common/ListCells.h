@@ -7,8 +7,9 @@ class QTreeView;
 namespace posterak {
 
 // How the program's lists draw their cells: rows tall enough for the háček and čárka of Czech capitals
-// ("Š", "Á"), which stand above the height a font reports, and a tooltip that shows a cut cell's whole
-// text. A cell's own tooltip comes first; every tooltip is wrapped to a readable width.
+// ("Š", "Á"), which stand above the height a font reports, a tooltip that shows a cut cell's whole
+// text, and bold rows where the model says a row stands out (itemroles::EMPHASIS). A cell's own tooltip comes
+// first; every tooltip is wrapped to a readable width.
 class ListCells : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
 
     // The height a row needs in that font for accented capitals to stand whole inside it.
     static int rowHeight(const QFont& font);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
 } // namespace posterak

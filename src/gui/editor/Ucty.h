@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/accounts/AccountEditor.h"
+#include "base/pop3/Pop3Types.h"
 
 #include <QWidget>
 #include <functional>
@@ -15,7 +16,8 @@ class QTreeView;
 namespace posterak {
 
 // The account editor "Účty": shows the editor's working copy (AccountEditor) and its edit frame, and hands
-// the buttons' clicks to it. The window is created for every opening and destroyed when closed, so a mode
+// the buttons' clicks to it; the frame's "Certifikát serveru…" opens the certificate window for the server
+// as typed. The window is created for every opening and destroyed when closed, so a mode
 // left pending ends with it. Only its OK saves; the owner is told through saved().
 class Ucty : public QWidget
 {
@@ -28,6 +30,8 @@ public:
     static Ucty* open(QWidget* owner, const std::function<void()>& onSaved);
 
     AccountEditor& editor();
+    // How the accounts' sessions connect; "Certifikát serveru…" looks at the typed server with them.
+    void setSessionOptions(const pop3::SessionOptions& options);
 
 Q_SIGNALS:
     // The account file was written; the owner reloads it.
@@ -49,8 +53,10 @@ private:
     void Command4_Click();
     void Command5_Click();
     void Command6_Click();
+    void showCertificate();
 
     AccountEditor m_editor;
+    pop3::SessionOptions m_sessionOptions;
     QString m_readError;
 
     QTreeView* m_listView1 = nullptr;
@@ -67,6 +73,7 @@ private:
     QComboBox* m_combo1 = nullptr;
     QCheckBox* m_check1 = nullptr;
     QPushButton* m_command6 = nullptr;
+    QPushButton* m_certificate = nullptr;
 };
 
 } // namespace posterak

@@ -1,5 +1,8 @@
 #include "gui/main/Posterak.h"
 
+#include "base/checking/CheckingSettings.h"
+#include "base/memory/MemoryStore.h"
+#include "base/pop3/CertificatePins.h"
 #include "base/pop3/TlsMemory.h"
 #include "base/settings/DataDir.h"
 #include "base/tray/TrayRouting.h"
@@ -15,6 +18,7 @@
 #include "gui/settings/Info.h"
 #include "gui/settings/Konfigurace.h"
 #include "gui/summary/Summary.h"
+#include "gui/trust/AccountRowMenu.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -70,7 +74,9 @@ void addSeparator(QMenu* menu, const char* objectName)
 Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* parent)
     : QMainWindow(parent), m_systemTray(trayPort ? nullptr : new SystemTrayPort(m_icons, this)),
       m_tray(m_display, trayPort ? *trayPort : *m_systemTray), m_accounts(u"Nečinný"_s),
-      m_lifecycle(m_tray, m_accounts), m_ini(DataDir::path()), m_noshow(arguments == QStringList{u"noshow"_s}),
+      m_lifecycle(m_tray, m_accounts), m_ini(DataDir::path()),
+      m_mailboxes(DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME))),
+      m_noshow(arguments == QStringList{u"noshow"_s}),
       m_quit([] { QCoreApplication::exit(0); })
 {
     setObjectName(u"Posterak"_s);
@@ -97,17 +103,22 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     showStatus();
 
     m_pop.setObjectName(u"POP"_s);
-    // The servers once seen with TLS, kept across restarts; every session of the program shares them (the
-    // summary's sessions take the main window's options).
+    // The servers once seen with TLS and the certificates the user trusts, kept across restarts; every session
+    // of the program shares them (the summary's sessions take the main window's options).
     pop3::SessionOptions options = m_pop.options();
     options.tlsMemory = pop3::TlsMemory::open(DataDir::filePath(QString::fromLatin1(pop3::TlsMemory::TLS_FILE_NAME)));
+    options.pins =
+        pop3::CertificatePins::open(DataDir::filePath(QString::fromLatin1(pop3::CertificatePins::PIN_FILE_NAME)));
     m_pop.setOptions(options);
+    new AccountRowMenu(m_listView1, m_accounts, [this] { return m_pop.options(); });
 
     m_timer1.setObjectName(u"Timer1"_s);
     m_timer1.setInterval(TIMER1_INTERVAL_MS);
     m_timer1.start();
     connect(&m_timer1, &QTimer::timeout, &m_checker, &MailChecker::tick);
     m_checker.setTimer(&m_timer1);
+    m_checker.setMemory(&m_mailboxes);
+    m_checker.setAnnounceOnlyNew(CheckingSettings::announceOnlyNew(m_ini.settings()));
     m_checker.setSummaryProvider([this] { return ensureSummary(); });
 }
 
@@ -263,7 +274,11 @@ void Posterak::setQuitAction(std::function<void()> quit)
 
 void Posterak::mnu_define_Click()
 {
-    Ucty::open(this, [this] { reload(); });
+    Ucty::open(this, [this] {
+        reload();
+        // The memory keeps only the mailboxes of accounts that remain.
+        m_mailboxes.keepOnly(MailboxId::of(m_accounts.accounts()));
+    })->setSessionOptions(m_pop.options());
 }
 
 void Posterak::mnu_checknow_Click()
@@ -301,10 +316,13 @@ void Posterak::mnu_runatstart_Click()
 
 void Posterak::configuration_Click()
 {
-    Konfigurace::open(this, [this](qint32 poptimeout, qint32 timeout) {
-        setPoptimeout(poptimeout);
-        m_tray.setTimeout(timeout);
-    });
+    Konfigurace::open(
+        this, m_ini,
+        [this](qint32 poptimeout, qint32 timeout) {
+            setPoptimeout(poptimeout);
+            m_tray.setTimeout(timeout);
+        },
+        [this](bool onlyNew) { m_checker.setAnnounceOnlyNew(onlyNew); });
 }
 
 void Posterak::mnuMaxim_Click()

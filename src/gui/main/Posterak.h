@@ -4,6 +4,7 @@
 #include "base/checking/MachineState.h"
 #include "base/checking/MailChecker.h"
 #include "base/layout/WindowMemory.h"
+#include "base/memory/MailboxMemory.h"
 #include "base/pop3/SessionFactory.h"
 #include "base/settings/IniSettings.h"
 #include "base/tray/ProgramLifecycle.h"
@@ -75,6 +76,8 @@ public:
     MailChecker& checker() { return m_checker; }
     // Whether the machine is online and awake, as the system tells it; the rounds follow it.
     MachineState& machineState() { return m_machine; }
+    // What the program remembers of each mailbox.
+    MailboxMemory& mailboxes() { return m_mailboxes; }
 
 public Q_SLOTS:
     // Repeats the whole load in the running program (after the account editor saved the accounts).
@@ -117,7 +120,8 @@ private:
     IniSettings m_ini;
     MachineState m_machine;
     WindowMemory m_memory{m_ini.settings()};
-    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory}};
+    MailboxMemory m_mailboxes;
+    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory, &m_mailboxes}};
     // Declared after what it uses, so at exit it goes first and ends a running check quietly.
     MailChecker m_checker{m_accounts, m_display, m_tray, m_pop};
     bool m_noshow = false;

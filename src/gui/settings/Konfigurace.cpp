@@ -1,12 +1,15 @@
 #include "gui/settings/Konfigurace.h"
 
 #include "Resources.h"
+#include "base/checking/CheckingSettings.h"
 #include "base/layout/DisplayText.h"
 #include "base/settings/ConfigFile.h"
 #include "base/settings/DataDir.h"
+#include "base/settings/IniSettings.h"
 #include "gui/common/OwnedWindow.h"
 #include "gui/common/Twips.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QScreen>
@@ -27,6 +30,7 @@ constexpr int STEP = 500;
 constexpr int SLIDER_WIDTH = 4215;
 constexpr int VALUE_LEFT = 4395;
 constexpr int VALUE_WIDTH = 780;
+constexpr int CHECK_ROW = 360;
 
 QString configFile()
 {
@@ -41,7 +45,7 @@ void centreOnScreen(QWidget* window)
 
 } // namespace
 
-Konfigurace::Konfigurace(QWidget* owner) : QWidget(owner, Qt::Dialog)
+Konfigurace::Konfigurace(QWidget* owner, IniSettings& ini) : QWidget(owner, Qt::Dialog), m_ini(ini)
 {
     setObjectName(u"Konfigurace"_s);
     setWindowTitle(u"Konfigurace"_s);
@@ -49,7 +53,8 @@ Konfigurace::Konfigurace(QWidget* owner) : QWidget(owner, Qt::Dialog)
                    Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(builtinIcon(u"settings"_s));
-    setFixedSize(px(5280), px(1275));
+    // The check box below the sliders takes one more row of the same spacing.
+    setFixedSize(px(5280), px(1275 + CHECK_ROW));
 
     QFont labelFont(u"Verdana"_s);
     labelFont.setPointSizeF(8.25);
@@ -84,18 +89,24 @@ Konfigurace::Konfigurace(QWidget* owner) : QWidget(owner, Qt::Dialog)
     m_slider1 = addSlider("Slider1", "Value1", label1, 360, STARTING_POPTIMEOUT);
     QLabel* label2 = addLabel("Label2", u"Doba, po jakou mám zobrazovat informační bublinu"_s, 720);
     m_slider2 = addSlider("Slider2", "Value2", label2, 960, STARTING_TIMEOUT);
+    m_check1 = new QCheckBox(u"Upozorňovat jen na nové zprávy"_s, this);
+    m_check1->setObjectName(u"Check1"_s);
+    m_check1->setGeometry(px(120), px(960 + CHECK_ROW), px(4935), px(255));
+    m_check1->setFont(labelFont);
 
     centreOnScreen(this);
     load();
 }
 
-Konfigurace* Konfigurace::open(QWidget* owner, const std::function<void(qint32, qint32)>& onApplied)
+Konfigurace* Konfigurace::open(QWidget* owner, IniSettings& ini, const std::function<void(qint32, qint32)>& onApplied,
+                               const std::function<void(bool)>& onAnnounceOnlyNew)
 {
     if (Konfigurace* existing = raiseOpenWindow<Konfigurace>(owner)) {
         return existing;
     }
-    auto* window = new Konfigurace(owner);
+    auto* window = new Konfigurace(owner, ini);
     connect(window, &Konfigurace::applied, owner, onApplied);
+    connect(window, &Konfigurace::announceOnlyNewApplied, owner, onAnnounceOnlyNew);
     window->show();
     return window;
 }
@@ -103,6 +114,7 @@ Konfigurace* Konfigurace::open(QWidget* owner, const std::function<void(qint32, 
 // A stored value outside the sliders' range shows at the nearer end, and is stored so when the window closes.
 void Konfigurace::load()
 {
+    m_check1->setChecked(CheckingSettings::announceOnlyNew(m_ini.settings()));
     const std::optional<ConfigFile::Values> values = ConfigFile::read(configFile());
     if (!values) {
         return;
@@ -122,6 +134,11 @@ void Konfigurace::closeEvent(QCloseEvent* event)
     // A config.cfg the user made read-only is a choice: it stays, silently, and the running values with it.
     if (ConfigFile::write(configFile(), poptimeout, timeout).isEmpty()) {
         Q_EMIT applied(poptimeout, timeout);
+    }
+    const bool onlyNew = m_check1->isChecked();
+    CheckingSettings::setAnnounceOnlyNew(m_ini.settings(), onlyNew);
+    if (m_ini.sync().isEmpty()) {
+        Q_EMIT announceOnlyNewApplied(onlyNew);
     }
     QWidget::closeEvent(event);
 }

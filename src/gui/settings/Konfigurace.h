@@ -3,13 +3,18 @@
 #include <QWidget>
 #include <functional>
 
+class QCheckBox;
 class QSlider;
 
 namespace posterak {
 
+class IniSettings;
+
 // The window "Konfigurace": two sliders for the POP3 time-out and the balloon time, each with its value in
-// seconds beside it, read from config.cfg when the window opens. Closing it is the only way to store and apply them:
-// when config.cfg takes the new values, applied() hands them to the owner; when it does not, nothing is applied either.
+// seconds beside it, read from config.cfg when the window opens, and below them the check box "Upozorňovat jen
+// na nové zprávy", kept in posterak.ini. Closing it is the only way to store and apply them: when config.cfg
+// takes the new values, applied() hands them to the owner; when it does not, nothing of config.cfg is applied
+// either. The check box goes its own way: stored and handed over with announceOnlyNewApplied(), or neither.
 // The program's exit destroys the window without a close, so it stores nothing.
 class Konfigurace : public QWidget
 {
@@ -19,14 +24,17 @@ public:
     static constexpr int MINIMUM = 1000;
     static constexpr int MAXIMUM = 10000;
 
-    explicit Konfigurace(QWidget* owner);
+    Konfigurace(QWidget* owner, IniSettings& ini);
 
     // Shows the owner's configuration window, opening one when it has none; returns it.
-    static Konfigurace* open(QWidget* owner, const std::function<void(qint32, qint32)>& onApplied);
+    static Konfigurace* open(QWidget* owner, IniSettings& ini, const std::function<void(qint32, qint32)>& onApplied,
+                             const std::function<void(bool)>& onAnnounceOnlyNew);
 
 Q_SIGNALS:
     // config.cfg holds the new values: poptimeout for the main session, timeout for the balloon.
     void applied(qint32 poptimeout, qint32 timeout);
+    // posterak.ini holds the check box.
+    void announceOnlyNewApplied(bool onlyNew);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -34,8 +42,10 @@ protected:
 private:
     void load();
 
+    IniSettings& m_ini;
     QSlider* m_slider1 = nullptr;
     QSlider* m_slider2 = nullptr;
+    QCheckBox* m_check1 = nullptr;
 };
 
 } // namespace posterak

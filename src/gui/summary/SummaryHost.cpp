@@ -1,5 +1,6 @@
 #include "gui/summary/SummaryHost.h"
 
+#include "base/memory/MailboxMemory.h"
 #include "base/summary/DeleteJob.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/OwnedWindow.h"
@@ -44,6 +45,13 @@ void SummaryHost::showSummary()
         window->openingSteps();
     }
     bringToFront(window);
+    // The user sees the new messages now: the next check now lists them as seen.
+    if (m_context.mailboxes) {
+        const QHash<MailboxId, QStringList> unseen = window->list().unseenByMailbox();
+        for (auto it = unseen.cbegin(); it != unseen.cend(); ++it) {
+            m_context.mailboxes->markSeen(it.key(), it.value());
+        }
+    }
 }
 
 void SummaryHost::showProperties(const SummaryRow* row)
@@ -60,6 +68,7 @@ void SummaryHost::showProperties(const SummaryRow* row)
 DeleteJob* SummaryHost::startDeletion(SummaryList& list, const QList<int>& rows)
 {
     auto* job = new DeleteJob(list, m_context.accounts, m_context.newSession(), this);
+    job->setMemory(m_context.mailboxes);
     connect(job, &DeleteJob::finished, this, [this, job] { onDeletionFinished(job); });
     job->start(rows);
     return job;

@@ -116,6 +116,14 @@ public:
         return rounds >= count;
     }
 
+    // The text of the notification the last round ended with; empty when it ended without one. (A scheduled
+    // round's first tray send repeats the last notification; only its end counts.)
+    QString announced() const
+    {
+        const auto& calls = port.calls();
+        return !calls.isEmpty() && calls.last().record.showsBalloon() ? calls.last().record.szInfo : QString();
+    }
+
     QString status(int row) const { return table.status(row); }
     QString tooltip(int row) const
     {

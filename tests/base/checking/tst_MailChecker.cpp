@@ -1,8 +1,10 @@
 #include "CheckingRig.h"
 #include "SampleMail.h"
 #include "ScriptedMailClients.h"
+#include "base/memory/MailboxMemory.h"
 #include "base/pop3/SessionError.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -58,6 +60,7 @@ private Q_SLOTS:
     void quitFromElsewhere();
     void summaryClosedDuringCheckNow();
     void destroyedDuringCheck();
+    void rememberingRounds();
 };
 
 void TestMailChecker::scheduleOverThirtyMinutes()
@@ -483,6 +486,68 @@ void TestMailChecker::destroyedDuringCheck()
     QCOMPARE(s.clients.busy(), 0);
     QTest::qWait(200);
     QCOMPARE(rig.takeLog(), QStringList{});
+}
+
+// With a memory and "Upozorňovat jen na nové zprávy": a mailbox is learnt quietly, a scheduled check of an unchanged
+// mailbox is one STAT, old mail puts the envelope in the tray without a notification, a failed check forgets
+// nothing, a delivered message is told with its count, and check now asks only for headers it does not hold.
+void TestMailChecker::rememberingRounds()
+{
+    Scripted s;
+    CheckingRig& rig = s.rig;
+    QTemporaryDir dir;
+    MailboxMemory memory(dir.filePath(u"memory.sqlite"_s));
+    rig.checker.setMemory(&memory);
+    rig.checker.setAnnounceOnlyNew(true);
+    rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s)});
+    const auto stamp = [&] {
+        qint64 size = 0;
+        for (const pop3::MessageSummary& message : s.clients.mailbox(u"svoboda"_s).messages) {
+            size += message.size;
+        }
+        return u"%1:%2"_s.arg(s.clients.mailbox(u"svoboda"_s).messages.size()).arg(size);
+    };
+    const auto round = [&](bool checkNow) {
+        const int rounds = rig.rounds;
+        checkNow ? rig.checker.checkNow() : rig.checker.tick();
+        return rig.waitForRounds(rounds + 1) ? rig.announced() : u"(no end)"_s;
+    };
+
+    QCOMPARE(round(false), QString());
+    QCOMPARE(s.clients.takeCalls(), QStringList{u"scan svoboda"_s});
+    QCOMPARE(rig.tray.record().hIcon, TrayIcon::NewMail);
+    QVERIFY(rig.tray.stahnout());
+
+    const QString learnt = stamp();
+    QCOMPARE(round(false), QString());
+    QCOMPARE(s.clients.takeCalls(), QStringList{u"scan svoboda "_s + learnt});
+
+    s.clients.mailbox(u"svoboda"_s).error = pop3::sessionError(pop3::ErrorCode::Timeout);
+    QCOMPARE(round(false), QString());
+    QCOMPARE(rig.status(0), FAILED);
+    s.clients.mailbox(u"svoboda"_s).error.reset();
+    QCOMPARE(round(false), QString());
+    QCOMPARE(rig.status(0), IDLE);
+    s.clients.takeCalls();
+
+    pop3::MessageSummary delivered = s.clients.mailbox(u"svoboda"_s).messages.first();
+    delivered.number = 3;
+    delivered.uid = u"uid-3"_s;
+    delivered.subject = u"Nová"_s;
+    s.clients.mailbox(u"svoboda"_s).messages.append(delivered);
+    QCOMPARE(round(false),
+             u"Na účtu 'A' máte 1 zpráv.\r\nCelkem: 1 zpráv na všech účtech.\r\nKlikněte na ikonu pro stažení."_s);
+    QCOMPARE(round(false), QString());
+
+    // Scheduled checks read no headers: the first check now asks for all, the next for none.
+    s.clients.takeCalls();
+    QCOMPARE(round(true), QString());
+    QCOMPARE(round(true), QString());
+    QCOMPARE(s.clients.takeCalls(), (QStringList{u"list svoboda"_s, u"list svoboda top none"_s}));
+    QCOMPARE(rig.summary->rows().size(), 3);
+    QCOMPARE(rig.summary->rows().at(2).subject, u"Nová"_s);
+    // Nothing shown yet: the message that came is still marked.
+    QCOMPARE(rig.summary->unseenByMailbox().value(MailboxId{SERVER, u"svoboda"_s}), QStringList{u"uid-3"_s});
 }
 
 QTEST_GUILESS_MAIN(TestMailChecker)

@@ -1,6 +1,7 @@
 #include "FakePop3Server.h"
 #include "SessionWait.h"
 #include "base/pop3/CapabilityCache.h"
+#include "base/pop3/CertificatePins.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/Pop3Protocol.h"
@@ -87,7 +88,10 @@ private Q_SLOTS:
     void countTranscripts();
     void failures_data();
     void failures();
+    void scanTranscripts_data();
+    void scanTranscripts();
     void list();
+    void listAsksOnlyForHeadersNotKnown();
     void listPipelinesHeaders_data();
     void listPipelinesHeaders();
     void listAbsurdCount();
@@ -97,6 +101,8 @@ private Q_SLOTS:
     void fetchHeader();
     void tls_data();
     void tls();
+    void pinnedCertificates_data();
+    void pinnedCertificates();
     void capabilityCache_data();
     void capabilityCache();
     void abortAndLifetime();
@@ -267,6 +273,84 @@ void TestMailboxSession::failures()
     QVERIFY(!session.isBusy());
 }
 
+void TestMailboxSession::scanTranscripts_data()
+{
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("last");       // the stamp of the last check, "count:size"; empty for none
+    QTest::addColumn<QStringList>("listed"); // "uid:size" per message; "unlisted" when the ids were not asked for
+    QTest::addColumn<int>("count");
+
+    const auto listing = [](FakePop3Server& s, const QByteArray& stat) {
+        login(s)
+            .expect("STAT")
+            .send("+OK " + stat + "\r\n")
+            .expect("UIDL")
+            .send("+OK\r\n1 a\r\n2 b\r\n.\r\n")
+            .expect("LIST")
+            .send("+OK\r\n1 100\r\n2 " + QByteArray::number(stat.split(' ').value(1).toInt() - 100) + "\r\n.\r\n")
+            .expect("QUIT")
+            .send("+OK\r\n");
+    };
+    const QStringList twoMessages{u"a:100"_s, u"b:200"_s};
+    QTest::newRow("first check: unique ids and sizes")
+        << Script([&](FakePop3Server& s) { listing(s, "2 300"); }) << QString() << twoMessages << 2;
+    QTest::newRow("unchanged: one STAT, nothing more") << Script([](FakePop3Server& s) {
+        login(s).expect("STAT").send("+OK 2 300\r\n").expect("QUIT").send("+OK\r\n");
+    }) << u"2:300"_s << QStringList{u"unlisted"_s} << 2;
+    QTest::newRow("same count, another size: listed") << Script([&](FakePop3Server& s) { listing(s, "2 350"); })
+                                                      << u"2:300"_s << QStringList{u"a:100"_s, u"b:250"_s} << 2;
+    QTest::newRow("another count: listed")
+        << Script([&](FakePop3Server& s) { listing(s, "2 300"); }) << u"1:100"_s << twoMessages << 2;
+    QTest::newRow("empty mailbox: nothing to list")
+        << Script([](FakePop3Server& s) { login(s).expect("STAT").send("+OK 0 0\r\n").expect("QUIT").send("+OK\r\n"); })
+        << u"2:300"_s << QStringList{} << 0;
+    QTest::newRow("no UIDL: the count alone") << Script([](FakePop3Server& s) {
+        login(s)
+            .expect("STAT")
+            .send("+OK 2 300\r\n")
+            .expect("UIDL")
+            .send("-ERR no such command\r\n")
+            .expect("LIST")
+            .send("+OK\r\n1 100\r\n2 200\r\n.\r\n")
+            .expect("QUIT")
+            .send("+OK\r\n");
+    }) << QString() << QStringList{u"unlisted"_s}
+                                              << 2;
+}
+
+void TestMailboxSession::scanTranscripts()
+{
+    QFETCH(Script, script);
+    QFETCH(QString, last);
+    QFETCH(QStringList, listed);
+    QFETCH(int, count);
+
+    FakePop3Server server;
+    script(server);
+    QVERIFY(server.listen());
+    std::optional<MailboxStamp> stamp;
+    if (!last.isEmpty()) {
+        stamp = MailboxStamp{last.section(u':', 0, 0).toInt(), last.section(u':', 1).toLongLong()};
+    }
+    MailboxSession session;
+    session.setOptions(fastOptions());
+    const auto result =
+        waitForResult(session, &MailboxSession::scanFinished, [&] { session.scan(credentials(server), stamp); });
+    QVERIFY(result);
+    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    QCOMPARE(result->value().count, count);
+    QStringList seen{u"unlisted"_s};
+    if (result->value().messages) {
+        seen.clear();
+        for (const MessageSummary& message : *result->value().messages) {
+            seen.append(u"%1:%2"_s.arg(message.uid).arg(message.size));
+            QVERIFY(!message.headerRead);
+        }
+    }
+    QCOMPARE(seen, listed);
+}
+
 void TestMailboxSession::list()
 {
     FakePop3Server server;
@@ -303,6 +387,44 @@ void TestMailboxSession::list()
     QCOMPARE(messages[1].uid, u"uid-b"_s);
     QVERIFY(messages[1].subject.isEmpty());
     QCOMPARE(messages[2].subject, u"third"_s);
+}
+
+// Headers the caller holds (same unique id, same size) are not asked for; one whose size changed is. With
+// PIPELINING nothing waits for a reply but what must: QUIT still comes after the TOP commands.
+void TestMailboxSession::listAsksOnlyForHeadersNotKnown()
+{
+    FakePop3Server server;
+    login(server, CAPA_PIPELINING)
+        .expect("STAT")
+        .send("+OK 3 6000\r\n")
+        .expect("UIDL")
+        .send("+OK\r\n1 uid-a\r\n2 uid-b\r\n3 uid-c\r\n.\r\n")
+        .expect("LIST")
+        .send("+OK\r\n1 1000\r\n2 2000\r\n3 3000\r\n.\r\n")
+        .expect("TOP 2 0")
+        .send(header("Jan <jan@example.cz>", "druhá"))
+        .expect("TOP 3 0")
+        .send(header("Eva <eva@example.cz>", "třetí"))
+        .expect("QUIT")
+        .send("+OK\r\n");
+    QVERIFY(server.listen());
+    MailboxSession session;
+    session.setOptions(fastOptions());
+    const KnownSizes known{{u"uid-a"_s, 1000}, {u"uid-b"_s, 1999}, {u"uid-gone"_s, 5}};
+    const auto result =
+        waitForResult(session, &MailboxSession::listFinished, [&] { session.list(credentials(server), known); });
+    QVERIFY(result);
+    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    const QList<MessageSummary>& messages = result->value();
+    QCOMPARE(messages.size(), 3);
+    QVERIFY(!messages[0].headerRead);
+    QCOMPARE(messages[0].uid, u"uid-a"_s);
+    QCOMPARE(messages[0].subject, QString());
+    QVERIFY(messages[1].headerRead);
+    QCOMPARE(messages[1].subject, u"druhá"_s);
+    QVERIFY(messages[2].headerRead);
+    QCOMPARE(messages[2].subject, u"třetí"_s);
 }
 
 void TestMailboxSession::listPipelinesHeaders_data()
@@ -542,19 +664,20 @@ void TestMailboxSession::tls_data()
 {
     QTest::addColumn<QString>("certificateHost");
     QTest::addColumn<bool>("implicit");
-    QTest::addColumn<bool>("ok");
+    QTest::addColumn<Fault>("fault"); // Fault::None: accepted
 
-    QTest::newRow("pop3s, certificate for this host") << u"localhost"_s << true << true;
-    QTest::newRow("pop3s, certificate for another host") << u"other.example"_s << true << false;
-    QTest::newRow("STLS, certificate for this host") << u"localhost"_s << false << true;
-    QTest::newRow("STLS, certificate for another host") << u"other.example"_s << false << false;
+    QTest::newRow("pop3s, certificate for this host") << u"localhost"_s << true << Fault::None;
+    QTest::newRow("pop3s, certificate for another host") << u"other.example"_s << true << Fault::CertificateWrongHost;
+    QTest::newRow("STLS, certificate for this host") << u"localhost"_s << false << Fault::None;
+    QTest::newRow("STLS, certificate for another host") << u"other.example"_s << false << Fault::CertificateWrongHost;
 }
 
 void TestMailboxSession::tls()
 {
     QFETCH(QString, certificateHost);
     QFETCH(bool, implicit);
-    QFETCH(bool, ok);
+    QFETCH(Fault, fault);
+    const bool ok = fault == Fault::None;
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -591,8 +714,126 @@ void TestMailboxSession::tls()
     } else {
         QVERIFY(!result->ok());
         QCOMPARE(result->error().code, ErrorCode::Tls);
+        QCOMPARE(result->error().fault, fault);
+        // Qt's own words stay out of the tooltip's text, in the detail.
+        QVERIFY(!result->error().detail.isEmpty());
+        QVERIFY(!result->error().text.contains(result->error().detail));
         // The password never went out on a connection whose certificate was refused.
         QVERIFY(!server.received().contains("PASS " + PASSWORD.toUtf8()));
+    }
+}
+
+// A server with a self-signed certificate (a NAS, a club's server) and the pins the user made. Implicit TLS
+// and STLS alike: a refused certificate ends the connection before anything of the login leaves.
+void TestMailboxSession::pinnedCertificates_data()
+{
+    QTest::addColumn<bool>("implicit");
+    QTest::addColumn<QString>("pinnedServer");      // "host:port" of the pin ("this" for the server's), or empty
+    QTest::addColumn<QString>("pinnedCertificate"); // "served", "other": which certificate is pinned
+    QTest::addColumn<bool>("servedByAuthority");    // the server presents one an authority (caFile) vouches for
+    QTest::addColumn<bool>("damagedPinFile");
+    QTest::addColumn<Fault>("fault");
+
+    for (const bool implicit : {true, false}) {
+        const char* form = implicit ? "pop3s" : "STLS";
+        const auto row = [form](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(u"%1, %2"_s.arg(QLatin1StringView(form), QLatin1StringView(name))));
+        };
+        row("self-signed, no pin") << implicit << QString() << QString() << false << false
+                                   << Fault::CertificateSelfSigned;
+        row("self-signed, pinned") << implicit << u"this"_s << u"served"_s << false << false << Fault::None;
+        row("pinned to the certificate it had before")
+            << implicit << u"this"_s << u"other"_s << false << false << Fault::CertificateChanged;
+        row("an authority vouches for the new certificate, pinned to the old one")
+            << implicit << u"this"_s << u"other"_s << true << false << Fault::CertificateChanged;
+        row("pinned on another port") << implicit << u"localhost:1"_s << u"served"_s << false << false
+                                      << Fault::CertificateSelfSigned;
+        row("pinned for 127.0.0.1, reached as localhost")
+            << implicit << u"127.0.0.1"_s << u"served"_s << false << false << Fault::CertificateSelfSigned;
+        row("pin file damaged, an authority vouches")
+            << implicit << QString() << QString() << true << true << Fault::PinFileUnusable;
+    }
+}
+
+void TestMailboxSession::pinnedCertificates()
+{
+    QFETCH(bool, implicit);
+    QFETCH(QString, pinnedServer);
+    QFETCH(QString, pinnedCertificate);
+    QFETCH(bool, servedByAuthority);
+    QFETCH(bool, damagedPinFile);
+    QFETCH(Fault, fault);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    using posterak::test::ThrowAwayCertificate;
+    const ThrowAwayCertificate served = servedByAuthority
+                                            ? ThrowAwayCertificate::issued(dir.path(), u"served"_s, u"localhost"_s)
+                                            : ThrowAwayCertificate::selfSigned(dir.path(), u"served"_s, u"localhost"_s);
+    const ThrowAwayCertificate before = ThrowAwayCertificate::selfSigned(dir.path(), u"before"_s, u"localhost"_s);
+    QVERIFY(!served.isNull() && !before.isNull());
+
+    FakePop3Server server;
+    server.useCertificate(served);
+    server.setImplicitTls(implicit);
+    if (!implicit) {
+        server.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n");
+        server.expect("STLS").send("+OK begin\r\n").startTls();
+    } else {
+        server.send("+OK ready\r\n");
+    }
+    server.expect("CAPA").send(CAPA).expect("USER joe").send("+OK\r\n").expect("PASS " + PASSWORD.toUtf8());
+    server.send("+OK\r\n").expect("STAT").send("+OK 7 70\r\n").expect("QUIT").send("+OK\r\n");
+    QVERIFY(server.listen());
+
+    const QString pinFile = dir.filePath(QString::fromLatin1(CertificatePins::PIN_FILE_NAME));
+    const auto pins = CertificatePins::open(pinFile);
+    const QString servedPrint = CertificatePins::fingerprint(served.certificate);
+    const QString beforePrint = CertificatePins::fingerprint(before.certificate);
+    if (!pinnedServer.isEmpty()) {
+        const QString host = pinnedServer == "this"_L1 ? u"localhost"_s : pinnedServer.section(u':', 0, 0);
+        const quint16 port =
+            pinnedServer.contains(u':') ? quint16(pinnedServer.section(u':', 1).toUInt()) : server.port();
+        QVERIFY(pins->pin(host, port, pinnedCertificate == "served"_L1 ? servedPrint : beforePrint));
+    }
+    if (damagedPinFile) {
+        QFile file(pinFile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("localhost 995\n") > 0);
+    }
+
+    MailboxSession session;
+    SessionOptions options = fastOptions();
+    options.timeoutMs = 3000;
+    options.sessionDeadlineMs = 10000;
+    options.caFile = served.authorityFile;
+    options.pins = pins;
+    session.setOptions(options);
+    const QString address = (implicit ? u"pop3s://localhost:%1"_s : u"localhost:%1"_s).arg(server.port());
+    const auto result = waitForResult(session, &MailboxSession::countFinished, [&] {
+        session.count({address, u"joe"_s, PASSWORD});
+    });
+    QVERIFY(result);
+    if (fault == Fault::None) {
+        QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+        QCOMPARE(result->value(), 7);
+        return;
+    }
+    QVERIFY(!result->ok());
+    const Error& error = result->error();
+    QCOMPARE(error.code, ErrorCode::Tls);
+    QCOMPARE(error.fault, fault);
+    QVERIFY(!server.received().contains("USER joe"));
+    if (fault == Fault::PinFileUnusable) {
+        QVERIFY2(error.text.contains(u"poškozený"_s), qPrintable(error.text));
+        return;
+    }
+    // The certificate as the server presented it, and its fingerprint for the user to compare.
+    QVERIFY(error.certificate);
+    QCOMPARE(error.certificate->chain.value(0), served.certificate);
+    QVERIFY2(error.text.contains(servedPrint), qPrintable(error.text));
+    if (fault == Fault::CertificateChanged) {
+        QVERIFY2(error.text.contains(beforePrint), qPrintable(error.text));
+        QCOMPARE(error.certificate->pinned, beforePrint);
     }
 }
 

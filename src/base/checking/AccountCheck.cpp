@@ -1,0 +1,171 @@
+#include "base/checking/AccountCheck.h"
+
+#include "base/memory/MailboxMemory.h"
+#include "base/memory/MailboxNews.h"
+#include "base/pop3/SessionError.h"
+
+#include <QDateTime>
+
+namespace posterak {
+
+namespace {
+
+pop3::Credentials credentialsOf(const Account& account)
+{
+    return {account.server, account.user, account.password};
+}
+
+} // namespace
+
+AccountCheck::AccountCheck(Kind kind, const Account& account, std::unique_ptr<pop3::MailClient> client,
+                           MailboxMemory* memory, QObject* parent)
+    : QObject(parent), m_kind(kind), m_account(account), m_client(std::move(client)), m_memory(memory)
+{
+    connect(m_client.get(), &pop3::MailClient::scanFinished, this, &AccountCheck::onScanned);
+    connect(m_client.get(), &pop3::MailClient::countFinished, this, &AccountCheck::onCounted);
+    connect(m_client.get(), &pop3::MailClient::listFinished, this, &AccountCheck::onListed);
+}
+
+AccountCheck::~AccountCheck()
+{
+    // A destroyed client ends its session quietly.
+    m_client->disconnect(this);
+}
+
+void AccountCheck::start()
+{
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    if (!m_memory) {
+        runSession();
+        return;
+    }
+    m_memory->read(mailbox(), m_kind == Kind::CheckNow, this, [this](const RememberedMailbox& before) {
+        if (!m_finished) {
+            m_before = before;
+            runSession();
+        }
+    });
+}
+
+void AccountCheck::runSession()
+{
+    const pop3::Credentials credentials = credentialsOf(m_account);
+    if (m_kind == Kind::CheckNow) {
+        m_client->list(credentials, m_before.knownHeaders());
+    } else if (m_memory) {
+        m_client->scan(credentials, m_before.stamp());
+    } else {
+        m_client->count(credentials);
+    }
+}
+
+void AccountCheck::abort()
+{
+    if (m_finished) {
+        return;
+    }
+    if (m_client->isBusy()) {
+        m_client->abort();
+        return;
+    }
+    // Still waiting for the memory.
+    m_outcome.error = pop3::sessionError(pop3::ErrorCode::Aborted);
+    finish();
+}
+
+template <typename T> bool AccountCheck::failed(const pop3::Result<T>& result)
+{
+    m_outcome.plainLogin = result.plainLogin();
+    if (result.ok()) {
+        return false;
+    }
+    m_outcome.error = result.error();
+    // A failed check keeps the memory of the mailbox as it was; only the failure itself is noted.
+    if (m_memory && result.error().code != pop3::ErrorCode::Aborted) {
+        m_memory->recordFailure(mailbox(), QDateTime::currentMSecsSinceEpoch(), result.error().text);
+    }
+    finish();
+    return true;
+}
+
+void AccountCheck::onScanned(const pop3::Result<pop3::MailboxScan>& result)
+{
+    if (m_finished || failed(result)) {
+        return;
+    }
+    const pop3::MailboxScan& scan = result.value();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const MailboxNews news = MailboxNews::learn(m_before, {scan.count, scan.size, scan.messages}, now);
+    m_memory->apply(mailbox(), news, now);
+    m_outcome.count = scan.count;
+    m_outcome.unannounced = news.unannounced;
+    finish();
+}
+
+void AccountCheck::onCounted(const pop3::Result<int>& result)
+{
+    if (m_finished || failed(result)) {
+        return;
+    }
+    m_outcome.count = result.value();
+    m_outcome.unannounced = result.value();
+    finish();
+}
+
+void AccountCheck::onListed(const pop3::Result<QList<pop3::MessageSummary>>& result)
+{
+    if (m_finished || failed(result)) {
+        return;
+    }
+    const QList<pop3::MessageSummary>& messages = result.value();
+    m_outcome.count = int(messages.size());
+    if (!m_memory) {
+        m_outcome.messages = messages;
+        m_outcome.unannounced = m_outcome.count;
+        finish();
+        return;
+    }
+    // A listing has no STAT size of its own; LIST's sizes add up to it (RFC 1939 section 5).
+    qint64 size = 0;
+    for (const pop3::MessageSummary& message : messages) {
+        size += message.size;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const MailboxNews news = MailboxNews::learn(m_before, {m_outcome.count, size, messages}, now);
+    m_memory->apply(mailbox(), news, now);
+    m_outcome.messages = news.messages;
+    m_outcome.unannounced = news.unannounced;
+    m_outcome.unseen = news.unseen;
+    finish();
+}
+
+void AccountCheck::finish()
+{
+    m_finished = true;
+    Q_EMIT finished();
+}
+
+const Account& AccountCheck::account() const
+{
+    return m_account;
+}
+
+MailboxId AccountCheck::mailbox() const
+{
+    return MailboxId::of(m_account);
+}
+
+bool AccountCheck::isFinished() const
+{
+    return m_finished;
+}
+
+const AccountCheck::Outcome& AccountCheck::outcome() const
+{
+    return m_outcome;
+}
+
+} // namespace posterak

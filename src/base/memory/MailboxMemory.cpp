@@ -1,0 +1,122 @@
+#include "base/memory/MailboxMemory.h"
+
+#include "base/memory/MemoryStore.h"
+
+#include <QThread>
+#include <memory>
+
+namespace posterak {
+
+namespace {
+
+// The store must be made, used and destroyed on the memory's thread (a Qt SQL connection belongs to its
+// thread); this object lives there and owns it.
+class MemoryWorker : public QObject
+{
+public:
+    explicit MemoryWorker(QString path) : m_path(std::move(path)) {}
+
+    MemoryStore& store()
+    {
+        if (!m_store) {
+            m_store = std::make_unique<MemoryStore>(m_path);
+            m_store->open();
+        }
+        return *m_store;
+    }
+
+private:
+    QString m_path;
+    std::unique_ptr<MemoryStore> m_store;
+};
+
+} // namespace
+
+MailboxMemory::MailboxMemory(const QString& path, QObject* parent)
+    : QObject(parent), m_thread(new QThread(this)), m_worker(new MemoryWorker(path))
+{
+    m_thread->setObjectName(QStringLiteral("posterak-memory"));
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+    // Opening may take a moment (a damaged file is set aside); it happens there, not here.
+    post([](MemoryStore&) {});
+}
+
+MailboxMemory::~MailboxMemory()
+{
+    m_thread->quit();
+    m_thread->wait();
+}
+
+void MailboxMemory::post(const std::function<void(MemoryStore&)>& work)
+{
+    auto* worker = static_cast<MemoryWorker*>(m_worker);
+    QMetaObject::invokeMethod(
+        worker, [worker, work] { work(worker->store()); }, Qt::QueuedConnection);
+}
+
+void MailboxMemory::read(const MailboxId& id, bool withHeaders, QObject* context,
+                         const std::function<void(const RememberedMailbox&)>& done)
+{
+    const QPointer<QObject> target(context);
+    post([this, id, withHeaders, target, done](MemoryStore& store) {
+        const RememberedMailbox mailbox = store.mailbox(id, withHeaders);
+        // Back on this object's thread, where the context lives and is checked.
+        QMetaObject::invokeMethod(
+            this,
+            [target, done, mailbox] {
+                if (target) {
+                    done(mailbox);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MailboxMemory::apply(const MailboxId& id, const MailboxNews& news, qint64 when)
+{
+    post([id, news, when](MemoryStore& store) { store.apply(id, news, when); });
+}
+
+void MailboxMemory::recordFailure(const MailboxId& id, qint64 when, const QString& error)
+{
+    post([id, when, error](MemoryStore& store) { store.recordFailure(id, when, error); });
+}
+
+void MailboxMemory::markAnnounced(const MailboxId& id)
+{
+    post([id](MemoryStore& store) { store.markAnnounced(id); });
+}
+
+void MailboxMemory::markSeen(const MailboxId& id, const QStringList& uids)
+{
+    post([id, uids](MemoryStore& store) { store.markSeen(id, uids); });
+}
+
+void MailboxMemory::forget(const MailboxId& id, const QStringList& uids)
+{
+    post([id, uids](MemoryStore& store) { store.forget(id, uids); });
+}
+
+void MailboxMemory::keepOnly(const QList<MailboxId>& ids)
+{
+    post([ids](MemoryStore& store) { store.keepOnly(ids); });
+}
+
+void MailboxMemory::whenDone(QObject* context, const std::function<void()>& done)
+{
+    const QPointer<QObject> target(context);
+    post([this, target, done](MemoryStore&) {
+        QMetaObject::invokeMethod(
+            this,
+            [target, done] {
+                if (target) {
+                    done();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace posterak

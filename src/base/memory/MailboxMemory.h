@@ -1,0 +1,50 @@
+#pragma once
+
+#include "base/memory/MailboxNews.h"
+#include "base/memory/RememberedMailbox.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class QThread;
+
+namespace posterak {
+
+class MemoryStore;
+
+// The program's mailbox memory, kept off the GUI thread: a MemoryStore on a thread of its own does every read
+// and write, one request after another in the order they were made, so a read sees every write asked for
+// before it. A read's answer comes back on this object's thread for a context object; when the context is gone
+// by then, the answer is dropped. Nothing here ever waits for the file, except the destructor, which lets the
+// writes already asked for finish.
+class MailboxMemory : public QObject
+{
+    Q_OBJECT
+public:
+    // path: the memory's file (DataDir + MemoryStore::FILE_NAME); empty: a memory for this run only.
+    explicit MailboxMemory(const QString& path, QObject* parent = nullptr);
+    ~MailboxMemory() override;
+
+    void read(const MailboxId& id, bool withHeaders, QObject* context,
+              const std::function<void(const RememberedMailbox&)>& done);
+    void apply(const MailboxId& id, const MailboxNews& news, qint64 when);
+    void recordFailure(const MailboxId& id, qint64 when, const QString& error);
+    void markAnnounced(const MailboxId& id);
+    void markSeen(const MailboxId& id, const QStringList& uids);
+    void forget(const MailboxId& id, const QStringList& uids);
+    void keepOnly(const QList<MailboxId>& ids);
+    // `done` runs on the caller's thread once every request made before has been carried out.
+    void whenDone(QObject* context, const std::function<void()>& done);
+
+private:
+    // Runs on the memory's thread, with its store.
+    void post(const std::function<void(MemoryStore&)>& work);
+
+    QThread* m_thread;
+    QObject* m_worker; // lives on m_thread and owns the store
+};
+
+} // namespace posterak
