@@ -1,5 +1,7 @@
 #include "base/checking/CheckingSettings.h"
 
+#include "base/checking/MailChecker.h"
+
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -9,6 +11,7 @@ namespace posterak {
 namespace {
 
 const QString ANNOUNCE_ONLY_NEW = u"Checking/announceOnlyNew"_s;
+const QString PARALLEL_CHECKS = u"Checking/parallelChecks"_s;
 
 } // namespace
 
@@ -20,6 +23,20 @@ bool CheckingSettings::announceOnlyNew(const QSettings& settings)
 void CheckingSettings::setAnnounceOnlyNew(QSettings& settings, bool onlyNew)
 {
     settings.setValue(ANNOUNCE_ONLY_NEW, onlyNew);
+}
+
+} // namespace posterak
+
+namespace posterak {
+
+int CheckingSettings::parallelChecks(const QSettings& settings)
+{
+    bool ok = false;
+    const int count = settings.value(PARALLEL_CHECKS).toString().trimmed().toInt(&ok);
+    if (!ok || count < 1 || count > MAX_PARALLEL_CHECKS) {
+        return MailChecker::DEFAULT_PARALLEL_CHECKS;
+    }
+    return count;
 }
 
 } // namespace posterak

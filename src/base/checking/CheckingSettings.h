@@ -12,6 +12,10 @@ public:
     // default, so that every round announces all waiting mail.
     static bool announceOnlyNew(const QSettings& settings);
     static void setAnnounceOnlyNew(QSettings& settings, bool onlyNew);
+    // How many accounts a round checks at once, 1 to MAX_PARALLEL_CHECKS (parallelChecks=...); 4 by default.
+    // No window sets it: a user whose servers dislike several logins at once from one address writes 1.
+    static constexpr int MAX_PARALLEL_CHECKS = 8;
+    static int parallelChecks(const QSettings& settings);
 };
 
 } // namespace posterak

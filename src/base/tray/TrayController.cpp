@@ -35,6 +35,13 @@ void TrayController::RefreshTray()
     send(TrayOperation::Modify);
 }
 
+void TrayController::refreshTip()
+{
+    m_record.szTip = cutToLength(m_display.label(), TrayRecord::TIP_LENGTH);
+    m_record.uFlags = TrayRecord::NIF_MESSAGE | TrayRecord::NIF_ICON | TrayRecord::NIF_TIP;
+    send(TrayOperation::Modify);
+}
+
 void TrayController::sendUnchanged()
 {
     send(TrayOperation::Modify);

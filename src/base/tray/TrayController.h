@@ -16,7 +16,9 @@ public:
 
     void SetNidData();
     void RefreshTray();
-    void sendUnchanged(); // NIM_MODIFY with the record exactly as the last call left it
+    void sendUnchanged();
+    // The tooltip alone follows Label1: the icon (the envelope too) stays, and no balloon is shown again.
+    void refreshTip(); // NIM_MODIFY with the record exactly as the last call left it
     void add();           // NIM_ADD
     void remove();        // NIM_DELETE
 

@@ -119,6 +119,8 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     m_checker.setTimer(&m_timer1);
     m_checker.setMemory(&m_mailboxes);
     m_checker.setAnnounceOnlyNew(CheckingSettings::announceOnlyNew(m_ini.settings()));
+    m_checker.setParallelChecks(CheckingSettings::parallelChecks(m_ini.settings()));
+    m_checker.setMachineState(&m_machine);
     m_checker.setSummaryProvider([this] { return ensureSummary(); });
 }
 
