@@ -6,7 +6,9 @@
 
 namespace posterak {
 
-CheckSchedule::CheckSchedule(const QDateTime& start) : m_start(start) {}
+CheckSchedule::CheckSchedule(const QDateTime& start) : m_start(start)
+{
+}
 
 bool CheckSchedule::isDue(const Account& account, const QList<qint64>& minutes) const
 {
@@ -15,8 +17,7 @@ bool CheckSchedule::isDue(const Account& account, const QList<qint64>& minutes) 
         return false;
     }
     const BackOff backOff = m_states.value(MailboxId::of(account)).backOff;
-    return std::any_of(minutes.begin(), minutes.end(),
-                       [&](qint64 minute) { return backOff.isDue(minute, *interval); });
+    return std::any_of(minutes.begin(), minutes.end(), [&](qint64 minute) { return backOff.isDue(minute, *interval); });
 }
 
 void CheckSchedule::checked(const Account& account, qint64 cas, const QDateTime& at, bool failed)

@@ -6,11 +6,11 @@
 #include "base/memory/RememberedMailbox.h"
 #include "base/pop3/Pop3Types.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <chrono>

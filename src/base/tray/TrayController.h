@@ -19,8 +19,8 @@ public:
     void sendUnchanged();
     // The tooltip alone follows Label1: the icon (the envelope too) stays, and no balloon is shown again.
     void refreshTip(); // NIM_MODIFY with the record exactly as the last call left it
-    void add();           // NIM_ADD
-    void remove();        // NIM_DELETE
+    void add();        // NIM_ADD
+    void remove();     // NIM_DELETE
 
     const TrayRecord& record() const;
 

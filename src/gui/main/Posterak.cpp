@@ -76,8 +76,7 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
       m_tray(m_display, trayPort ? *trayPort : *m_systemTray), m_accounts(u"Nečinný"_s),
       m_lifecycle(m_tray, m_accounts), m_ini(DataDir::path()),
       m_mailboxes(DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME))),
-      m_noshow(arguments == QStringList{u"noshow"_s}),
-      m_quit([] { QCoreApplication::exit(0); })
+      m_noshow(arguments == QStringList{u"noshow"_s}), m_quit([] { QCoreApplication::exit(0); })
 {
     setObjectName(u"Posterak"_s);
     setWindowTitle(u"POP3 Posterak"_s);

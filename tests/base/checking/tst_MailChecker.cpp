@@ -1,6 +1,7 @@
 #include "CheckingRig.h"
 #include "SampleMail.h"
 #include "ScriptedMailClients.h"
+#include "base/checking/MachineState.h"
 #include "base/memory/MailboxMemory.h"
 #include "base/pop3/SessionError.h"
 
@@ -61,6 +62,12 @@ private Q_SLOTS:
     void summaryClosedDuringCheckNow();
     void destroyedDuringCheck();
     void rememberingRounds();
+    void sideBySideAsOneAfterAnother_data();
+    void sideBySideAsOneAfterAnother();
+    void deadServerHoldsNobody();
+    void offline();
+    void wakeFromSleep();
+    void backOff();
 };
 
 void TestMailChecker::scheduleOverThirtyMinutes()
@@ -548,6 +555,220 @@ void TestMailChecker::rememberingRounds()
     QCOMPARE(rig.summary->rows().at(2).subject, u"Nová"_s);
     // Nothing shown yet: the message that came is still marked.
     QCOMPARE(rig.summary->unseenByMailbox().value(MailboxId{SERVER, u"svoboda"_s}), QStringList{u"uid-3"_s});
+}
+
+// What the user sees of a round is the same whether its accounts are checked one after another or side by side,
+// whichever answers first; only the time differs.
+void TestMailChecker::sideBySideAsOneAfterAnother_data()
+{
+    QTest::addColumn<bool>("checkNow");
+    QTest::addColumn<QList<int>>("delays"); // per account, ms; accounts A (svoboda), B (unreachable), C, D, E
+
+    QTest::newRow("scheduled, all at once") << false << QList<int>{0, 0, 0, 0, 0};
+    QTest::newRow("scheduled, later ones answer first") << false << QList<int>{60, 40, 20, 0, 10};
+    QTest::newRow("check now, later ones answer first") << true << QList<int>{60, 40, 20, 0, 10};
+    QTest::newRow("check now, the first answers first") << true << QList<int>{0, 30, 60, 10, 20};
+}
+
+void TestMailChecker::sideBySideAsOneAfterAnother()
+{
+    QFETCH(bool, checkNow);
+    QFETCH(QList<int>, delays);
+
+    const auto run = [&](int parallel, int* busyAtStart) {
+        Scripted s;
+        CheckingRig& rig = s.rig;
+        const QStringList users{u"svoboda"_s, UNREACHABLE, u"hlavicka"_s, u"prazdna"_s, u"novak"_s};
+        QList<Account> accounts;
+        for (qsizetype i = 0; i < users.size(); ++i) {
+            s.clients.mailbox(users.at(i)).delayMs = delays.at(i);
+            accounts.append(rig.account(QString(QChar(char16_t(u'A' + i))), users.at(i)));
+        }
+        rig.table.setAccounts(accounts);
+        rig.table.setStatus(3, FAILED, u"dřívější důvod"_s);
+        rig.checker.setParallelChecks(parallel);
+        rig.takeLog();
+        checkNow ? rig.checker.checkNow() : rig.checker.tick();
+        *busyAtStart = s.clients.busy();
+        return rig.waitForRounds(1) ? rig.takeLog() : QStringList{u"(no end)"_s};
+    };
+
+    int oneAtATime = 0;
+    int sideBySide = 0;
+    const QStringList sequential = run(1, &oneAtATime);
+    const QStringList parallel = run(4, &sideBySide);
+    QCOMPARE(oneAtATime, 1);
+    QCOMPARE(sideBySide, 4);
+    QCOMPARE(parallel, sequential);
+    QCOMPARE(sequential.filter(u"status"_s).size(), 10);
+}
+
+// A server that never answers leaves the accounts after it shown as soon as their own wait for their turn ends,
+// not after its time-out; its own result comes when it comes.
+void TestMailChecker::deadServerHoldsNobody()
+{
+    Scripted s;
+    CheckingRig& rig = s.rig;
+    s.clients.setMailbox(u"mrtvy"_s, ScriptedMailbox::sample(u"novak"_s));
+    s.clients.mailbox(u"mrtvy"_s).delayMs = ScriptedMailbox::HOLD;
+    rig.table.setAccounts(
+        {rig.account(u"A"_s, u"mrtvy"_s), rig.account(u"B"_s, u"svoboda"_s), rig.account(u"C"_s, u"hlavicka"_s)});
+    rig.table.setStatus(1, FAILED, u"x"_s);
+    rig.table.setStatus(2, FAILED, u"x"_s);
+    rig.takeLog();
+
+    QElapsedTimer clock;
+    clock.start();
+    rig.checker.tick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(2), IDLE, 3000);
+    QVERIFY2(clock.elapsed() < 2 * EffectOrder::MIN_HOLD_MS + 500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(rig.status(0), CHECKING);
+    QCOMPARE(rig.status(1), IDLE);
+    QVERIFY(rig.checker.isRunning());
+
+    s.clients.release(u"mrtvy"_s);
+    QVERIFY(rig.waitForRounds(1));
+    QCOMPARE(rig.status(0), IDLE);
+    // Each account's effects stay together: A's checking first, then B's and C's whole, then A's result.
+    QCOMPARE(rig.takeLog().filter(u"status"_s), (QStringList{
+                                                    u"status 0 Kontrola | Nečinný"_s,
+                                                    u"status 1 Kontrola | x"_s,
+                                                    u"status 1 Nečinný | Nečinný"_s,
+                                                    u"status 2 Kontrola | x"_s,
+                                                    u"status 2 Nečinný | Nečinný"_s,
+                                                    u"status 0 Nečinný | Nečinný"_s,
+                                                }));
+    QCOMPARE(rig.display.label(), u"NEČINNÝ"_s);
+    QVERIFY(rig.announced().startsWith(u"Na účtu 'B' máte 2 zpráv.\r\nNa účtu 'C' máte 1 zpráv.\r\nNa účtu 'A'"_s));
+}
+
+// Without a network no connection is tried and every account keeps what it showed; the tray says why. Back
+// online, the accounts that came due meanwhile are checked at once, and the schedule goes on.
+void TestMailChecker::offline()
+{
+    Scripted s;
+    CheckingRig& rig = s.rig;
+    MachineState machine;
+    rig.checker.setMachineState(&machine);
+    rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s, u"1"_s), rig.account(u"B"_s, u"hlavicka"_s, u"3"_s),
+                           rig.account(u"C"_s, u"novak"_s, u"10"_s)});
+    rig.table.setStatus(1, FAILED, u"dřívější důvod"_s);
+    rig.checker.tick();
+    QVERIFY(rig.waitForRounds(1));
+    rig.tray.setStahnout(false);
+    const TrayIcon icon = rig.tray.record().hIcon;
+    rig.takeLog();
+    s.clients.takeCalls();
+
+    machine.setOnline(false);
+    QCOMPARE(rig.display.label(), u"Bez připojení"_s);
+    QCOMPARE(rig.tray.record().szTip, u"Bez připojení"_s);
+    QCOMPARE(rig.tray.record().hIcon, icon);
+    for (int minute = 2; minute <= 4; ++minute) {
+        rig.checker.tick();
+    }
+    QTest::qWait(50);
+    QCOMPARE(s.clients.calls(), QStringList{});
+    QCOMPARE(rig.rounds, 1);
+    QCOMPARE(rig.status(0), IDLE);
+    QCOMPARE(rig.status(1), FAILED);
+    QCOMPARE(rig.tooltip(1), u"dřívější důvod"_s);
+    QCOMPARE(rig.takeLog(),
+             (QStringList{u"display Bez připojení Error Error"_s, u"tray Bez připojení "_s + iconName(icon)}));
+
+    // A and B came due while offline; C did not.
+    machine.setOnline(true);
+    QVERIFY(rig.waitForRounds(2));
+    QCOMPARE(s.clients.takeCalls(), (QStringList{u"count svoboda"_s, u"count hlavicka"_s}));
+    QCOMPARE(rig.status(1), IDLE);
+    QCOMPARE(rig.display.label(), u"NEČINNÝ"_s);
+    QCOMPARE(rig.checker.cas(), 4);
+
+    rig.checker.tick();
+    QVERIFY(rig.waitForRounds(3));
+    QCOMPARE(s.clients.takeCalls(), QStringList{u"count svoboda"_s});
+}
+
+// Timer1 stops for the sleep, so the minutes slept are never ticked; after the wake, the accounts whose interval
+// passed on the clock are checked within seconds.
+void TestMailChecker::wakeFromSleep()
+{
+    Scripted s;
+    CheckingRig& rig = s.rig;
+    MachineState machine;
+    QDateTime now(QDate(2026, 12, 13), QTime(8, 0));
+    rig.checker.setClock([&now] { return now; });
+    rig.checker.setMachineState(&machine);
+    rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s, u"1"_s), rig.account(u"B"_s, u"hlavicka"_s, u"60"_s),
+                           rig.account(u"C"_s, u"novak"_s, u"600"_s)});
+    rig.checker.tick();
+    QVERIFY(rig.waitForRounds(1));
+    s.clients.takeCalls();
+
+    machine.setAsleep(true);
+    QVERIFY(!rig.timer1.isActive());
+    now = now.addSecs(2 * 3600);
+    machine.setAsleep(false);
+    QVERIFY(rig.timer1.isActive());
+    QCOMPARE(rig.timer1.remainingTime() > 50000, true);
+    QCOMPARE(rig.checker.cas(), 1);
+
+    QVERIFY(rig.waitForRounds(2, MailChecker::WAKE_SETTLE_MS + 3000));
+    QCOMPARE(s.clients.takeCalls(), (QStringList{u"count svoboda"_s, u"count hlavicka"_s}));
+    QCOMPARE(rig.checker.cas(), 1);
+
+    // Offline at the wake: the overdue accounts wait for the network.
+    machine.setOnline(false);
+    machine.setAsleep(true);
+    now = now.addSecs(3600);
+    machine.setAsleep(false);
+    QTest::qWait(MailChecker::WAKE_SETTLE_MS + 200);
+    QCOMPARE(s.clients.calls(), QStringList{});
+    machine.setOnline(true);
+    QVERIFY(rig.waitForRounds(3));
+    QCOMPARE(s.clients.takeCalls(), (QStringList{u"count svoboda"_s, u"count hlavicka"_s}));
+}
+
+// An account that keeps failing is tried less often, its tooltip says when next; a success returns it to its
+// interval.
+void TestMailChecker::backOff()
+{
+    Scripted s;
+    CheckingRig& rig = s.rig;
+    QDateTime now(QDate(2026, 12, 13), QTime(9, 0, 30));
+    rig.checker.setClock([&now] { return now; });
+    rig.table.setAccounts({s.unreachable(u"A"_s), rig.account(u"B"_s, u"svoboda"_s)});
+
+    QList<qint64> attemptsOfA;
+    QString tooltipAfterSecond;
+    for (qint64 minute = 1; minute <= 10; ++minute) {
+        now = now.addSecs(60);
+        rig.checker.tick();
+        QVERIFY(rig.waitForRounds(int(minute)));
+        if (s.clients.takeCalls().contains(u"count "_s + UNREACHABLE)) {
+            attemptsOfA.append(minute);
+        }
+        if (minute == 2) {
+            tooltipAfterSecond = rig.tooltip(0);
+        }
+    }
+    QCOMPARE(attemptsOfA, (QList<qint64>{1, 2, 4, 8}));
+    // Failed at minute 2 (9:02:30), next at minute 4.
+    QCOMPARE(tooltipAfterSecond, pop3::sessionError(pop3::ErrorCode::Connect).text + u"\nDalší pokus v 9:04."_s);
+
+    s.clients.setMailbox(UNREACHABLE, ScriptedMailbox::sample(u"novak"_s));
+    for (qint64 minute = 11; minute <= 16; ++minute) {
+        rig.checker.tick();
+        QVERIFY(rig.waitForRounds(int(minute)));
+        if (s.clients.takeCalls().contains(u"count "_s + UNREACHABLE)) {
+            attemptsOfA.append(minute);
+        }
+    }
+    QCOMPARE(attemptsOfA, (QList<qint64>{1, 2, 4, 8, 16}));
+    QCOMPARE(rig.status(0), IDLE);
+    rig.checker.tick();
+    QVERIFY(rig.waitForRounds(17));
+    QVERIFY(s.clients.takeCalls().contains(u"count "_s + UNREACHABLE));
 }
 
 QTEST_GUILESS_MAIN(TestMailChecker)
