@@ -156,7 +156,8 @@ private Q_SLOTS:
         TrayHost host(bus->client);
         QSignalSpy appeared(&host, &TrayHost::appeared);
         host.watch();
-        QCOMPARE(appeared.size(), 1);
+        QTRY_COMPARE(appeared.size(), 1);
+        QVERIFY(host.isPresent());
     }
 };
 

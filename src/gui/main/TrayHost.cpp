@@ -1,6 +1,7 @@
 #include "gui/main/TrayHost.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
@@ -36,7 +37,8 @@ bool TrayHost::isPresent()
         return true;
     }
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    m_seen = statusNotifierHostRegistered() || xembedTrayOwned();
+    // The StatusNotifierItem host is asked by poll(), without waiting for the bus.
+    m_seen = xembedTrayOwned();
 #else
     m_seen = QSystemTrayIcon::isSystemTrayAvailable();
 #endif
@@ -45,7 +47,10 @@ bool TrayHost::isPresent()
 
 void TrayHost::watch()
 {
-    if (isPresent()) {
+    // Once, at the start, the answer is waited for: a program started hidden must know at once whether it can
+    // hide in a tray.
+    if (isPresent() || statusNotifierHostRegistered()) {
+        m_seen = true;
         Q_EMIT appeared();
         return;
     }
@@ -54,13 +59,24 @@ void TrayHost::watch()
                                             QDBusServiceWatcher::WatchForRegistration, this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayHost::poll);
     m_poll.start();
+    poll();
 }
 
 void TrayHost::poll()
 {
-    if (!isPresent()) {
+    if (isPresent()) {
+        found();
         return;
     }
+    askStatusNotifierHost();
+}
+
+void TrayHost::found()
+{
+    if (!m_poll.isActive()) {
+        return;
+    }
+    m_seen = true;
     m_poll.stop();
     for (QDBusServiceWatcher* watcher : findChildren<QDBusServiceWatcher*>()) {
         watcher->deleteLater();
@@ -68,20 +84,44 @@ void TrayHost::poll()
     Q_EMIT appeared();
 }
 
+namespace {
+
+QDBusMessage hostRegisteredQuestion()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(QLatin1StringView(TrayHost::WATCHER_SERVICE),
+                                                      QLatin1StringView(TrayHost::WATCHER_PATH),
+                                                      u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << QLatin1StringView(TrayHost::WATCHER_SERVICE) << u"IsStatusNotifierHostRegistered"_s;
+    return get;
+}
+
+bool saysRegistered(const QDBusMessage& answer)
+{
+    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() &&
+           answer.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+} // namespace
+
 bool TrayHost::statusNotifierHostRegistered() const
 {
-    if (!m_bus.isConnected()) {
-        return false;
+    return m_bus.isConnected() && saysRegistered(m_bus.call(hostRegisteredQuestion(), QDBus::Block, BUS_TIMEOUT_MS));
+}
+
+void TrayHost::askStatusNotifierHost()
+{
+    if (!m_bus.isConnected() || m_asking) {
+        return;
     }
-    QDBusMessage get =
-        QDBusMessage::createMethodCall(QLatin1StringView(WATCHER_SERVICE), QLatin1StringView(WATCHER_PATH),
-                                       u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
-    get << QLatin1StringView(WATCHER_SERVICE) << u"IsStatusNotifierHostRegistered"_s;
-    const QDBusMessage reply = m_bus.call(get, QDBus::Block, BUS_TIMEOUT_MS);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return false;
-    }
-    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    m_asking = true;
+    auto* reply = new QDBusPendingCallWatcher(m_bus.asyncCall(hostRegisteredQuestion(), BUS_TIMEOUT_MS), this);
+    connect(reply, &QDBusPendingCallWatcher::finished, this, [this, reply] {
+        reply->deleteLater();
+        m_asking = false;
+        if (saysRegistered(reply->reply())) {
+            found();
+        }
+    });
 }
 
 bool TrayHost::xembedTrayOwned()

@@ -24,9 +24,9 @@ public:
 
     explicit TrayHost(const QDBusConnection& sessionBus, QObject* parent = nullptr);
 
-    // Asks now; true from the first time a host was seen on.
+    // Whether a host has been seen (an XEmbed tray is asked now; a StatusNotifierItem host by the watch).
     bool isPresent();
-    // Watches until a host appears; appeared() then comes once.
+    // Watches until a host appears, never waiting for the bus; appeared() then comes once.
     void watch();
 
 Q_SIGNALS:
@@ -34,12 +34,15 @@ Q_SIGNALS:
 
 private:
     bool statusNotifierHostRegistered() const;
+    void askStatusNotifierHost();
     static bool xembedTrayOwned();
     void poll();
+    void found();
 
     QDBusConnection m_bus;
     QTimer m_poll;
     bool m_seen = false;
+    bool m_asking = false;
 };
 
 } // namespace posterak

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void failingAccount();
     void hostileServerAmongOthers();
     void checkNowListsMessagesInAccountOrder();
+    void silentServerSideBySide_data();
+    void silentServerSideBySide();
 
 private:
     TestServerEnv m_env;
@@ -158,6 +160,50 @@ void TestMailCheckerDovecot::checkNowListsMessagesInAccountOrder()
 {
     Real real(m_env);
     checkNowListsInAccountOrder(real.rig, m_env.stlsServer());
+}
+
+void TestMailCheckerDovecot::silentServerSideBySide_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("dovecot") << u"dovecot"_s;
+    QTest::newRow("courier") << u"courier"_s;
+}
+
+// Four accounts checked at once, the second on a server that takes the connection and never speaks: the accounts
+// after it are shown long before its time-out, and it fails on its own time.
+void TestMailCheckerDovecot::silentServerSideBySide()
+{
+    QFETCH(QString, server);
+    TestServerEnv env;
+    QString error;
+    QVERIFY2(env.load(TESTS_BINARY_DIR "/"_L1 + server + u"/env"_s, &error), qPrintable(error));
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+
+    constexpr int TIMEOUT_MS = 4000;
+    Real real(env, TIMEOUT_MS);
+    CheckingRig& rig = real.rig;
+    rig.checker.setParallelChecks(4);
+    rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s),
+                           {u"B"_s, u"pop3://127.0.0.1:%1"_s.arg(silent.serverPort()), u"joe"_s, u"x"_s, u"1"_s, true},
+                           rig.account(u"C"_s, u"hlavicka"_s), rig.account(u"D"_s, u"prazdna"_s)});
+    for (int row = 0; row < 4; ++row) {
+        rig.table.setStatus(row, FAILED, u"dřívější"_s);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    rig.checker.tick();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.status(3) == IDLE, TIMEOUT_MS);
+    QVERIFY2(clock.elapsed() < TIMEOUT_MS - 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(rig.status(0), IDLE);
+    QCOMPARE(rig.status(1), CHECKING);
+    QCOMPARE(rig.status(2), IDLE);
+
+    QVERIFY(rig.waitForRounds(1));
+    QCOMPARE(rig.status(1), FAILED);
+    QVERIFY2(rig.tooltip(1).startsWith(u"Server neodpověděl včas"_s), qPrintable(rig.tooltip(1)));
+    QCOMPARE(rig.balloons().value(0).szInfo, u"Na účtu 'A' máte 2 zpráv.\r\nNa účtu 'C' máte 1 zpráv.\r\n"
+                                             u"Celkem: 3 zpráv na všech účtech.\r\nKlikněte na ikonu pro stažení."_s);
 }
 
 QTEST_GUILESS_MAIN(TestMailCheckerDovecot)
