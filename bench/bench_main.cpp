@@ -1,19 +1,26 @@
 // posterak-bench ENV_FILE RTT_MS:PORT... [--runs N] [--only TEXT]
 // Times the POP3 engine against the test Dovecot through delay proxies (one per round-trip time, each
-// forwarding to the POP3S port) next to the limit: a client that sends every command at once.
+// forwarding to the POP3S port) next to the limit: a client that sends every command at once. Then what a
+// scheduled check of an unchanged mailbox costs on the wire, and how long the window's thread waits while the
+// mailbox memory opens and reads 100,000 remembered messages.
 // --only runs the tasks whose name holds TEXT (for a profiler, which needs no other task).
 // bench/run.sh starts the server and the proxies and calls this.
+#include "DelayProxy.h"
 #include "MaildirWriter.h"
 #include "ReferenceClient.h"
 #include "SampleMail.h"
 #include "SessionWait.h"
 #include "TestServerEnv.h"
+#include "base/memory/MailboxMemory.h"
+#include "base/memory/MemoryStore.h"
 #include "base/pop3/CapabilityCache.h"
 #include "base/pop3/MailboxSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 
@@ -74,7 +81,43 @@ public:
              [this] { return limit(u"bench10000"_s, listCommands(10000)); }, [] { return QString(); }},
             {u"delete 100 of 2,000 messages"_s, [this] { return engineDelete(); },
              [this] { return limit(DELETE_USER, deleteCommands()); }, [this] { return refill(); }},
+            // What the summary does with a memory of the mailbox: UIDL and LIST, TOP for the new ones only. The
+            // limit is the least a client can do to know what is there: log in, UIDL, QUIT.
+            {u"check now, 10,000 held, 10 new"_s, [this] { return engineListKnown(u"bench10000"_s, 10000, 10); },
+             [this] { return limit(u"bench10000"_s, {"UIDL"}); }, [] { return QString(); }},
         };
+    }
+
+    // A scheduled check of a mailbox that did not change, in the clear so that the POP3 dialogue itself is
+    // counted: its bytes both ways, or an error text.
+    QString unchangedScanBytes(qint64& bytes)
+    {
+        posterak::testing::DelayProxy counter(m_env.pop3Port(), std::chrono::milliseconds(0));
+        if (!counter.listen()) {
+            return counter.errorString();
+        }
+        const Credentials plain{u"pop3://127.0.0.1:%1"_s.arg(counter.port()), u"bench2000"_s, m_env.password()};
+        MailboxSession session;
+        session.setOptions(m_options);
+        const auto first =
+            waitForResult(session, &MailboxSession::scanFinished, [&] { session.scan(plain, std::nullopt); });
+        if (!first || !first->ok()) {
+            return u"the first scan failed"_s;
+        }
+        const qint64 before = counter.bytesRelayed();
+        const MailboxStamp stamp{first->value().count, first->value().size};
+        const auto again = waitForResult(session, &MailboxSession::scanFinished, [&] { session.scan(plain, stamp); });
+        if (!again || !again->ok() || again->value().messages) {
+            return u"the second scan listed the mailbox again"_s;
+        }
+        // The proxy passes the server's last bytes on a moment after the session has them.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 200) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        bytes = counter.bytesRelayed() - before;
+        return {};
     }
 
 private:
@@ -157,6 +200,30 @@ private:
             });
     }
 
+    // A listing that holds the headers of all but the last `fresh` messages, as the memory does after a check.
+    Run engineListKnown(const QString& user, int expected, int fresh)
+    {
+        if (m_known.isEmpty()) {
+            MailboxSession lister;
+            lister.setOptions(m_options);
+            const auto listed =
+                waitForResult(lister, &MailboxSession::listFinished, [&] { lister.list(credentials(user)); });
+            if (!listed || !listed->ok() || listed->value().size() != expected) {
+                return {0, u"cannot list the mailbox"_s};
+            }
+            for (const MessageSummary& message : listed->value().mid(0, expected - fresh)) {
+                m_known.insert(message.uid, message.size);
+            }
+        }
+        return timed<QList<MessageSummary>>(
+            &MailboxSession::listFinished, [&](MailboxSession& s) { s.list(credentials(user), m_known); },
+            [expected, fresh](const QList<MessageSummary>& messages) {
+                const auto read = std::count_if(messages.cbegin(), messages.cend(),
+                                                [](const MessageSummary& m) { return m.headerRead; });
+                return messages.size() == expected && read == fresh ? QString() : u"%1 headers asked for"_s.arg(read);
+            });
+    }
+
     Run limit(const QString& user, const QList<QByteArray>& task)
     {
         QList<QByteArray> commands{"USER " + user.toUtf8(), "PASS " + m_env.password().toUtf8()};
@@ -199,7 +266,57 @@ private:
     quint16 m_port;
     SessionOptions m_options;
     int m_refilled = 0;
+    KnownSizes m_known;
 };
+
+// The mailbox memory with `messages` remembered (sender, subject and date each) opened and read whole, as check now
+// reads it, on its own thread; meanwhile a timer on this thread notes the longest time the event loop did not run.
+// Prints the longest pause and how long the answer took.
+void benchMemory(QTextStream& out, int messages)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(posterak::MemoryStore::FILE_NAME));
+    const posterak::MailboxId id{u"pop3s://pošta.example"_s, u"velka"_s};
+    {
+        posterak::MemoryStore store(path);
+        posterak::MailboxNews news;
+        news.count = messages;
+        news.listed = true;
+        for (int n = 1; n <= messages; ++n) {
+            const posterak::testing::SampleMessage sample = SampleMail::numbered(n);
+            news.written.append({u"uid-%1"_s.arg(n), sample.raw.size(), 1'700'000'000'000 + n, true, true, true,
+                                 sample.from, sample.subject, u"Tue, 22 Oct 2024 12:00:00 +0200"_s});
+            news.size += sample.raw.size();
+        }
+        store.apply(id, news, 1'700'000'000'000);
+    }
+
+    QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    qint64 longestPause = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestPause = std::max(longestPause, sinceTick.restart()); });
+    clock.start();
+    sinceTick.start();
+    ticker.start();
+    qint64 answeredMs = -1;
+    qsizetype read = 0;
+    QObject context;
+    {
+        posterak::MailboxMemory memory(path);
+        memory.read(id, true, &context, [&](const posterak::RememberedMailbox& mailbox) {
+            answeredMs = clock.elapsed();
+            read = mailbox.messages.size();
+        });
+        while (answeredMs < 0 && clock.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        ticker.stop();
+    }
+    out << "\nmailbox memory of " << messages << " messages: read whole in " << answeredMs << " ms (" << read
+        << " messages); longest pause of the event loop meanwhile " << longestPause << " ms\n";
+}
 
 } // namespace
 
@@ -224,6 +341,10 @@ int main(int argc, char** argv)
     if (arguments.size() < 2 || !env.load(arguments.first(), &error)) {
         err << "usage: posterak-bench ENV_FILE RTT_MS:PORT... [--runs N] [--only TEXT]\n" << error << '\n';
         return 2;
+    }
+
+    if (only.isEmpty() || u"memory"_s.contains(only)) {
+        benchMemory(out, 100000);
     }
 
     bool failed = false;
@@ -268,6 +389,17 @@ int main(int argc, char** argv)
                     << qSetFieldWidth(0) << '\n';
             }
             out.flush();
+        }
+    }
+    if (only.isEmpty() || u"unchanged"_s.contains(only)) {
+        qint64 bytes = 0;
+        Bench plain(env, 0);
+        const QString problem = plain.unchangedScanBytes(bytes);
+        if (problem.isEmpty()) {
+            out << "\nscheduled check of an unchanged mailbox (plain POP3): " << bytes << " bytes on the wire\n";
+        } else {
+            out << "\nscheduled check of an unchanged mailbox: failed: " << problem << '\n';
+            failed = true;
         }
     }
     return failed ? 1 : 0;

@@ -15,8 +15,8 @@ using Clock = std::chrono::steady_clock;
 class DelayedStream : public QObject
 {
 public:
-    DelayedStream(QTcpSocket* from, QTcpSocket* to, std::chrono::milliseconds delay, QObject* parent)
-        : QObject(parent), m_from(from), m_to(to), m_delay(delay)
+    DelayedStream(QTcpSocket* from, QTcpSocket* to, std::chrono::milliseconds delay, qint64& relayed, QObject* parent)
+        : QObject(parent), m_from(from), m_to(to), m_delay(delay), m_relayed(relayed)
     {
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
@@ -30,6 +30,7 @@ private:
     {
         const QByteArray data = m_from->readAll();
         if (!data.isEmpty()) {
+            m_relayed += data.size();
             m_chunks.push_back({Clock::now() + m_delay, data});
             schedule();
         }
@@ -87,6 +88,7 @@ private:
     QTcpSocket* m_from;
     QTcpSocket* m_to;
     std::chrono::milliseconds m_delay;
+    qint64& m_relayed;
     std::deque<Chunk> m_chunks;
     bool m_closing = false;
     Clock::time_point m_closeAt;
@@ -97,7 +99,8 @@ private:
 class DelayedConnection : public QObject
 {
 public:
-    DelayedConnection(QTcpSocket* client, quint16 targetPort, std::chrono::milliseconds oneWay, QObject* parent)
+    DelayedConnection(QTcpSocket* client, quint16 targetPort, std::chrono::milliseconds oneWay, qint64& relayed,
+                      QObject* parent)
         : QObject(parent), m_client(client), m_target(new QTcpSocket(this))
     {
         m_client->setParent(this);
@@ -107,8 +110,8 @@ public:
             connect(socket, &QTcpSocket::disconnected, this, &DelayedConnection::closedOne);
         }
         connect(m_target, &QTcpSocket::errorOccurred, this, &DelayedConnection::targetFailed);
-        new DelayedStream(m_client, m_target, oneWay, this);
-        new DelayedStream(m_target, m_client, oneWay, this);
+        new DelayedStream(m_client, m_target, oneWay, relayed, this);
+        new DelayedStream(m_target, m_client, oneWay, relayed, this);
         m_target->connectToHost(QHostAddress::LocalHost, targetPort);
         connect(m_target, &QTcpSocket::connected, this,
                 [this] { m_target->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
@@ -158,10 +161,15 @@ QString DelayProxy::errorString() const
     return m_server.errorString();
 }
 
+qint64 DelayProxy::bytesRelayed() const
+{
+    return m_relayed;
+}
+
 void DelayProxy::acceptConnections()
 {
     while (QTcpSocket* client = m_server.nextPendingConnection()) {
-        new DelayedConnection(client, m_targetPort, m_oneWay, this);
+        new DelayedConnection(client, m_targetPort, m_oneWay, m_relayed, this);
     }
 }
 

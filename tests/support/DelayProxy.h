@@ -19,6 +19,8 @@ public:
     bool listen(quint16 port = 0);
     quint16 port() const;
     QString errorString() const;
+    // Every byte passed on so far, both ways.
+    qint64 bytesRelayed() const;
 
 private:
     void acceptConnections();
@@ -26,6 +28,7 @@ private:
     QTcpServer m_server;
     quint16 m_targetPort;
     std::chrono::milliseconds m_oneWay;
+    qint64 m_relayed = 0;
 };
 
 } // namespace posterak::testing

@@ -5,6 +5,7 @@
 #include "base/pop3/SessionError.h"
 
 #include <QDateTime>
+#include <utility>
 
 namespace posterak {
 
@@ -98,10 +99,10 @@ void AccountCheck::onScanned(const pop3::Result<pop3::MailboxScan>& result)
     }
     const pop3::MailboxScan& scan = result.value();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const MailboxNews news = MailboxNews::learn(m_before, {scan.count, scan.size, scan.messages}, now);
-    m_memory->apply(mailbox(), news, now);
+    MailboxNews news = MailboxNews::learn(m_before, {scan.count, scan.size, scan.messages}, now);
     m_outcome.count = scan.count;
     m_outcome.unannounced = news.unannounced;
+    m_memory->apply(mailbox(), std::move(news), now);
     finish();
 }
 
@@ -134,17 +135,20 @@ void AccountCheck::onListed(const pop3::Result<QList<pop3::MessageSummary>>& res
         size += message.size;
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const MailboxNews news = MailboxNews::learn(m_before, {m_outcome.count, size, messages}, now);
-    m_memory->apply(mailbox(), news, now);
+    MailboxNews news = MailboxNews::learn(m_before, {m_outcome.count, size, messages}, now);
     m_outcome.messages = news.messages;
     m_outcome.unannounced = news.unannounced;
     m_outcome.unseen = news.unseen;
+    m_memory->apply(mailbox(), std::move(news), now);
     finish();
 }
 
 void AccountCheck::finish()
 {
     m_finished = true;
+    if (m_memory) {
+        m_memory->dispose(std::exchange(m_before, {}));
+    }
     Q_EMIT finished();
 }
 

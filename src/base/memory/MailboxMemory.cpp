@@ -49,11 +49,13 @@ MailboxMemory::~MailboxMemory()
     m_thread->wait();
 }
 
-void MailboxMemory::post(const std::function<void(MemoryStore&)>& work)
+// The work is moved, never copied, so that what it holds (a mailbox read, a check's news) is freed there: freeing
+// 100,000 remembered messages takes longer than the window may wait.
+void MailboxMemory::post(std::function<void(MemoryStore&)> work)
 {
     auto* worker = static_cast<MemoryWorker*>(m_worker);
     QMetaObject::invokeMethod(
-        worker, [worker, work] { work(worker->store()); }, Qt::QueuedConnection);
+        worker, [worker, work = std::move(work)] { work(worker->store()); }, Qt::QueuedConnection);
 }
 
 void MailboxMemory::read(const MailboxId& id, bool withHeaders, QObject* context,
@@ -61,22 +63,28 @@ void MailboxMemory::read(const MailboxId& id, bool withHeaders, QObject* context
 {
     const QPointer<QObject> target(context);
     post([this, id, withHeaders, target, done](MemoryStore& store) {
-        const RememberedMailbox mailbox = store.mailbox(id, withHeaders);
-        // Back on this object's thread, where the context lives and is checked.
+        RememberedMailbox mailbox = store.mailbox(id, withHeaders);
+        // Back on this object's thread, where the context lives and is checked; then back here to be freed.
         QMetaObject::invokeMethod(
             this,
-            [target, done, mailbox] {
+            [this, target, done, mailbox = std::move(mailbox)]() mutable {
                 if (target) {
                     done(mailbox);
                 }
+                dispose(std::move(mailbox));
             },
             Qt::QueuedConnection);
     });
 }
 
-void MailboxMemory::apply(const MailboxId& id, const MailboxNews& news, qint64 when)
+void MailboxMemory::dispose(RememberedMailbox mailbox)
 {
-    post([id, news, when](MemoryStore& store) { store.apply(id, news, when); });
+    post([held = std::move(mailbox)](MemoryStore&) {});
+}
+
+void MailboxMemory::apply(const MailboxId& id, MailboxNews news, qint64 when)
+{
+    post([id, news = std::move(news), when](MemoryStore& store) { store.apply(id, news, when); });
 }
 
 void MailboxMemory::recordFailure(const MailboxId& id, qint64 when, const QString& error)

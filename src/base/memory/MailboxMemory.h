@@ -18,8 +18,8 @@ class MemoryStore;
 // The program's mailbox memory, kept off the GUI thread: a MemoryStore on a thread of its own does every read
 // and write, one request after another in the order they were made, so a read sees every write asked for
 // before it. A read's answer comes back on this object's thread for a context object; when the context is gone
-// by then, the answer is dropped. Nothing here ever waits for the file, except the destructor, which lets the
-// writes already asked for finish.
+// by then, the answer is dropped. What the memory reads and is given is freed on its thread too. Nothing here ever
+// waits for the file, except the destructor, which lets the writes already asked for finish.
 class MailboxMemory : public QObject
 {
     Q_OBJECT
@@ -30,7 +30,9 @@ public:
 
     void read(const MailboxId& id, bool withHeaders, QObject* context,
               const std::function<void(const RememberedMailbox&)>& done);
-    void apply(const MailboxId& id, const MailboxNews& news, qint64 when);
+    // Frees a mailbox that read() gave, and that its receiver kept, on the memory's thread.
+    void dispose(RememberedMailbox mailbox);
+    void apply(const MailboxId& id, MailboxNews news, qint64 when);
     void recordFailure(const MailboxId& id, qint64 when, const QString& error);
     void markAnnounced(const MailboxId& id);
     void markSeen(const MailboxId& id, const QStringList& uids);
@@ -41,7 +43,7 @@ public:
 
 private:
     // Runs on the memory's thread, with its store.
-    void post(const std::function<void(MemoryStore&)>& work);
+    void post(std::function<void(MemoryStore&)> work);
 
     QThread* m_thread;
     QObject* m_worker; // lives on m_thread and owns the store

@@ -16,13 +16,10 @@ constexpr int SCHEMA_VERSION = 1;
 // Another process (posterak-cli beside the program) may hold the file for a short write; wait that long for it.
 constexpr int BUSY_TIMEOUT_MS = 2000;
 
-// SQLite's primary result codes (sqlite3.h), as Qt gives them in QSqlError::nativeErrorCode().
-constexpr int SQLITE_BUSY = 5;
-constexpr int SQLITE_LOCKED = 6;
-constexpr int SQLITE_READONLY = 8;
-constexpr int SQLITE_IOERR = 10;
+// SQLite's primary result codes (sqlite3.h) for a damaged file, as Qt gives them in
+// QSqlError::nativeErrorCode(); every other failure (busy, locked, read-only, I/O, cannot open) leaves the file
+// as it is.
 constexpr int SQLITE_CORRUPT = 11;
-constexpr int SQLITE_CANTOPEN = 14;
 constexpr int SQLITE_NOTADB = 26;
 
 const QStringList SCHEMA{
@@ -132,20 +129,9 @@ MemoryStore::Problem MemoryStore::prepareSchema()
 
 MemoryStore::Problem MemoryStore::problemOf(const QSqlQuery& query) const
 {
+    // Extended result codes keep the primary code in their low byte.
     const int code = query.lastError().nativeErrorCode().toInt() & 0xff;
-    switch (code) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return Problem::Damaged;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_READONLY:
-    case SQLITE_IOERR:
-    case SQLITE_CANTOPEN:
-        return Problem::Unusable;
-    default:
-        return Problem::Unusable;
-    }
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? Problem::Damaged : Problem::Unusable;
 }
 
 void MemoryStore::startAfresh(Problem problem)
@@ -396,42 +382,30 @@ void MemoryStore::markAnnounced(const MailboxId& id)
 
 void MemoryStore::markSeen(const MailboxId& id, const QStringList& uids)
 {
-    transact([&] {
-        const qint64 row = rowId(id, false);
-        if (row == 0) {
-            return true;
-        }
-        QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        query.prepare(u"UPDATE message SET seen = 1 WHERE mailbox = ? AND uid = ?"_s);
-        for (const QString& uid : uids) {
-            query.addBindValue(row);
-            query.addBindValue(uidBytes(uid));
-            if (!run(query)) {
-                return false;
-            }
-        }
-        return true;
-    });
+    transact([&] { return runForEach(id, u"UPDATE message SET seen = 1 WHERE mailbox = ? AND uid = ?"_s, uids); });
 }
 
 void MemoryStore::forget(const MailboxId& id, const QStringList& uids)
 {
-    transact([&] {
-        const qint64 row = rowId(id, false);
-        if (row == 0) {
-            return true;
-        }
-        QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        query.prepare(u"DELETE FROM message WHERE mailbox = ? AND uid = ?"_s);
-        for (const QString& uid : uids) {
-            query.addBindValue(row);
-            query.addBindValue(uidBytes(uid));
-            if (!run(query)) {
-                return false;
-            }
-        }
+    transact([&] { return runForEach(id, u"DELETE FROM message WHERE mailbox = ? AND uid = ?"_s, uids); });
+}
+
+bool MemoryStore::runForEach(const MailboxId& id, const QString& statement, const QStringList& uids)
+{
+    const qint64 row = rowId(id, false);
+    if (row == 0) {
         return true;
-    });
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(statement);
+    for (const QString& uid : uids) {
+        query.addBindValue(row);
+        query.addBindValue(uidBytes(uid));
+        if (!run(query)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void MemoryStore::keepOnly(const QList<MailboxId>& ids)

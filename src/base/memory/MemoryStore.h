@@ -77,6 +77,9 @@ private:
     RememberedMailbox read(const MailboxId& id, bool withHeaders);
     // The mailbox's row id, made when `create` and missing; 0 when there is none.
     qint64 rowId(const MailboxId& id, bool create);
+    // Runs `statement`, bound to the mailbox's row id and a unique id, for each of `uids`; a mailbox the memory
+    // does not hold has none of them.
+    bool runForEach(const MailboxId& id, const QString& statement, const QStringList& uids);
 
     QString m_path;
     QString m_connection;
