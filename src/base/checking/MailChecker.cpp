@@ -511,12 +511,9 @@ void MailChecker::onOnlineChanged(bool online)
         }
         return;
     }
-    if (m_offlineShown) {
-        m_offlineShown = false;
-        if (!m_round) {
-            m_display.setLabel(LABEL_IDLE);
-            m_tray.refreshTip();
-        }
+    if (!m_round && m_display.label() == LABEL_OFFLINE) {
+        m_display.setLabel(LABEL_IDLE);
+        m_tray.refreshTip();
     }
     startOwed();
 }
@@ -524,10 +521,9 @@ void MailChecker::onOnlineChanged(bool online)
 // The label and the tray's tooltip say why nothing is checked; statuses, icons and the envelope stay.
 void MailChecker::showOffline()
 {
-    if (m_round || m_offlineShown) {
+    if (m_round || m_display.label() == LABEL_OFFLINE) {
         return;
     }
-    m_offlineShown = true;
     m_display.setLabel(LABEL_OFFLINE);
     m_tray.refreshTip();
 }

@@ -183,7 +183,6 @@ private:
     QList<qint64> m_pendingTicks;
     bool m_checkNowPending = false;
     bool m_owedPending = false;
-    bool m_offlineShown = false;
 };
 
 } // namespace posterak

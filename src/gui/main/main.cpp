@@ -33,11 +33,12 @@ int main(int argc, char** argv)
     if (timerSet && minuteMs > 0) {
         window.timer1().setInterval(minuteMs);
     }
+    window.start();
     // What the rounds learn of the network and of sleep; where the system tells neither, they run as they always did.
+    // After the start, so that a machine without a network says so in the tray from the first moment.
     posterak::NetworkReachability reachability(window.machineState());
     reachability.start();
     posterak::LogindSleep sleep(QDBusConnection::systemBus(), window.machineState());
     sleep.start();
-    window.start();
     return application.exec();
 }
