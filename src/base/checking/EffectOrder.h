@@ -22,7 +22,7 @@ namespace posterak {
 class EffectOrder
 {
 public:
-    static constexpr qint64 MIN_HOLD_MS = 250;
+    static constexpr qint64 MIN_HOLD_MS = 500;
 
     enum class StepKind {
         Checking, // the account's effects before its check: status, label, icons, tray

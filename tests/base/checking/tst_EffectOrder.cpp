@@ -16,7 +16,7 @@ private Q_SLOTS:
 };
 
 // Runs a round whose account i takes durations[i] ms to answer and gives what the user sees: "C1" for account
-// 1's checking effects, "R1@350" for its result at 350 ms.
+// 1's checking effects, "R1@600" for its result at 600 ms.
 static QStringList simulate(const QList<qint64>& durations, int parallel)
 {
     EffectOrder order(durations.size(), parallel);
@@ -70,15 +70,15 @@ void TestEffectOrder::order_data()
         << QList<qint64>{300, 100} << 2 << QStringList{u"C0"_s, u"R0@300"_s, u"C1"_s, u"R1@300"_s};
     QTest::newRow("a dead server gives up its turn")
         << QList<qint64>{10000, 100, 100, 100} << 4
-        << QStringList{u"C0"_s, u"C1"_s, u"R1@350"_s, u"C2"_s, u"R2@350"_s, u"C3"_s, u"R3@350"_s, u"R0@10000"_s};
+        << QStringList{u"C0"_s, u"C1"_s, u"R1@600"_s, u"C2"_s, u"R2@600"_s, u"C3"_s, u"R3@600"_s, u"R0@10000"_s};
     QTest::newRow("a dead server holding a place: the others take turns on the rest")
         << QList<qint64>{1000, 100, 100, 100} << 2
-        << QStringList{u"C0"_s, u"C1"_s, u"R1@350"_s, u"C2"_s, u"R2@350"_s, u"C3"_s, u"R3@350"_s, u"R0@1000"_s};
+        << QStringList{u"C0"_s, u"C1"_s, u"R1@600"_s, u"C2"_s, u"R2@600"_s, u"C3"_s, u"R3@600"_s, u"R0@1000"_s};
     QTest::newRow("a long check waits half its own time again")
         << QList<qint64>{10000, 1000} << 2 << QStringList{u"C0"_s, u"C1"_s, u"R1@1500"_s, u"R0@10000"_s};
     QTest::newRow("two dead servers in a row both give up their turns")
         << QList<qint64>{5000, 6000, 100} << 3
-        << QStringList{u"C0"_s, u"C1"_s, u"C2"_s, u"R2@350"_s, u"R0@5000"_s, u"R1@6000"_s};
+        << QStringList{u"C0"_s, u"C1"_s, u"C2"_s, u"R2@600"_s, u"R0@5000"_s, u"R1@6000"_s};
     QTest::newRow("a dead last account holds nobody")
         << QList<qint64>{100, 100, 5000} << 3
         << QStringList{u"C0"_s, u"R0@100"_s, u"C1"_s, u"R1@100"_s, u"C2"_s, u"R2@5000"_s};
