@@ -1,13 +1,13 @@
 #include "cli/MailCommands.h"
 
 #include "base/accounts/AccountFile.h"
+#include "base/common/ErrorText.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
 #include "base/pop3/TlsMemory.h"
 #include "base/settings/ConfigFile.h"
 #include "base/settings/DataDir.h"
-#include "base/summary/SessionErrorText.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -53,13 +53,14 @@ QString shownName(const Account& account)
     return cleanDisplayText(account.name, 32767);
 }
 
-QString errorLine(const QString& name, const Error& error)
+// The leading columns of a line about one message.
+QString messageColumns(const QString& name, int number)
 {
-    return u"%1\terror\t%2"_s.arg(name, sessionErrorText(error));
+    return u"%1\t%2"_s.arg(name, QString::number(number));
 }
 
 // Standard output stays one line per result; the note goes to standard error.
-template <typename T> void notePlainLogin(const QString& name, const Result<T>& result)
+template <typename T> void notePlainLogin(const QString& name, const SessionResult<T>& result)
 {
     if (result.plainLogin()) {
         QTextStream(stderr) << "posterak-cli: " << name << ": " << plainLoginNotice() << '\n';
@@ -80,18 +81,18 @@ std::optional<MessageRef> parseMessage(const QString& text)
 
 // Runs one session per account at the same time and waits on the event loop until all have ended.
 template <typename T, typename Start>
-QList<Result<T>> runSessions(const QList<Account>& accounts, const SessionOptions& options,
-                             void (MailboxSession::*finished)(const Result<T>&), Start start)
+QList<SessionResult<T>> runSessions(const QList<Account>& accounts, const SessionOptions& options,
+                                    void (MailboxSession::*finished)(const SessionResult<T>&), Start start)
 {
-    QList<Result<T>> results(accounts.size());
+    std::vector<std::optional<SessionResult<T>>> ended(accounts.size());
     std::vector<std::unique_ptr<MailboxSession>> sessions;
     qsizetype pending = accounts.size();
     QEventLoop loop;
     for (qsizetype i = 0; i < accounts.size(); ++i) {
         auto& session = sessions.emplace_back(std::make_unique<MailboxSession>());
         session->setOptions(options);
-        QObject::connect(session.get(), finished, &loop, [&, i](const Result<T>& result) {
-            results[i] = result;
+        QObject::connect(session.get(), finished, &loop, [&, i](const SessionResult<T>& result) {
+            ended[i] = result;
             if (--pending == 0) {
                 loop.quit();
             }
@@ -100,6 +101,10 @@ QList<Result<T>> runSessions(const QList<Account>& accounts, const SessionOption
     }
     if (pending > 0) {
         loop.exec();
+    }
+    QList<SessionResult<T>> results;
+    for (std::optional<SessionResult<T>>& result : ended) {
+        results.append(std::move(*result));
     }
     return results;
 }
@@ -183,8 +188,8 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
     request.session.tlsMemory = TlsMemory::open(DataDir::filePath(QString::fromLatin1(TlsMemory::TLS_FILE_NAME)));
 
     const AccountReadResult read = AccountFile::read(DataDir::filePath(u"ucty.dat"_s));
-    if (!read.error.isEmpty()) {
-        return read.error;
+    if (!read.status.ok()) {
+        return errorMessage(read.status.error());
     }
     for (const Account& candidate : read.accounts) {
         if (parser.isSet(account) ? candidate.name == parser.value(account) : candidate.active) {
@@ -218,7 +223,7 @@ int count(const Request& request, QTextStream& out)
     return exitCode;
 }
 
-QList<Result<QList<MessageSummary>>> listAll(const Request& request)
+QList<SessionResult<QList<MessageSummary>>> listAll(const Request& request)
 {
     return runSessions(request.accounts, request.session, &MailboxSession::listFinished,
                        [](MailboxSession& session, const Credentials& c) { session.list(c); });
@@ -236,7 +241,7 @@ int list(const Request& request, QTextStream& out)
         if (!result.ok()) {
             exitCode = EXIT_FAILED;
             if (request.json) {
-                accounts.append(QJsonObject{{u"account"_s, name}, {u"error"_s, sessionErrorText(result.error())}});
+                accounts.append(QJsonObject{{u"account"_s, name}, {u"error"_s, errorMessage(result.error())}});
             } else {
                 out << errorLine(name, result.error()) << '\n';
             }
@@ -280,13 +285,13 @@ int deleteMessages(const Request& request, QTextStream& out)
     notePlainLogin(name, result);
     if (!result.ok()) {
         for (const MessageRef& ref : request.messages) {
-            out << name << '\t' << ref.number << "\terror\t" << sessionErrorText(result.error()) << '\n';
+            out << errorLine(messageColumns(name, ref.number), result.error()) << '\n';
         }
         return EXIT_FAILED;
     }
     // What stayed on the server first, then what went.
     for (const DeleteOutcome::Failed& failed : result.value().failed) {
-        out << name << '\t' << failed.requested.number << "\terror\t" << sessionErrorText(failed.error) << '\n';
+        out << errorLine(messageColumns(name, failed.requested.number), failed.error) << '\n';
     }
     for (const DeleteOutcome::Deleted& deleted : result.value().deleted) {
         out << name << '\t' << deleted.requested.number << "\tdeleted\n";
@@ -304,7 +309,7 @@ int header(const Request& request, QTextStream& out)
             .first();
     notePlainLogin(name, result);
     if (!result.ok()) {
-        out << errorLine(u"%1\t%2"_s.arg(name, QString::number(message.number)), result.error()) << '\n';
+        out << errorLine(messageColumns(name, message.number), result.error()) << '\n';
         return EXIT_FAILED;
     }
     const HeaderInfo& info = result.value();

@@ -1,5 +1,6 @@
 #include "FakePop3Server.h"
 #include "RecordingTrayPort.h"
+#include "ResultCheck.h"
 #include "base/accounts/AccountFile.h"
 #include "base/checking/MailChecker.h"
 #include "gui/common/MessageBox.h"
@@ -53,7 +54,7 @@ private:
             config.write(" 1500 \r\n 1000 \r\n");
             config.close();
             const Account slow{u"Pomalý"_s, server.address(), u"jana"_s, u"heslo"_s, u"1"_s, true};
-            QCOMPARE(AccountFile::write(dir.filePath(u"ucty.dat"_s), {slow}), QString());
+            QVERIFY_OK(AccountFile::write(dir.filePath(u"ucty.dat"_s), {slow}));
 
             window = std::make_unique<Posterak>(QStringList{}, &port);
             window->setTrayAvailability([] { return true; });

@@ -1,4 +1,5 @@
 #include "RecordingTrayPort.h"
+#include "ResultCheck.h"
 #include "base/accounts/AccountFile.h"
 #include "base/summary/SummaryList.h"
 #include "base/tray/StatusDisplay.h"
@@ -62,9 +63,10 @@ struct Fixture
     Fixture()
     {
         qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
-        AccountFile::write(dir.filePath(u"ucty.dat"_s),
-                           {{u"Práce"_s, u"pop3.firma.cz"_s, u"jana.novakova"_s, u"heslo-1"_s, u"5"_s, true},
-                            {u"Škola"_s, u"pop3s://pop3.skola.cz:1995"_s, u"student"_s, u"heslo-2"_s, u"30"_s, false}});
+        QVERIFY_OK(AccountFile::write(
+            dir.filePath(u"ucty.dat"_s),
+            {{u"Práce"_s, u"pop3.firma.cz"_s, u"jana.novakova"_s, u"heslo-1"_s, u"5"_s, true},
+             {u"Škola"_s, u"pop3s://pop3.skola.cz:1995"_s, u"student"_s, u"heslo-2"_s, u"30"_s, false}}));
         main = std::make_unique<Posterak>(QStringList{}, &port);
         main->setTrayAvailability([] { return true; });
         main->setQuitAction([] {});

@@ -1,4 +1,5 @@
 #include "RecordingTrayPort.h"
+#include "ResultCheck.h"
 #include "base/accounts/AccountFile.h"
 #include "gui/common/MessageBox.h"
 #include "gui/editor/Ucty.h"
@@ -54,7 +55,7 @@ struct Fixture
     {
         qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
         if (!accounts.isEmpty()) {
-            AccountFile::write(accountsPath(), accounts);
+            QVERIFY_OK(AccountFile::write(accountsPath(), accounts));
         }
         window = std::make_unique<Posterak>(QStringList{}, &port);
         window->setTrayAvailability([] { return true; });
@@ -780,7 +781,7 @@ void TestUcty::damagedFileKeptAside()
     QVERIFY(!f.ucty);
     QCOMPARE(readFile(f.accountsPath() + u".bak"_s), damaged);
     QCOMPARE(AccountFile::read(f.accountsPath()).accounts, STORED);
-    QVERIFY(AccountFile::read(f.accountsPath()).error.isEmpty());
+    QVERIFY_OK(AccountFile::read(f.accountsPath()).status);
 }
 
 void TestUcty::oneEditorFreshAtEveryOpening()

@@ -2,6 +2,7 @@
 
 #include "base/accounts/AccountTable.h"
 #include "base/checking/DueRule.h"
+#include "base/common/ErrorText.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
@@ -29,15 +30,6 @@ const QString CRLF = u"\r\n"_s;
 pop3::Credentials credentialsOf(const Account& account)
 {
     return {account.server, account.user, account.password};
-}
-
-// The tooltip of a failed account: our reason, then what the server said (already cleaned by the session).
-QString failureText(const pop3::Error& error)
-{
-    if (error.serverText.isEmpty()) {
-        return error.text;
-    }
-    return error.text + u": "_s + error.serverText;
 }
 
 } // namespace
@@ -266,7 +258,7 @@ void MailChecker::finishAccount(const std::optional<pop3::Error>& error, qint64 
             // Cut short by a Quit from elsewhere: nothing was learnt about the mailbox.
             m_table.setStatus(job.row, m_round->statusBefore);
         } else {
-            m_table.setStatus(job.row, STATUS_FAILED, failureText(*error) + notice);
+            m_table.setStatus(job.row, STATUS_FAILED, errorTooltip(*error) + notice);
         }
     }
     showIdle();

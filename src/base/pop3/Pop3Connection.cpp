@@ -213,7 +213,8 @@ void Pop3Connection::act(Action action)
 void Pop3Connection::rememberTls()
 {
     if (m_options.tlsMemory && m_login && m_login->sawTls()) {
-        m_options.tlsMemory->remember(m_address.host(), m_address.port());
+        // A memory that cannot be written still holds the server for this run; the check goes on.
+        static_cast<void>(m_options.tlsMemory->remember(m_address.host(), m_address.port()));
     }
 }
 

@@ -29,6 +29,13 @@ QString textOf(ErrorCode code)
         return u"Zpráva už na serveru není"_s;
     case ErrorCode::Aborted:
         return u"Spojení bylo ukončeno"_s;
+    // No session ends with these: the files' own code words them where it fails.
+    case ErrorCode::FileUnreadable:
+    case ErrorCode::FileDamaged:
+    case ErrorCode::FileNotWritten:
+    case ErrorCode::FileNotRemoved:
+    case ErrorCode::InvalidInput:
+        break;
     }
     return {};
 }
@@ -91,18 +98,14 @@ QString textOf(Fault fault)
 
 Error sessionError(ErrorCode code, Fault fault, QByteArrayView serverText, const QString& detail)
 {
-    Error error;
-    error.code = code;
-    error.fault = fault;
     QString said = textOf(fault);
     if (said.contains(u"%1"_s)) {
         said = said.arg(detail);
     } else if (said.isEmpty()) {
         said = detail;
     }
-    error.text = said.isEmpty() ? textOf(code) : textOf(code) + u": "_s + said;
-    error.serverText = cleanDisplayText(QString::fromUtf8(serverText));
-    return error;
+    return {code, said.isEmpty() ? textOf(code) : textOf(code) + u": "_s + said,
+            cleanDisplayText(QString::fromUtf8(serverText)), fault};
 }
 
 QString plainLoginNotice()

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "base/pop3/Pop3Types.h"
-
-#include <QString>
+#include "base/common/ErrorText.h"
 
 namespace posterak {
 
-// A failed session as one line for the user: the program's own words, then the server's (already
-// cleaned by the engine) when it said something.
-QString sessionErrorText(const pop3::Error& error);
+// The earlier name of errorMessage(), kept while other branches still call it.
+inline QString sessionErrorText(const Error& error)
+{
+    return errorMessage(error);
+}
 
 } // namespace posterak

@@ -1,5 +1,6 @@
 #include "gui/editor/Ucty.h"
 
+#include "base/common/ErrorText.h"
 #include "base/settings/DataDir.h"
 #include "gui/common/ListCells.h"
 #include "gui/common/MessageBox.h"
@@ -49,7 +50,9 @@ Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
     buildControls();
     setFrameShown(false);
 
-    m_readError = m_editor.load(accountsFile());
+    if (const Result<void> loaded = m_editor.load(accountsFile()); !loaded.ok()) {
+        m_readError = loaded.error();
+    }
     m_listView1->setModel(&m_editor.table());
     const int widths[] = {1575, 2055, 1335, 1095, 840};
     for (int column = 0; column < AccountTable::ColumnCount; ++column) {
@@ -69,10 +72,10 @@ Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved)
     auto* ucty = new Ucty(owner);
     connect(ucty, &Ucty::saved, owner, onSaved);
     ucty->show();
-    if (!ucty->m_readError.isEmpty()) {
+    if (ucty->m_readError) {
         MessageBox::show(ucty, QMessageBox::Warning, PROGRAM_TITLE,
                          u"%1\n\nZobrazeny jsou jen účty, které se podařilo přečíst. Při uložení zůstane "
-                         u"původní soubor zachován jako ucty.dat.bak."_s.arg(ucty->m_readError));
+                         u"původní soubor zachován jako ucty.dat.bak."_s.arg(errorMessage(*ucty->m_readError)));
     }
     return ucty;
 }
@@ -232,10 +235,11 @@ bool Ucty::eventFilter(QObject* watched, QEvent* event)
 
 void Ucty::Command1_Click()
 {
-    const QString error = m_editor.save(accountsFile());
-    if (!error.isEmpty()) {
+    const Result<void> written = m_editor.save(accountsFile());
+    if (!written.ok()) {
         MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE,
-                         u"Účty se nepodařilo uložit.\n\n%1\n\nPůvodní soubor zůstal beze změny."_s.arg(error));
+                         u"Účty se nepodařilo uložit.\n\n%1\n\nPůvodní soubor zůstal beze změny."_s.arg(
+                             errorMessage(written.error())));
         return;
     }
     Q_EMIT saved();
@@ -278,9 +282,9 @@ void Ucty::Command6_Click()
 {
     Account fields{m_text1->text(), m_text2->text(),         m_text3->text(),
                    m_text4->text(), m_combo1->currentText(), m_check1->isChecked()};
-    const QString error = m_editor.apply(fields, selectedRow());
-    if (!error.isEmpty()) {
-        MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE, error);
+    const Result<void> applied = m_editor.apply(fields, selectedRow());
+    if (!applied.ok()) {
+        MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE, errorMessage(applied.error()));
         return;
     }
     setFrameShown(false);

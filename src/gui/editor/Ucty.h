@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -51,7 +52,7 @@ private:
     void Command6_Click();
 
     AccountEditor m_editor;
-    QString m_readError;
+    std::optional<Error> m_readError;
 
     QTreeView* m_listView1 = nullptr;
     QPushButton* m_command1 = nullptr;

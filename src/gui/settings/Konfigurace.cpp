@@ -120,7 +120,7 @@ void Konfigurace::closeEvent(QCloseEvent* event)
     const qint32 poptimeout = m_slider1->value();
     const qint32 timeout = m_slider2->value();
     // A config.cfg the user made read-only is a choice: it stays, silently, and the running values with it.
-    if (ConfigFile::write(configFile(), poptimeout, timeout).isEmpty()) {
+    if (ConfigFile::write(configFile(), poptimeout, timeout).ok()) {
         Q_EMIT applied(poptimeout, timeout);
     }
     QWidget::closeEvent(event);

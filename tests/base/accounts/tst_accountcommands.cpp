@@ -1,4 +1,5 @@
 #include "ImmutableFolder.h"
+#include "ResultCheck.h"
 #include "base/accounts/AccountFile.h"
 
 #include <QFile>
@@ -81,7 +82,7 @@ void TestAccountCommands::addListRemove()
     QCOMPARE(run.exitCode, 0);
 
     const AccountReadResult stored = AccountFile::read(dir.filePath(u"ucty.dat"_s));
-    QCOMPARE(stored.error, QString());
+    QVERIFY_OK(stored.status);
     QCOMPARE(stored.accounts.size(), 3);
     QCOMPARE(stored.accounts.at(0).password, u"Tajné-heslo 1"_s);
     QCOMPARE(stored.accounts.at(1).password, u"druhe-heslo"_s);

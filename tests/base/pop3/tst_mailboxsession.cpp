@@ -1,4 +1,5 @@
 #include "FakePop3Server.h"
+#include "ResultCheck.h"
 #include "SessionWait.h"
 #include "base/pop3/CapabilityCache.h"
 #include "base/pop3/HeaderDecoder.h"
@@ -976,7 +977,7 @@ void TestMailboxSession::downgrade()
     QVERIFY(server.listen());
     const auto memory = std::make_shared<TlsMemory>();
     if (remembered) {
-        memory->remember(u"127.0.0.1"_s, server.port());
+        QVERIFY_OK(memory->remember(u"127.0.0.1"_s, server.port()));
     }
     MailboxSession session;
     SessionOptions options = fastOptions();
@@ -1012,7 +1013,7 @@ void TestMailboxSession::tlsMemoryFile()
     QVERIFY(memory->requiresTls(u"MAIL.example.cz"_s, 995));
     QVERIFY(!memory->requiresTls(u"mail.example.cz"_s, 110));
     QVERIFY(!memory->requiresTls(u"bad.example.cz"_s, 4464));
-    QVERIFY(memory->remember(u"pop.example.org"_s, 110));
+    QVERIFY_OK(memory->remember(u"pop.example.org"_s, 110));
     // Mode 0600: only the user may read or write it.
     QCOMPARE(QFile::permissions(path) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
     // Across a restart.

@@ -1,5 +1,6 @@
 // posterak-cli's mail commands against the test servers, Dovecot and Courier, with the account file in a temporary
 // data folder.
+#include "ResultCheck.h"
 #include "TestServerEnv.h"
 #include "base/accounts/AccountFile.h"
 
@@ -89,7 +90,7 @@ void TestServerCli::writeAccounts(QList<Account> accounts)
             account.password = m_env.password();
         }
     }
-    QCOMPARE(AccountFile::write(m_dataDir.filePath(u"ucty.dat"_s), accounts), QString());
+    QVERIFY_OK(AccountFile::write(m_dataDir.filePath(u"ucty.dat"_s), accounts));
 }
 
 CliRun TestServerCli::cli(const QStringList& arguments, bool trustCa)

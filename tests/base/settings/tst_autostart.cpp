@@ -1,3 +1,4 @@
+#include "ResultCheck.h"
 #include "base/settings/AutostartEntry.h"
 
 #include <QDir>
@@ -149,19 +150,21 @@ void TestAutostart::removal()
 {
     QTemporaryDir dir;
     const QString entryPath = dir.filePath(u"autostart/posterak.desktop"_s);
-    QCOMPARE(AutostartEntry::write(entryPath, u"/usr/bin/posterak"_s), QString());
+    QVERIFY_OK(AutostartEntry::write(entryPath, u"/usr/bin/posterak"_s));
     QVERIFY(AutostartEntry::isRegistered(entryPath));
 
-    QCOMPARE(AutostartEntry::remove(entryPath), QString());
+    QVERIFY_OK(AutostartEntry::remove(entryPath));
     QVERIFY(!QFile::exists(entryPath));
     QVERIFY(!AutostartEntry::isRegistered(entryPath));
     // Gone already is what was asked for.
-    QCOMPARE(AutostartEntry::remove(entryPath), QString());
+    QVERIFY_OK(AutostartEntry::remove(entryPath));
 
     // A folder where the entry should be cannot be removed as one; the user is told where.
     QVERIFY(QDir().mkpath(entryPath + u"/inside"_s));
-    const QString error = AutostartEntry::remove(entryPath);
-    QVERIFY2(error.contains(QDir::toNativeSeparators(entryPath)), qPrintable(error));
+    const Result<void> removed = AutostartEntry::remove(entryPath);
+    QVERIFY(!removed.ok());
+    QCOMPARE(removed.error().code, ErrorCode::FileNotRemoved);
+    QVERIFY2(removed.error().text.contains(QDir::toNativeSeparators(entryPath)), qPrintable(removed.error().text));
 }
 
 void TestAutostart::unwritablePath()
@@ -172,9 +175,11 @@ void TestAutostart::unwritablePath()
                                           "b"_s));
     QVERIFY(!AutostartEntry::content(u"/opt/a\x7f"_s
                                      "b"_s));
-    const QString error = AutostartEntry::write(entryPath, u"/opt/a\x1b"_s
-                                                           "b/posterak"_s);
-    QVERIFY(error.contains(u"řídicí znaky"_s));
+    const Result<void> written = AutostartEntry::write(entryPath, u"/opt/a\x1b"_s
+                                                                  "b/posterak"_s);
+    QVERIFY(!written.ok());
+    QCOMPARE(written.error().code, ErrorCode::InvalidInput);
+    QVERIFY(written.error().text.contains(u"řídicí znaky"_s));
     QVERIFY(!QFile::exists(entryPath));
 }
 
@@ -182,7 +187,7 @@ void TestAutostart::entry()
 {
     QTemporaryDir dir;
     const QString entryPath = dir.filePath(u"autostart/posterak.desktop"_s);
-    QCOMPARE(AutostartEntry::write(entryPath, u"/usr/bin/posterak"_s), QString());
+    QVERIFY_OK(AutostartEntry::write(entryPath, u"/usr/bin/posterak"_s));
     QCOMPARE(readFile(entryPath), QByteArray("[Desktop Entry]\n"
                                              "Type=Application\n"
                                              "Name=POP3 Posterak\n"
@@ -195,9 +200,9 @@ void TestAutostart::writtenTwiceIsOneEntry()
     QTemporaryDir dir;
     const QString entryPath = dir.filePath(u"autostart/posterak.desktop"_s);
     const QString program = u"/opt/Moje programy/posterak"_s;
-    QCOMPARE(AutostartEntry::write(entryPath, program), QString());
+    QVERIFY_OK(AutostartEntry::write(entryPath, program));
     const QByteArray first = readFile(entryPath);
-    QCOMPARE(AutostartEntry::write(entryPath, program), QString());
+    QVERIFY_OK(AutostartEntry::write(entryPath, program));
 
     QCOMPARE(QDir(dir.filePath(u"autostart"_s)).entryList(QDir::Files | QDir::Hidden),
              QStringList{u"posterak.desktop"_s});
@@ -213,9 +218,11 @@ void TestAutostart::folderCannotBeMade()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    const QString error = AutostartEntry::write(dir.filePath(u"autostart/posterak.desktop"_s), u"/usr/bin/posterak"_s);
-    QVERIFY(!error.isEmpty());
-    QVERIFY(error.contains(QDir::toNativeSeparators(dir.filePath(u"autostart"_s))));
+    const Result<void> written =
+        AutostartEntry::write(dir.filePath(u"autostart/posterak.desktop"_s), u"/usr/bin/posterak"_s);
+    QVERIFY(!written.ok());
+    QCOMPARE(written.error().code, ErrorCode::FileNotWritten);
+    QVERIFY(written.error().text.contains(QDir::toNativeSeparators(dir.filePath(u"autostart"_s))));
     QVERIFY(QFileInfo(dir.filePath(u"autostart"_s)).isFile());
 }
 
@@ -224,7 +231,7 @@ void TestAutostart::pathMustBeAbsolute()
     QTemporaryDir dir;
     const QString entryPath = dir.filePath(u"autostart/posterak.desktop"_s);
     for (const QString& program : {QString(), u"posterak"_s, u"bin/posterak"_s}) {
-        QVERIFY2(!AutostartEntry::write(entryPath, program).isEmpty(), qPrintable(program));
+        QVERIFY2(!AutostartEntry::write(entryPath, program).ok(), qPrintable(program));
     }
     QVERIFY(!QFile::exists(entryPath));
 }

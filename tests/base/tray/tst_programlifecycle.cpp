@@ -1,4 +1,5 @@
 #include "RecordingTrayPort.h"
+#include "ResultCheck.h"
 #include "base/accounts/AccountFile.h"
 #include "base/accounts/AccountTable.h"
 #include "base/tray/ProgramLifecycle.h"
@@ -45,7 +46,7 @@ private:
 
         void writeAccounts(const QList<Account>& accounts) const
         {
-            QCOMPARE(AccountFile::write(path(u"ucty.dat"_s), accounts), QString());
+            QVERIFY_OK(AccountFile::write(path(u"ucty.dat"_s), accounts));
         }
 
         void showBalloon()

@@ -1,0 +1,28 @@
+#include "base/common/ErrorText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+QString errorTooltip(const Error& error)
+{
+    if (error.serverText.isEmpty()) {
+        return error.text;
+    }
+    return error.text + u": "_s + error.serverText;
+}
+
+QString errorMessage(const Error& error)
+{
+    if (error.serverText.isEmpty()) {
+        return error.text;
+    }
+    return u"%1 (server: %2)"_s.arg(error.text, error.serverText);
+}
+
+QString errorLine(const QString& columns, const Error& error)
+{
+    return u"%1\terror\t%2"_s.arg(columns, errorMessage(error));
+}
+
+} // namespace posterak
