@@ -3,8 +3,8 @@
 #include "base/accounts/AccountFile.h"
 #include "base/accounts/Interval.h"
 #include "base/common/ErrorText.h"
-#include "base/pop3/HeaderDecoder.h"
 #include "base/settings/DataDir.h"
+#include "base/text/DisplayText.h"
 #include "cli/PasswordPrompt.h"
 
 #include <QCommandLineParser>
@@ -29,7 +29,7 @@ QString accountFilePath()
 
 int fail(const QString& message)
 {
-    QTextStream(stderr) << "posterak-cli: " << pop3::cleanDisplayText(message, 2000) << '\n';
+    QTextStream(stderr) << "posterak-cli: " << displaytext::cleanDisplayText(message, 2000) << '\n';
     return EXIT_BAD;
 }
 
@@ -52,7 +52,7 @@ bool parse(QCommandLineParser& parser, const QStringList& arguments, const QStri
 // A field as one clean line for a terminal: text from the file could hold tabs, line breaks or escape codes.
 QString shown(const QString& field)
 {
-    return pop3::cleanDisplayText(field, 32767);
+    return displaytext::cleanDisplayText(field, 32767);
 }
 
 int list(const QStringList& arguments)

@@ -2,12 +2,12 @@
 
 #include "base/accounts/AccountFile.h"
 #include "base/common/ErrorText.h"
-#include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
 #include "base/pop3/TlsMemory.h"
 #include "base/settings/ConfigFile.h"
 #include "base/settings/DataDir.h"
+#include "base/text/DisplayText.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -50,7 +50,7 @@ Credentials credentialsOf(const Account& account)
 // Account names are the user's own text: one line without tabs, so the columns stay columns.
 QString shownName(const Account& account)
 {
-    return cleanDisplayText(account.name, 32767);
+    return displaytext::cleanDisplayText(account.name, 32767);
 }
 
 // The leading columns of a line about one message.
@@ -252,14 +252,15 @@ int list(const Request& request, QTextStream& out)
             // JSON gives the sender and subject whole; a reader gets them cut with a mark.
             if (request.json) {
                 messages.append(QJsonObject{{u"number"_s, message.number},
-                                            {u"uid"_s, printableUid(message.uid)},
+                                            {u"uid"_s, displaytext::printableUid(message.uid)},
                                             {u"from"_s, message.from},
                                             {u"subject"_s, message.subject},
                                             {u"date"_s, message.date},
                                             {u"size"_s, message.size}});
             } else {
-                out << name << '\t' << message.number << '\t' << printableUid(message.uid) << '\t'
-                    << cutForReading(message.from) << '\t' << cutForReading(message.subject) << '\n';
+                out << name << '\t' << message.number << '\t' << displaytext::printableUid(message.uid) << '\t'
+                    << displaytext::cutForReading(message.from) << '\t' << displaytext::cutForReading(message.subject)
+                    << '\n';
             }
         }
         if (request.json) {
@@ -370,7 +371,8 @@ int MailCommands::run(const QStringList& arguments)
         return EXIT_OK;
     }
     if (!error.isEmpty()) {
-        QTextStream(stderr) << "posterak-cli: " << cleanDisplayText(error, 2000) << " (see posterak-cli --help)\n";
+        QTextStream(stderr) << "posterak-cli: " << displaytext::cleanDisplayText(error, 2000)
+                            << " (see posterak-cli --help)\n";
         return EXIT_BAD;
     }
     if (request.command == "count"_L1) {

@@ -3,10 +3,10 @@
 #include "base/accounts/AccountTable.h"
 #include "base/checking/DueRule.h"
 #include "base/common/ErrorText.h"
-#include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
 #include "base/summary/SummaryList.h"
+#include "base/text/DisplayText.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
 
@@ -226,8 +226,8 @@ void MailChecker::onListFinished(const pop3::Result<QList<pop3::MessageSummary>>
         for (const pop3::MessageSummary& message : result.value()) {
             SummaryRow row;
             row.account = account.name;
-            row.from = pop3::cutForReading(message.from);
-            row.subject = pop3::cutForReading(message.subject);
+            row.from = displaytext::cutForReading(message.from);
+            row.subject = displaytext::cutForReading(message.subject);
             row.number = message.number;
             row.server = account.server;
             row.user = account.user;

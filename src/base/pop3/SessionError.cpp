@@ -1,6 +1,6 @@
 #include "base/pop3/SessionError.h"
 
-#include "base/pop3/HeaderDecoder.h"
+#include "base/text/DisplayText.h"
 
 namespace posterak::pop3 {
 
@@ -105,7 +105,7 @@ Error sessionError(ErrorCode code, Fault fault, QByteArrayView serverText, const
         said = detail;
     }
     return {code, said.isEmpty() ? textOf(code) : textOf(code) + u": "_s + said,
-            cleanDisplayText(QString::fromUtf8(serverText)), fault};
+            displaytext::cleanDisplayText(QString::fromUtf8(serverText)), fault};
 }
 
 QString plainLoginNotice()

@@ -1,9 +1,9 @@
 #include "gui/settings/Konfigurace.h"
 
 #include "Resources.h"
-#include "base/layout/DisplayText.h"
 #include "base/settings/ConfigFile.h"
 #include "base/settings/DataDir.h"
+#include "base/text/DisplayText.h"
 #include "gui/common/OwnedWindow.h"
 #include "gui/common/Twips.h"
 

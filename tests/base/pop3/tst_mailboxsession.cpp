@@ -6,6 +6,7 @@
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/Pop3Protocol.h"
 #include "base/pop3/TlsMemory.h"
+#include "base/text/DisplayText.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -933,7 +934,7 @@ void TestMailboxSession::poisonMessages()
     QCOMPARE(messages[2].uid, u"c"_s);
     // The unique id is the server's bytes, to compare; shown, it is escaped.
     QCOMPARE(messages[1].uid, QString::fromLatin1("\x1b[31mx\x07"));
-    QCOMPARE(printableUid(messages[1].uid), u"\\x1b[31mx\\x07"_s);
+    QCOMPARE(posterak::displaytext::printableUid(messages[1].uid), u"\\x1b[31mx\\x07"_s);
     QCOMPARE(messages[1].from, u"Eva <eva@example.cz>"_s);
     QCOMPARE(messages[1].size, 1048700);
     QVERIFY(messages[1].subject.startsWith(u"sss"_s));
