@@ -2,7 +2,7 @@
 #include "ResultCheck.h"
 #include "base/accounts/AccountFile.h"
 #include "base/accounts/AccountTable.h"
-#include "base/tray/ProgramLifecycle.h"
+#include "base/program/ProgramLifecycle.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
 
