@@ -2,17 +2,17 @@
 
 #include "base/common/ErrorText.h"
 #include "base/settings/DataDir.h"
-#include "gui/common/ListCells.h"
+#include "gui/common/ListView.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/OwnedWindow.h"
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
+#include "gui/common/WindowSetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,21 +42,12 @@ QString accountsFile()
 
 Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
 {
-    setObjectName(u"Ucty"_s);
-    setWindowTitle(u"Účty"_s);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
+    setUpFixedWindow(this, u"Ucty"_s, u"Účty"_s);
     buildControls();
     setFrameShown(false);
 
     if (const Result<void> loaded = m_editor.load(accountsFile()); !loaded.ok()) {
         m_readError = loaded.error();
-    }
-    m_listView1->setModel(&m_editor.table());
-    const int widths[] = {1575, 2055, 1335, 1095, 840};
-    for (int column = 0; column < AccountTable::ColumnCount; ++column) {
-        m_listView1->setColumnWidth(column, px(widths[column]));
     }
     connect(m_listView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Ucty::updateButtons);
     connect(&m_editor.table(), &QAbstractItemModel::rowsRemoved, this, &Ucty::updateButtons);
@@ -87,21 +78,8 @@ AccountEditor& Ucty::editor()
 
 void Ucty::buildControls()
 {
-    m_listView1 = new QTreeView(this);
-    m_listView1->setObjectName(u"ListView1"_s);
+    m_listView1 = createListView(this, &m_editor.table(), u"Účty"_s, {1575, 2055, 1335, 1095, 840});
     m_listView1->setGeometry(0, 0, px(7215), px(2295));
-    m_listView1->setRootIsDecorated(false);
-    m_listView1->setItemsExpandable(false);
-    m_listView1->setUniformRowHeights(true);
-    m_listView1->setAllColumnsShowFocus(true);
-    m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_listView1->header()->setStretchLastSection(false);
-    QFont listFont(u"Small Fonts"_s);
-    listFont.setPointSizeF(6.75);
-    m_listView1->setFont(listFont);
-    m_listView1->setAccessibleName(u"Účty"_s);
-    ListCells::install(m_listView1);
 
     const auto addButton = [this](const char* name, const QString& caption, int left, int width) {
         auto* button = new QPushButton(caption, this);
