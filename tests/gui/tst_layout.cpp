@@ -1,4 +1,4 @@
-#include "RecordingTrayPort.h"
+#include "MainWindowFixture.h"
 #include "ResultCheck.h"
 #include "base/accounts/AccountFile.h"
 #include "base/summary/SummaryList.h"
@@ -53,54 +53,40 @@ enum class Scene {
     About,
 };
 
-struct Fixture
+struct Fixture : testing::MainWindowFixture
 {
-    QTemporaryDir dir;
-    RecordingTrayPort port;
-    std::unique_ptr<Posterak> main;
     std::unique_ptr<Vlastnosti> properties;
 
     Fixture()
     {
-        qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
         QVERIFY_OK(AccountFile::write(
-            dir.filePath(u"ucty.dat"_s),
+            dataFile(u"ucty.dat"_s),
             {{u"Práce"_s, u"pop3.firma.cz"_s, u"jana.novakova"_s, u"heslo-1"_s, u"5"_s, true},
              {u"Škola"_s, u"pop3s://pop3.skola.cz:1995"_s, u"student"_s, u"heslo-2"_s, u"30"_s, false}}));
-        main = std::make_unique<Posterak>(QStringList{}, &port);
-        main->setTrayAvailability([] { return true; });
-        main->setQuitAction([] {});
-        main->start();
-    }
-
-    template <typename T> T* opened(const char* action)
-    {
-        main->findChild<QAction*>(QLatin1StringView(action))->trigger();
-        const QList<T*> windows = main->findChildren<T*>();
-        return windows.isEmpty() ? nullptr : windows.last();
+        start();
     }
 
     QWidget* build(Scene scene)
     {
         switch (scene) {
         case Scene::MainIdle:
-            return main.get();
+            return window.get();
         case Scene::MainMaximised:
-            main->showMaximized();
-            return main.get();
+            window->showMaximized();
+            return window.get();
         case Scene::MainChecking:
-            main->statusDisplay().setLabel(u"KONTROLA"_s);
-            return main.get();
+            window->statusDisplay().setLabel(u"KONTROLA"_s);
+            return window.get();
         case Scene::MainDownloading:
-            main->statusDisplay().setLabel(u"STAHOVÁNÍ"_s);
-            return main.get();
+            window->statusDisplay().setLabel(u"STAHOVÁNÍ"_s);
+            return window.get();
         case Scene::EditorWithFields: {
             QWidget* editor = opened<Ucty>("mnu_define");
             editor->findChild<QPushButton*>(u"Command3"_s)->click();
             return editor;
         }
         case Scene::SummaryWithRows: {
-            Summary* summary = main->summaryHost().ensureSummary();
+            Summary* summary = window->summaryHost().ensureSummary();
             for (int n = 1; n <= 3; ++n) {
                 summary->list().append({u"Práce"_s, u"Šimon Čermák %1 <simon@example.cz>"_s.arg(n),
                                         u"Předmět zprávy %1"_s.arg(n), n, u"pop3.firma.cz"_s, u"jana.novakova"_s,
@@ -111,7 +97,7 @@ struct Fixture
         }
         case Scene::PropertiesBusy:
         case Scene::PropertiesFailed:
-            properties = std::make_unique<Vlastnosti>(main->accountTable(), std::nullopt, pop3::SessionOptions{});
+            properties = std::make_unique<Vlastnosti>(window->accountTable(), std::nullopt, pop3::SessionOptions{});
             properties->show();
             if (scene == Scene::PropertiesFailed) {
                 auto* notice = properties->findChild<QLabel*>(u"Label4"_s);

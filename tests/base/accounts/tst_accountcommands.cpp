@@ -1,5 +1,6 @@
 #include "ImmutableFolder.h"
 #include "ResultCheck.h"
+#include "TestFiles.h"
 #include "base/accounts/AccountFile.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@
 using namespace Qt::StringLiterals;
 
 namespace posterak {
+
+using testing::readFile;
 
 namespace {
 
@@ -40,12 +43,6 @@ Run runCli(const QString& dataDir, const QStringList& arguments, const QByteArra
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 const QStringList ADD_POSTA = {
@@ -184,11 +181,7 @@ void TestAccountCommands::damagedFileIsNeverOverwritten()
     const QByteArray damaged = QByteArray("6e\x9a"
                                           "Bw\r\n\x00\x01\x02\r\n",
                                           11);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(damaged);
-    }
+    QVERIFY(testing::writeFile(path, damaged));
     for (const QStringList& arguments :
          {QStringList{u"accounts"_s, u"list"_s}, ADD_PRACE, QStringList{u"accounts"_s, u"remove"_s, u"Pošta"_s}}) {
         const Run run = runCli(dir.path(), arguments, "heslo\n");

@@ -1,5 +1,7 @@
 #include "ImmutableFolder.h"
 #include "ResultCheck.h"
+#include "TestDevices.h"
+#include "TestFiles.h"
 #include "base/accounts/AccountFile.h"
 
 #include <QBuffer>
@@ -13,6 +15,12 @@
 using namespace Qt::StringLiterals;
 
 namespace posterak {
+
+using testing::EndlessDevice;
+using testing::FailingDevice;
+using testing::readFile;
+using testing::TrickleDevice;
+using testing::writeFile;
 
 namespace {
 
@@ -63,100 +71,6 @@ Written writeBytes(const QList<Account>& accounts)
     Result<void> status = AccountFile::write(buffer, accounts);
     return {buffer.data(), std::move(status)};
 }
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A device that takes or gives the first `limit` bytes and then fails, like a full disk or a bad sector.
-class FailingDevice : public QIODevice
-{
-public:
-    FailingDevice(QByteArray source, qint64 limit) : m_source(std::move(source)), m_limit(limit)
-    {
-        open(QIODevice::ReadWrite | QIODevice::Unbuffered);
-        setErrorString(u"simulated device failure"_s);
-    }
-
-    bool isSequential() const override { return true; }
-    qint64 written() const { return m_written; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 left = std::min<qint64>(m_limit, m_source.size()) - m_read;
-        if (left <= 0) {
-            return m_read < m_source.size() ? -1 : 0;
-        }
-        const qint64 n = std::min(left, maxSize);
-        std::copy_n(m_source.constData() + m_read, n, data);
-        m_read += n;
-        return n;
-    }
-
-    qint64 writeData(const char*, qint64 size) override
-    {
-        if (m_written + size > m_limit) {
-            m_written = m_limit;
-            return -1;
-        }
-        m_written += size;
-        return size;
-    }
-
-private:
-    QByteArray m_source;
-    qint64 m_limit;
-    qint64 m_read = 0;
-    qint64 m_written = 0;
-};
-
-// Hands out its bytes one at a time, so every line end, CR LF included, falls across reads.
-class TrickleDevice : public QIODevice
-{
-public:
-    explicit TrickleDevice(QByteArray source) : m_source(std::move(source)) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (m_read == m_source.size() || maxSize == 0) {
-            return 0;
-        }
-        data[0] = m_source.at(m_read++);
-        return 1;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_source;
-    qsizetype m_read = 0;
-};
-
-// An endless stream of one byte that never ends a line: only a reader that caps line length comes back.
-class EndlessDevice : public QIODevice
-{
-public:
-    EndlessDevice() { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        std::fill_n(data, maxSize, 'A');
-        return maxSize;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-};
 
 } // namespace
 

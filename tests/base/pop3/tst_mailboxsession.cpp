@@ -1,6 +1,7 @@
 #include "FakePop3Server.h"
 #include "ResultCheck.h"
 #include "SessionWait.h"
+#include "TestFiles.h"
 #include "base/pop3/CapabilityCache.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
@@ -1005,11 +1006,7 @@ void TestMailboxSession::tlsMemoryFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QString::fromLatin1(TlsMemory::TLS_FILE_NAME));
-    {
-        QFile damaged(path);
-        QVERIFY(damaged.open(QIODevice::WriteOnly));
-        damaged.write("mail.example.cz 995\nnot a line\nbad.example.cz 70000\n\x01\x02\n");
-    }
+    QVERIFY(posterak::testing::writeFile(path, "mail.example.cz 995\nnot a line\nbad.example.cz 70000\n\x01\x02\n"));
     const auto memory = TlsMemory::open(path);
     QVERIFY(memory->requiresTls(u"MAIL.example.cz"_s, 995));
     QVERIFY(!memory->requiresTls(u"mail.example.cz"_s, 110));

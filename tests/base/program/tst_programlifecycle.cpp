@@ -1,5 +1,6 @@
 #include "RecordingTrayPort.h"
 #include "ResultCheck.h"
+#include "TestFiles.h"
 #include "base/accounts/AccountFile.h"
 #include "base/accounts/AccountTable.h"
 #include "base/program/ProgramLifecycle.h"
@@ -36,13 +37,6 @@ private:
         Fixture() { qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path())); }
 
         QString path(const QString& fileName) const { return dir.filePath(fileName); }
-
-        void writeFile(const QString& fileName, const QByteArray& bytes) const
-        {
-            QFile file(path(fileName));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(bytes), bytes.size());
-        }
 
         void writeAccounts(const QList<Account>& accounts) const
         {
@@ -89,7 +83,7 @@ private Q_SLOTS:
         QFETCH(qint32, balloonTimeout);
         Fixture f;
         if (config) {
-            f.writeFile(u"config.cfg"_s, *config);
+            QVERIFY(testing::writeFile(f.path(u"config.cfg"_s), *config));
         }
 
         f.lifecycle.load(f.poptimeout);
@@ -140,7 +134,7 @@ private Q_SLOTS:
                 lines[7] = *secondRecordLine;
                 bytes = lines.join('\n');
             }
-            f.writeFile(u"ucty.dat"_s, bytes);
+            QVERIFY(testing::writeFile(f.path(u"ucty.dat"_s), bytes));
         }
 
         f.lifecycle.load(f.poptimeout);

@@ -1,4 +1,5 @@
 #include "ResultCheck.h"
+#include "TestFiles.h"
 #include "base/settings/AutostartEntry.h"
 
 #include <QDir>
@@ -11,13 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace posterak {
 
-namespace {
+using testing::readFile;
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+namespace {
 
 // The command line a desktop reads from an entry, by GLib's own readers: the key file undoes the string
 // escapes, the shell-style split undoes the quoting, and each "%%" in an argument stands for "%".
@@ -139,9 +136,7 @@ void TestAutostart::registered()
     QTemporaryDir dir;
     const QString entryPath = dir.filePath(u"posterak.desktop"_s);
     if (!entry.isEmpty()) {
-        QFile file(entryPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(entry);
+        QVERIFY(testing::writeFile(entryPath, entry));
     }
     QCOMPARE(AutostartEntry::isRegistered(entryPath), registered);
 }
@@ -214,9 +209,7 @@ void TestAutostart::writtenTwiceIsOneEntry()
 void TestAutostart::folderCannotBeMade()
 {
     QTemporaryDir dir;
-    QFile blocker(dir.filePath(u"autostart"_s));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QVERIFY(testing::writeFile(dir.filePath(u"autostart"_s), {}));
 
     const Result<void> written =
         AutostartEntry::write(dir.filePath(u"autostart/posterak.desktop"_s), u"/usr/bin/posterak"_s);

@@ -1,5 +1,6 @@
-#include "../accounts/ImmutableFolder.h"
+#include "ImmutableFolder.h"
 #include "ResultCheck.h"
+#include "TestFiles.h"
 #include "base/settings/ConfigFile.h"
 
 #include <QFile>
@@ -10,21 +11,12 @@ using namespace Qt::StringLiterals;
 
 namespace posterak {
 
+using testing::readFile;
+using testing::writeFile;
+
 namespace {
 
 constexpr qint32 NO_VALUE = -12345;
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 

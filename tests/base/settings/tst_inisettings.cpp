@@ -1,5 +1,6 @@
-#include "../accounts/ImmutableFolder.h"
+#include "ImmutableFolder.h"
 #include "ResultCheck.h"
+#include "TestFiles.h"
 #include "base/settings/IniSettings.h"
 
 #include <QFile>
@@ -49,11 +50,8 @@ void TestIniSettings::existingModeKept()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"posterak.ini"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[a]\nb=1\n");
-    file.close();
-    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    QVERIFY(testing::writeFile(path, "[a]\nb=1\n"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     IniSettings ini(dir.path());
     QCOMPARE(ini.settings().value(u"a/b"_s).toInt(), 1);
     ini.settings().setValue(u"a/c"_s, 2);
