@@ -73,14 +73,16 @@ expect "count --ca-file" "$work/auth" "$work/authority.pem"
 # --- Every command and long option of posterak-cli --help is offered where it belongs: a new command or option
 # in the program fails here until the completion knows it.
 help=$("$cli" --help)
+# grep reads every candidate (no -q): under pipefail, a grep that stopped early would fail the printf feeding it.
 while read -r line; do
     read -r -a words <<<"$line"
     command=("${words[0]}")
     [ "${words[0]}" = accounts ] && command+=("${words[1]}")
     if [ ${#command[@]} -eq 1 ]; then
-        offered "${command[0]}" | grep -qx "${command[0]}" || fail "command ${command[0]} is not offered"
+        offered "${command[0]}" | grep -x "${command[0]}" >/dev/null || fail "command ${command[0]} is not offered"
     else
-        offered accounts "${command[1]}" | grep -qx "${command[1]}" || fail "command ${command[*]} is not offered"
+        offered accounts "${command[1]}" | grep -x "${command[1]}" >/dev/null ||
+            fail "command ${command[*]} is not offered"
     fi
     options=$(offered "${command[@]}" --)
     for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$line"); do
@@ -91,7 +93,7 @@ done < <(grep -E '^  [a-z]' <<<"$help")
 for option in $(awk '/Options of these four/ { on = 1 } on && /^  [^ ]/ { exit } on' <<<"$help" |
     grep -o -- '--[a-z][a-z-]*' | sort -u); do
     for command in count list delete header; do
-        offered "$command" -- | grep -qx -- "$option" || fail "$command does not offer $option"
+        offered "$command" -- | grep -x -- "$option" >/dev/null || fail "$command does not offer $option"
     done
 done
 
