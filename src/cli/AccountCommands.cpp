@@ -5,7 +5,8 @@
 #include "base/common/ErrorText.h"
 #include "base/settings/DataDir.h"
 #include "base/text/DisplayText.h"
-#include "cli/PasswordPrompt.h"
+#include "cli/ExitStatus.h"
+#include "cli/TerminalPrompt.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -18,9 +19,6 @@ using namespace Qt::StringLiterals;
 namespace posterak {
 
 namespace {
-
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_BAD = 2;
 
 QString accountFilePath()
 {
@@ -134,7 +132,7 @@ int add(const QStringList& arguments)
     if (!stored.status.ok()) {
         return fail(stored.status.error());
     }
-    const std::optional<QString> password = PasswordPrompt::read(u"Heslo: "_s);
+    const std::optional<QString> password = TerminalPrompt::readPassword(u"Heslo: "_s);
     if (!password) {
         return fail(u"no password on standard input (give one line; an empty line is an empty password)"_s);
     }

@@ -1,3 +1,4 @@
+#include "FakePop3Server.h"
 #include "MainWindowFixture.h"
 #include "ResultCheck.h"
 #include "base/accounts/AccountFile.h"
@@ -10,6 +11,7 @@
 #include "gui/summary/Summary.h"
 #include "gui/summary/SummaryHost.h"
 #include "gui/summary/Vlastnosti.h"
+#include "gui/trust/CertificateWindow.h"
 
 #include <QAbstractSlider>
 #include <QAccessible>
@@ -51,11 +53,13 @@ enum class Scene {
     PropertiesFailed,
     Configuration,
     About,
+    Certificate,
 };
 
 struct Fixture : testing::MainWindowFixture
 {
     std::unique_ptr<Vlastnosti> properties;
+    test::FakePop3Server server;
 
     Fixture()
     {
@@ -112,6 +116,18 @@ struct Fixture : testing::MainWindowFixture
             return opened<Konfigurace>("configuration");
         case Scene::About:
             return opened<Info>("mnu_info");
+        case Scene::Certificate: {
+            // A server with a self-signed certificate, as the window finds it.
+            server.useCertificate(test::ThrowAwayCertificate::selfSigned(dir.path(), u"server"_s, u"localhost"_s));
+            server.setImplicitTls(true);
+            if (!server.listen()) {
+                return nullptr;
+            }
+            CertificateWindow* certificate = CertificateWindow::open(
+                window.get(), u"Škola"_s, u"pop3s://localhost:%1"_s.arg(server.port()), window->pop().options());
+            auto* again = certificate->findChild<QPushButton*>(u"again"_s);
+            return QTest::qWaitFor([again] { return again->isEnabled(); }, 20000) ? certificate : nullptr;
+        }
         }
         return nullptr;
     }
@@ -249,6 +265,7 @@ void TestLayout::windows_data()
     QTest::newRow("Vlastnosti failed") << Scene::PropertiesFailed << QStringList{u"Frame1/Text4"_s};
     QTest::newRow("Konfigurace") << Scene::Configuration << QStringList();
     QTest::newRow("Info") << Scene::About << QStringList();
+    QTest::newRow("Certifikat serveru") << Scene::Certificate << QStringList();
 }
 
 void TestLayout::windows()

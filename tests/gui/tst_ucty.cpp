@@ -30,9 +30,10 @@ namespace {
 
 const QString LOCKED = u"Nepřístupné"_s;
 const QString IDLE = u"Nečinný"_s;
-// Client heights in pixels: the window as drawn, and grown to show the edit frame.
+// Client heights in pixels: the window as drawn, and grown to show the edit frame (with its row for
+// "Certifikát serveru…").
 constexpr int SHORT_HEIGHT = 202;
-constexpr int TALL_HEIGHT = 283;
+constexpr int TALL_HEIGHT = 311;
 
 const QList<Account> STORED{
     {u"Práce"_s, u"pop3.firma.cz"_s, u"jana"_s, u"heslo-1"_s, u"5"_s, true},
@@ -204,7 +205,7 @@ void TestUcty::controls_data()
     QTest::newRow("Command5") << u"Command5"_s << u"Zrušit účet"_s << QRect(200, 168, 89, 25);
     QTest::newRow("Command1") << u"Command1"_s << u"OK"_s << QRect(360, 168, 49, 25);
     QTest::newRow("Command2") << u"Command2"_s << u"Storno"_s << QRect(416, 168, 57, 25);
-    QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(8, 208, 465, 65);
+    QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(8, 208, 465, 93);
     QTest::newRow("Label1") << u"Label1"_s << u"Název"_s << QRect(8, 16, 45, 17);
     QTest::newRow("Text1") << u"Text1"_s << QString() << QRect(56, 14, 105, 19);
     QTest::newRow("Label2") << u"Label2"_s << u"POP3 server"_s << QRect(184, 16, 69, 17);
@@ -217,6 +218,7 @@ void TestUcty::controls_data()
     QTest::newRow("Combo1") << u"Combo1"_s << u"5"_s << QRect(320, 40, 41, 21);
     QTest::newRow("Check1") << u"Check1"_s << u"Aktivní"_s << QRect(368, 42, 57, 17);
     QTest::newRow("Command6") << u"Command6"_s << u"OK"_s << QRect(424, 40, 33, 17);
+    QTest::newRow("Certificate") << u"Certificate"_s << u"Certifikát serveru…"_s << QRect(256, 66, 137, 19);
 }
 
 void TestUcty::controls()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -10,9 +13,9 @@ namespace posterak {
 // How every function of the base library that can fail says so: it returns a Result, either its value or an
 // Error. An Error carries one typed code from the library's single ErrorCode (callers branch on the code, never
 // on the words) and the Czech message the user is shown; a session's error also carries the server's own words
-// and, where the engine can tell, the exact Fault. Nothing here reads as success by default: a Result holds a
-// value or an error from its first moment, and Result<void> has to be made with success(). How an error is
-// written out (tooltip, message box, the command line's columns) is ErrorText's.
+// and, where the engine can tell, the exact Fault, the technical detail and the certificate it refused. Nothing here
+// reads as success by default: a Result holds a value or an error from its first moment, and Result<void> has to be
+// made with success(). How an error is written out (tooltip, message box, the command line's columns) is ErrorText's.
 
 // What failed, in the terms a caller acts on. One enum for the whole library, grouped by what was being done.
 enum class ErrorCode {
@@ -52,6 +55,17 @@ enum class Fault {
     CaFileUnreadable, // the extra certificate authority cannot be read
     UnexpectedTls,    // a TLS handshake nobody asked for
     CommandRefused,   // the engine asked for a command the protocol state does not allow
+    // The server's certificate (Error::certificate holds it) and the TLS handshake.
+    CertificateUnknownAuthority, // issued by an authority that is not trusted (nor given with caFile)
+    CertificateSelfSigned,       // signed by itself, not by an authority
+    CertificateExpired,          // expired, or not valid yet
+    CertificateWrongHost,        // issued for another name than the server's
+    CertificateInvalid,          // refused for another reason (revoked, bad signature, wrong purpose...)
+    CertificateChanged,          // the server is pinned to another certificate than the one it presented
+    PinFileUnusable,             // the file of pinned certificates cannot be read or is damaged (detail: why)
+    TlsHandshake,                // the handshake failed without a word on the certificate
+    NoTlsOffered,                // a look at the certificate, and the server offers no TLS
+    PlainForm,                   // a look at the certificate, and the account's form is pop3:// (never TLS)
     // The login.
     GreetingRefused,    // the greeting was -ERR
     StlsRefused,        // -ERR to STLS
@@ -67,12 +81,27 @@ enum class Fault {
     DeletionUnconfirmed, // -ERR to QUIT after DELE
 };
 
+// The certificate a server presented in a TLS handshake and what its check found. Everything in it comes from
+// the server and is untrusted until the check has accepted it.
+struct PeerCertificate
+{
+    QString host; // the server as the account names it, and its port: what a pin is for
+    quint16 port = 0;
+    QList<QSslCertificate> chain; // as the server presented it, its own certificate first
+    QString pinned;               // the fingerprint pinned for host and port, or empty
+    QStringList findings;         // what the check against the authorities found wrong, in Qt's words
+};
+
 struct Error
 {
     ErrorCode code;
     QString text;            // the program's own words for the user, in Czech
     QString serverText = {}; // what a server said about it: untrusted, cleaned for display; empty for most errors
     Fault fault = Fault::None;
+    // Technical words (Qt's, the TLS library's) for the certificate window and posterak-cli; a tooltip keeps to
+    // `text`.
+    QString detail = {};
+    std::optional<PeerCertificate> certificate = {}; // with a certificate fault: what the server presented
 };
 
 // Either a value or an error.

@@ -14,6 +14,7 @@ namespace posterak::pop3 {
 using ErrorCode = posterak::ErrorCode;
 using Fault = posterak::Fault;
 using Error = posterak::Error;
+using PeerCertificate = posterak::PeerCertificate;
 
 // A session's answer: its value or its error, and how the session logged in.
 template <typename T> class [[nodiscard]] SessionResult : public posterak::Result<T>
@@ -41,6 +42,7 @@ struct Credentials
     QString password;
 };
 
+class CertificatePins;
 class TlsMemory;
 
 struct SessionOptions
@@ -52,6 +54,8 @@ struct SessionOptions
     int sessionDeadlineMs = 0;
     // The servers once seen with TLS, which never get a login in the clear again; null: none remembered.
     std::shared_ptr<TlsMemory> tlsMemory = nullptr;
+    // The certificates the user chose to trust, each for one server; null: none.
+    std::shared_ptr<CertificatePins> pins = nullptr;
 };
 
 // A message as it was listed: its number then, and its unique id (empty when the server has no UIDL).

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -28,8 +29,10 @@ namespace {
 
 constexpr int CLIENT_WIDTH = 7215;
 constexpr int CLIENT_HEIGHT = 3030;
-// The window's outer height grows from 3510 to 4725 twips to show the frame below the buttons.
-constexpr int FRAME_EXTRA_HEIGHT = 4725 - 3510;
+// The window's outer height grows from 3510 to 4725 twips to show the frame below the buttons, and by one more
+// row for the frame's "Certifikát serveru…".
+constexpr int CERTIFICATE_ROW = 420;
+constexpr int FRAME_EXTRA_HEIGHT = 4725 - 3510 + CERTIFICATE_ROW;
 
 const QString PROGRAM_TITLE = u"POP3 Posterak"_s;
 
@@ -76,6 +79,18 @@ AccountEditor& Ucty::editor()
     return m_editor;
 }
 
+void Ucty::setCertificateViewer(CertificateViewer viewer)
+{
+    m_certificateViewer = std::move(viewer);
+}
+
+void Ucty::showCertificate()
+{
+    if (m_certificateViewer) {
+        m_certificateViewer(this, m_text1->text(), m_text2->text());
+    }
+}
+
 void Ucty::buildControls()
 {
     m_listView1 = createListView(this, &m_editor.table(), u"Účty"_s, {1575, 2055, 1335, 1095, 840});
@@ -102,7 +117,7 @@ void Ucty::buildControls()
     buildFrame();
 
     QWidget* order[] = {m_listView1, m_command1, m_command2, m_command3, m_command4, m_command5, m_text1,
-                        m_text2,     m_text3,    m_text4,    m_combo1,   m_check1,   m_command6};
+                        m_text2,     m_text3,    m_text4,    m_combo1,   m_check1,   m_command6, m_certificate};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -112,7 +127,7 @@ void Ucty::buildFrame()
 {
     m_frame1 = new QFrame(this);
     m_frame1->setObjectName(u"Frame1"_s);
-    m_frame1->setGeometry(px(120), px(3120), px(6975), px(975));
+    m_frame1->setGeometry(px(120), px(3120), px(6975), px(975 + CERTIFICATE_ROW));
     m_frame1->setFrameShape(QFrame::Box);
     m_frame1->setFrameShadow(QFrame::Sunken);
 
@@ -169,6 +184,14 @@ void Ucty::buildFrame()
     m_command6->setGeometry(px(6360), px(600), px(495), px(255));
     m_command6->setAutoDefault(false);
     connect(m_command6, &QPushButton::clicked, this, &Ucty::Command6_Click);
+
+    // Under the server it looks at.
+    m_certificate = new QPushButton(u"Certifikát serveru…"_s, m_frame1);
+    m_certificate->setObjectName(u"Certificate"_s);
+    m_certificate->setGeometry(px(3840), px(990), px(2055), px(285));
+    m_certificate->setAutoDefault(false);
+    textfit::widen(m_certificate, Qt::LeftEdge);
+    connect(m_certificate, &QPushButton::clicked, this, &Ucty::showCertificate);
 }
 
 void Ucty::setFrameShown(bool shown)

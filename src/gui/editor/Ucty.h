@@ -16,7 +16,8 @@ class QTreeView;
 namespace posterak {
 
 // The account editor "Účty": shows the editor's working copy (AccountEditor) and its edit frame, and hands
-// the buttons' clicks to it. The window is created for every opening and destroyed when closed, so a mode
+// the buttons' clicks to it; the frame's "Certifikát serveru…" opens the certificate window for the server
+// as typed. The window is created for every opening and destroyed when closed, so a mode
 // left pending ends with it. Only its OK saves; the owner is told through saved().
 class Ucty : public QWidget
 {
@@ -28,7 +29,13 @@ public:
     // Shows the owner's editor, opening one when it has none; returns it.
     static Ucty* open(QWidget* owner, const std::function<void()>& onSaved);
 
+    // Opens the certificate window for an account's server, above `owner`. The main window gives it, as it
+    // knows how the accounts' sessions connect; the editor never opens another folder's window itself.
+    using CertificateViewer = std::function<void(QWidget* owner, const QString& accountName, const QString& server)>;
+
     AccountEditor& editor();
+    // What "Certifikát serveru…" calls with the account's name and server as typed; none: the button does nothing.
+    void setCertificateViewer(CertificateViewer viewer);
 
 Q_SIGNALS:
     // The account file was written; the owner reloads it.
@@ -50,9 +57,11 @@ private:
     void Command4_Click();
     void Command5_Click();
     void Command6_Click();
+    void showCertificate();
 
     AccountEditor m_editor;
     std::optional<Error> m_readError;
+    CertificateViewer m_certificateViewer;
 
     QTreeView* m_listView1 = nullptr;
     QPushButton* m_command1 = nullptr;
@@ -68,6 +77,7 @@ private:
     QComboBox* m_combo1 = nullptr;
     QCheckBox* m_check1 = nullptr;
     QPushButton* m_command6 = nullptr;
+    QPushButton* m_certificate = nullptr;
 };
 
 } // namespace posterak

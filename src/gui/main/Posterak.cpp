@@ -1,5 +1,6 @@
 #include "gui/main/Posterak.h"
 
+#include "base/pop3/CertificatePins.h"
 #include "base/pop3/TlsMemory.h"
 #include "base/settings/DataDir.h"
 #include "base/tray/TrayRouting.h"
@@ -11,12 +12,13 @@
 #include "gui/common/Twips.h"
 #include "gui/common/WindowSetup.h"
 #include "gui/editor/Ucty.h"
-#include "gui/main/IconLoader.h"
 #include "gui/main/SystemTrayPort.h"
 #include "gui/settings/AddStartup.h"
 #include "gui/settings/Info.h"
 #include "gui/settings/Konfigurace.h"
 #include "gui/summary/Summary.h"
+#include "gui/trust/AccountRowMenu.h"
+#include "gui/trust/CertificateWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -69,7 +71,7 @@ void addSeparator(QMenu* menu, const char* objectName)
 } // namespace
 
 Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* parent)
-    : QMainWindow(parent), m_systemTray(trayPort ? nullptr : new SystemTrayPort(this)),
+    : QMainWindow(parent), m_systemTray(trayPort ? nullptr : new SystemTrayPort(m_icons, this)),
       m_tray(m_display, trayPort ? *trayPort : *m_systemTray), m_accounts(u"Nečinný"_s),
       m_lifecycle(m_tray, m_accounts), m_ini(DataDir::path()), m_noshow(arguments == QStringList{u"noshow"_s}),
       m_trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable), m_quit([] { QCoreApplication::exit(0); })
@@ -91,11 +93,14 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     showStatus();
 
     m_pop.setObjectName(u"POP"_s);
-    // The servers once seen with TLS, kept across restarts; every session of the program shares them (the
-    // summary's sessions take the main window's options).
+    // The servers once seen with TLS and the certificates the user trusts, kept across restarts; every session
+    // of the program shares them (the summary's sessions take the main window's options).
     pop3::SessionOptions options = m_pop.options();
     options.tlsMemory = pop3::TlsMemory::open(DataDir::filePath(QString::fromLatin1(pop3::TlsMemory::TLS_FILE_NAME)));
+    options.pins =
+        pop3::CertificatePins::open(DataDir::filePath(QString::fromLatin1(pop3::CertificatePins::PIN_FILE_NAME)));
     m_pop.setOptions(options);
+    new AccountRowMenu(m_listView1, m_accounts, [this] { return m_pop.options(); });
 
     m_timer1.setObjectName(u"Timer1"_s);
     m_timer1.setInterval(TIMER1_INTERVAL_MS);
@@ -239,7 +244,11 @@ void Posterak::setQuitAction(std::function<void()> quit)
 
 void Posterak::mnu_define_Click()
 {
-    Ucty::open(this, [this] { reload(); });
+    Ucty::open(this, [this] {
+        reload();
+    })->setCertificateViewer([this](QWidget* owner, const QString& accountName, const QString& server) {
+        CertificateWindow::open(owner, accountName, server, m_pop.options());
+    });
 }
 
 void Posterak::mnu_checknow_Click()
@@ -343,8 +352,8 @@ void Posterak::changeEvent(QEvent* event)
 void Posterak::showStatus()
 {
     m_label1->setText(m_display.label());
-    m_image1->setPixmap(IconLoader::icon(m_display.image()).pixmap(m_image1->size()));
-    setWindowIcon(IconLoader::icon(m_display.windowIcon()));
+    m_image1->setPixmap(m_icons.icon(m_display.image()).pixmap(m_image1->size()));
+    setWindowIcon(m_icons.icon(m_display.windowIcon()));
 }
 
 // Without a tray on the desktop a hidden window could never be brought back, so it goes to the task bar.

@@ -45,6 +45,20 @@ void TestErrorText::forms_data()
         << Error{ErrorCode::Locked, u"Schránka je právě používána"_s, u"%1 %2"_s}
         << u"Schránka je právě používána: %1 %2"_s << u"Schránka je právě používána (server: %1 %2)"_s
         << u"Pošta\terror\tSchránka je právě používána (server: %1 %2)"_s;
+    // Qt's and the TLS library's words are for a terminal only, and arrive in one line there.
+    QTest::newRow("with technical detail")
+        << Error{ErrorCode::Tls,
+                 u"Zabezpečené spojení (TLS) selhalo"_s,
+                 {},
+                 Fault::CertificateSelfSigned,
+                 u"The certificate is self-signed,\nand untrusted"_s}
+        << u"Zabezpečené spojení (TLS) selhalo"_s << u"Zabezpečené spojení (TLS) selhalo"_s
+        << u"Pošta\terror\tZabezpečené spojení (TLS) selhalo [The certificate is self-signed, and untrusted]"_s;
+    QTest::newRow("server's words and technical detail")
+        << Error{ErrorCode::Tls, u"Zabezpečené spojení (TLS) selhalo"_s, u"-ERR %1"_s, Fault::TlsHandshake,
+                 u"%2 handshake failed"_s}
+        << u"Zabezpečené spojení (TLS) selhalo: -ERR %1"_s << u"Zabezpečené spojení (TLS) selhalo (server: -ERR %1)"_s
+        << u"Pošta\terror\tZabezpečené spojení (TLS) selhalo (server: -ERR %1) [%2 handshake failed]"_s;
 }
 
 void TestErrorText::forms()
@@ -56,7 +70,7 @@ void TestErrorText::forms()
     QCOMPARE(errorTooltip(error), tooltip);
     QCOMPARE(errorMessage(error), message);
     QCOMPARE(errorLine(u"Pošta"_s, error), line);
-    QCOMPARE(errorLine(u"%2 %1"_s, error), u"%2 %1\terror\t"_s + message);
+    QCOMPARE(errorLine(u"%2 %1"_s, error), u"%2 %1"_s + line.sliced(line.indexOf(u'\t')));
 }
 
 } // namespace posterak
