@@ -51,7 +51,10 @@ QString ServerOptions::readSession(const QCommandLineParser& parser, pop3::Sessi
     }
     session.tlsMemory = pop3::TlsMemory::open(DataDir::filePath(QString::fromLatin1(pop3::TlsMemory::TLS_FILE_NAME)));
     session.pins = openPins();
-    return session.pins->problem();
+    if (const Result<void> usable = session.pins->usable(); !usable.ok()) {
+        return errorMessage(usable.error());
+    }
+    return {};
 }
 
 QString ServerOptions::readAccounts(const QCommandLineParser& parser, QList<Account>& accounts) const

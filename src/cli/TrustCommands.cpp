@@ -121,8 +121,8 @@ int trustAccount(const QCommandLineParser& parser, const ServerOptions& options,
             return EXIT_FAILED;
         }
     }
-    if (!session.pins->pin(peer.host, peer.port, fingerprint)) {
-        return bad(session.pins->lastError());
+    if (const Result<void> pinned = session.pins->pin(peer.host, peer.port, fingerprint); !pinned.ok()) {
+        return bad(errorMessage(pinned.error()));
     }
     out << name << "\ttrusted\t" << serverName << '\t' << fingerprint << '\n';
     return EXIT_OK;
@@ -131,8 +131,8 @@ int trustAccount(const QCommandLineParser& parser, const ServerOptions& options,
 int list()
 {
     const std::shared_ptr<CertificatePins> pins = ServerOptions::openPins();
-    if (const QString problem = pins->problem(); !problem.isEmpty()) {
-        return bad(problem);
+    if (const Result<void> usable = pins->usable(); !usable.ok()) {
+        return bad(errorMessage(usable.error()));
     }
     QTextStream out(stdout);
     for (const CertificatePins::Pin& pin : pins->pins()) {
@@ -149,8 +149,8 @@ int remove(const QString& serverText)
         return bad(u"%1: %2"_s.arg(serverText, address.error().text));
     }
     const std::shared_ptr<CertificatePins> pins = ServerOptions::openPins();
-    if (const QString problem = pins->problem(); !problem.isEmpty()) {
-        return bad(problem);
+    if (const Result<void> usable = pins->usable(); !usable.ok()) {
+        return bad(errorMessage(usable.error()));
     }
     const QString host = address.value().host();
     const quint16 port = address.value().port();
@@ -158,8 +158,8 @@ int remove(const QString& serverText)
     if (!pins->find(host, port)) {
         return bad(u"no certificate is pinned for %1"_s.arg(serverName));
     }
-    if (!pins->remove(host, port)) {
-        return bad(pins->lastError());
+    if (const Result<void> removed = pins->remove(host, port); !removed.ok()) {
+        return bad(errorMessage(removed.error()));
     }
     QTextStream(stdout) << serverName << "\tremoved\n";
     return EXIT_OK;

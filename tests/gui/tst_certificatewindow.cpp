@@ -186,7 +186,7 @@ void TstCertificateWindow::replacingAPinAsks()
 {
     const QString before =
         u"00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF"_s;
-    QVERIFY(pop3::CertificatePins::open(pinFile())->pin(u"127.0.0.1"_s, m_env.pop3Port(), before));
+    QVERIFY_OK(pop3::CertificatePins::open(pinFile())->pin(u"127.0.0.1"_s, m_env.pop3Port(), before));
     const auto [failed, reason] = checkNow();
     QCOMPARE(failed, u"Chyba"_s);
     QVERIFY2(reason.contains(before) && reason.contains(m_fingerprint), qPrintable(reason));

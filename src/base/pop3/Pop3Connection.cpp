@@ -128,7 +128,8 @@ Fault Pop3Connection::judgePeer(const QList<QSslError>& errors)
 Error Pop3Connection::refusalError(Fault refusal) const
 {
     if (refusal == Fault::PinFileUnusable) {
-        return sessionError(ErrorCode::Tls, refusal, {}, m_options.pins->problem());
+        const Result<void> usable = m_options.pins->usable();
+        return sessionError(ErrorCode::Tls, refusal, {}, usable.ok() ? QString() : usable.error().text);
     }
     return certificateError(refusal, m_peer);
 }

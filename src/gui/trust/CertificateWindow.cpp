@@ -227,9 +227,9 @@ void CertificateWindow::trustCertificate()
             return;
         }
     }
-    if (!m_options.pins->pin(m_peer->host, m_peer->port, fingerprint)) {
+    if (const Result<void> pinned = m_options.pins->pin(m_peer->host, m_peer->port, fingerprint); !pinned.ok()) {
         MessageBox::show(this, QMessageBox::Warning, TITLE,
-                         u"Certifikát se nepodařilo uložit: %1"_s.arg(m_options.pins->lastError()));
+                         u"Certifikát se nepodařilo uložit: %1"_s.arg(errorMessage(pinned.error())));
         return;
     }
     m_peer->pinned = fingerprint;

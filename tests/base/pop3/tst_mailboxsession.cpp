@@ -678,11 +678,10 @@ void TestMailboxSession::pinnedCertificates()
         const QString host = pinnedServer == "this"_L1 ? u"localhost"_s : pinnedServer.section(u':', 0, 0);
         const quint16 port =
             pinnedServer.contains(u':') ? quint16(pinnedServer.section(u':', 1).toUInt()) : server.port();
-        QVERIFY(pins->pin(host, port, pinnedCertificate == "served"_L1 ? servedPrint : beforePrint));
+        QVERIFY_OK(pins->pin(host, port, pinnedCertificate == "served"_L1 ? servedPrint : beforePrint));
     }
     if (damagedPinFile) {
-        QFile file(pinFile);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("localhost 995\n") > 0);
+        QVERIFY(posterak::testing::writeFile(pinFile, "localhost 995\n"));
     }
 
     MailboxSession session;
