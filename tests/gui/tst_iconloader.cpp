@@ -55,7 +55,6 @@ private Q_SLOTS:
     void fileReadAgain();
 
 private:
-
     QTemporaryDir m_dataDir;
     QString m_checkIco;
 };

@@ -16,8 +16,8 @@ class QTreeView;
 namespace posterak {
 
 // The account editor "Účty": shows the editor's working copy (AccountEditor) and its edit frame, and hands
-// the buttons' clicks to it; the frame's "Certifikát serveru…" opens the certificate window for the server
-// as typed. The window is created for every opening and destroyed when closed, so a mode
+// the buttons' clicks to it; the frame's "Certifikát serveru…" asks the owner's viewer to show the server as
+// typed. The window is created for every opening and destroyed when closed, so a mode
 // left pending ends with it. Only its OK saves; the owner is told through saved().
 class Ucty : public QWidget
 {
