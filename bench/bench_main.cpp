@@ -7,6 +7,7 @@
 // bench/run.sh starts the server and the proxies and calls this.
 #include "DelayProxy.h"
 #include "MaildirWriter.h"
+#include "Median.h"
 #include "ReferenceClient.h"
 #include "SampleMail.h"
 #include "SessionWait.h"
@@ -26,6 +27,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace posterak::pop3;
+using posterak::bench::median;
 using posterak::bench::ReferenceClient;
 using posterak::testing::MaildirWriter;
 using posterak::testing::SampleMail;
@@ -51,13 +53,6 @@ struct Task
     std::function<Run()> limit;
     std::function<QString()> restore; // puts the mailbox back after a run; returns an error text
 };
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 class Bench
 {

@@ -5,6 +5,7 @@
 // results take to show, next to the time-out that server holds its own for.
 // bench/round.sh starts the server and calls this.
 #include "DelayProxy.h"
+#include "Median.h"
 #include "RecordingTrayPort.h"
 #include "TestServerEnv.h"
 #include "base/accounts/AccountTable.h"
@@ -22,19 +23,13 @@
 
 using namespace Qt::StringLiterals;
 using namespace posterak;
+using posterak::bench::median;
 using posterak::testing::DelayProxy;
 using posterak::testing::TestServerEnv;
 
 namespace {
 
 constexpr int TIMEOUT_MS = 10000; // the program's poptimeout
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // A server that takes the connection and says nothing, ever.
 class SilentServer

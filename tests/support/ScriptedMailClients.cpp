@@ -46,7 +46,7 @@ public:
     void count(const Credentials& credentials) override
     {
         start(credentials, u"count"_s, [this](const ScriptedMailbox& mailbox) {
-            Q_EMIT countFinished(withLogin(Result<int>(int(mailbox.messages.size())), mailbox));
+            Q_EMIT countFinished(withLogin(SessionResult<int>(int(mailbox.messages.size())), mailbox));
         });
     }
 
@@ -67,7 +67,7 @@ public:
                 }
                 scan.messages = listed;
             }
-            Q_EMIT scanFinished(withLogin(Result<MailboxScan>(scan), mailbox));
+            Q_EMIT scanFinished(withLogin(SessionResult<MailboxScan>(scan), mailbox));
         });
     }
 
@@ -94,7 +94,7 @@ public:
                       }
                       listed.append(message);
                   }
-                  Q_EMIT listFinished(withLogin(Result<QList<MessageSummary>>(listed), mailbox));
+                  Q_EMIT listFinished(withLogin(SessionResult<QList<MessageSummary>>(listed), mailbox));
               });
     }
 
@@ -125,7 +125,7 @@ public:
                   for (qsizetype i = 0; i < mailbox.messages.size(); ++i) {
                       mailbox.messages[i].number = int(i + 1);
                   }
-                  Q_EMIT deleteFinished(withLogin(Result<DeleteOutcome>(outcome), mailbox));
+                  Q_EMIT deleteFinished(withLogin(SessionResult<DeleteOutcome>(outcome), mailbox));
               });
     }
 
@@ -136,13 +136,13 @@ public:
                   const qsizetype at = indexOf(mailbox, message);
                   if (at < 0) {
                       Q_EMIT headerFinished(
-                          withLogin(Result<HeaderInfo>(sessionError(ErrorCode::NoSuchMessage)), mailbox));
+                          withLogin(SessionResult<HeaderInfo>(sessionError(ErrorCode::NoSuchMessage)), mailbox));
                       return;
                   }
                   const MessageSummary& found = mailbox.messages.at(at);
                   const HeaderInfo info{found.from, found.date, (found.size + 1023) / 1024, found.subject,
                                         u"From: %1\r\nSubject: %2\r\n"_s.arg(found.from, found.subject)};
-                  Q_EMIT headerFinished(withLogin(Result<HeaderInfo>(info), mailbox));
+                  Q_EMIT headerFinished(withLogin(SessionResult<HeaderInfo>(info), mailbox));
               });
     }
 
@@ -154,22 +154,22 @@ public:
         m_script.m_calls.append(u"abort "_s + m_user);
         m_timer.stop();
         m_answer = nullptr;
-        const Result<int> aborted(sessionError(ErrorCode::Aborted));
+        const SessionResult<int> aborted(sessionError(ErrorCode::Aborted));
         switch (m_kind) {
         case Kind::Count:
             Q_EMIT countFinished(aborted);
             break;
         case Kind::Scan:
-            Q_EMIT scanFinished(Result<MailboxScan>(aborted.error()));
+            Q_EMIT scanFinished(SessionResult<MailboxScan>(aborted.error()));
             break;
         case Kind::List:
-            Q_EMIT listFinished(Result<QList<MessageSummary>>(aborted.error()));
+            Q_EMIT listFinished(SessionResult<QList<MessageSummary>>(aborted.error()));
             break;
         case Kind::Delete:
-            Q_EMIT deleteFinished(Result<DeleteOutcome>(aborted.error()));
+            Q_EMIT deleteFinished(SessionResult<DeleteOutcome>(aborted.error()));
             break;
         case Kind::Header:
-            Q_EMIT headerFinished(Result<HeaderInfo>(aborted.error()));
+            Q_EMIT headerFinished(SessionResult<HeaderInfo>(aborted.error()));
             break;
         }
     }
@@ -191,7 +191,7 @@ private:
     };
     using Answer = std::function<void(const ScriptedMailbox&)>;
 
-    template <typename T> static Result<T> withLogin(Result<T> result, const ScriptedMailbox& mailbox)
+    template <typename T> static SessionResult<T> withLogin(SessionResult<T> result, const ScriptedMailbox& mailbox)
     {
         result.setPlainLogin(mailbox.plainLogin);
         return result;
@@ -258,19 +258,19 @@ private:
         const Error error = *failure;
         switch (m_kind) {
         case Kind::Count:
-            Q_EMIT countFinished(withLogin(Result<int>(error), mailbox));
+            Q_EMIT countFinished(withLogin(SessionResult<int>(error), mailbox));
             break;
         case Kind::Scan:
-            Q_EMIT scanFinished(withLogin(Result<MailboxScan>(error), mailbox));
+            Q_EMIT scanFinished(withLogin(SessionResult<MailboxScan>(error), mailbox));
             break;
         case Kind::List:
-            Q_EMIT listFinished(withLogin(Result<QList<MessageSummary>>(error), mailbox));
+            Q_EMIT listFinished(withLogin(SessionResult<QList<MessageSummary>>(error), mailbox));
             break;
         case Kind::Delete:
-            Q_EMIT deleteFinished(withLogin(Result<DeleteOutcome>(error), mailbox));
+            Q_EMIT deleteFinished(withLogin(SessionResult<DeleteOutcome>(error), mailbox));
             break;
         case Kind::Header:
-            Q_EMIT headerFinished(withLogin(Result<HeaderInfo>(error), mailbox));
+            Q_EMIT headerFinished(withLogin(SessionResult<HeaderInfo>(error), mailbox));
             break;
         }
     }

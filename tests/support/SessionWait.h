@@ -5,21 +5,23 @@
 #include <QEventLoop>
 #include <QStringList>
 #include <QTimer>
+#include <concepts>
 #include <functional>
 #include <optional>
 
 namespace posterak::testing {
 
-// Starts a session operation and runs the event loop until its finished signal arrives, for tests and
-// benchmarks that need the result before going on. Empty when no signal came within `limitMs`.
-template <typename T>
-std::optional<pop3::Result<T>> waitForResult(pop3::MailClient& session,
-                                             void (pop3::MailClient::*finished)(const pop3::Result<T>&),
-                                             const std::function<void()>& start, int limitMs = 60000)
+// Starts a session operation (or a certificate probe) and runs the event loop until its finished signal
+// arrives, for tests and benchmarks that need the result before going on. Empty when no signal came within
+// `limitMs`. The signal may be declared by a base of the sender (a session's by MailClient).
+template <typename Sender, typename Declarer, typename T>
+requires std::derived_from<Sender, Declarer> std::optional<pop3::Result<T>>
+waitForResult(Sender& sender, void (Declarer::*finished)(const pop3::Result<T>&), const std::function<void()>& start,
+              int limitMs = 60000)
 {
     std::optional<pop3::Result<T>> result;
     QEventLoop loop;
-    QObject::connect(&session, finished, &loop, [&](const pop3::Result<T>& value) {
+    QObject::connect(&sender, finished, &loop, [&](const pop3::Result<T>& value) {
         result = value;
         loop.quit();
     });

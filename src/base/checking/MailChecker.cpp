@@ -3,11 +3,12 @@
 #include "base/accounts/AccountTable.h"
 #include "base/checking/AccountCheck.h"
 #include "base/checking/MachineState.h"
+#include "base/common/ErrorText.h"
 #include "base/memory/MailboxMemory.h"
-#include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailClient.h"
 #include "base/pop3/SessionError.h"
 #include "base/summary/SummaryList.h"
+#include "base/text/DisplayText.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
 
@@ -28,15 +29,6 @@ const QString LABEL_IDLE = u"NEČINNÝ"_s;
 const QString LABEL_OFFLINE = u"Bez připojení"_s;
 const QString CRLF = u"\r\n"_s;
 constexpr std::chrono::milliseconds TIMER1_MINUTE{60000};
-
-// The tooltip of a failed account: our reason, then what the server said (already cleaned by the session).
-QString failureText(const pop3::Error& error)
-{
-    if (error.serverText.isEmpty()) {
-        return error.text;
-    }
-    return error.text + u": "_s + error.serverText;
-}
 
 bool wasAborted(const AccountCheck& check)
 {
@@ -396,7 +388,7 @@ void MailChecker::showResult(Job& job)
             // Cut short by a Quit from elsewhere: nothing was learnt about the mailbox.
             m_table.setStatus(job.row, job.statusBefore);
         } else {
-            QString tooltip = failureText(*error) + notice;
+            QString tooltip = errorTooltip(*error) + notice;
             if (const std::optional<qint64> next = m_schedule.nextAttempt(job.account)) {
                 tooltip += u"\n"_s + BackOff::nextAttemptText(*next, m_cas, m_clock(), minute());
             }
@@ -415,8 +407,8 @@ void MailChecker::listMessages(const Account& account, const QList<pop3::Message
     for (const pop3::MessageSummary& message : messages) {
         SummaryRow row;
         row.account = account.name;
-        row.from = pop3::cutForReading(message.from);
-        row.subject = pop3::cutForReading(message.subject);
+        row.from = displaytext::cutForReading(message.from);
+        row.subject = displaytext::cutForReading(message.subject);
         row.number = message.number;
         row.server = account.server;
         row.user = account.user;

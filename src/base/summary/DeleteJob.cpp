@@ -1,9 +1,9 @@
 #include "base/summary/DeleteJob.h"
 
 #include "base/accounts/AccountTable.h"
+#include "base/common/ErrorText.h"
 #include "base/memory/MailboxMemory.h"
 #include "base/pop3/MailClient.h"
-#include "base/summary/SessionErrorText.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -122,7 +122,7 @@ void DeleteJob::onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result
     QList<int> unsettled(batch.rows.size());
     std::iota(unsettled.begin(), unsettled.end(), 0);
     if (!result.ok()) {
-        failRows(batch, unsettled, sessionErrorText(result.error()));
+        failRows(batch, unsettled, errorMessage(result.error()));
         QTimer::singleShot(0, this, &DeleteJob::runNext);
         return;
     }
@@ -154,7 +154,7 @@ void DeleteJob::onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result
         deletedNumbers.append(deleted.serverNumber);
     }
     for (const pop3::DeleteOutcome::Failed& failed : result.value().failed) {
-        failRows(batch, settle(failed.requested), sessionErrorText(failed.error));
+        failRows(batch, settle(failed.requested), errorMessage(failed.error));
     }
     failRows(batch, unsettled, u"Server smazání nepotvrdil."_s);
     if (m_memory && !deletedUids.isEmpty()) {

@@ -1,7 +1,7 @@
 #include "gui/common/ListCells.h"
 
-#include "base/layout/DisplayText.h"
 #include "base/layout/ItemRoles.h"
+#include "base/text/DisplayText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

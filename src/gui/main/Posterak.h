@@ -7,7 +7,7 @@
 #include "base/memory/MailboxMemory.h"
 #include "base/pop3/SessionFactory.h"
 #include "base/settings/IniSettings.h"
-#include "base/tray/ProgramLifecycle.h"
+#include "base/program/ProgramLifecycle.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
 #include "gui/main/IconLoader.h"

@@ -2,6 +2,7 @@
 // only a real server shows: its listing decoded, its own words for a refused login, the time-outs.
 #include "CheckingRig.h"
 #include "FakePop3Server.h"
+#include "ServerRows.h"
 #include "TestServerEnv.h"
 #include "base/pop3/SessionError.h"
 #include "base/pop3/SessionFactory.h"
@@ -164,9 +165,7 @@ void TestMailCheckerDovecot::checkNowListsMessagesInAccountOrder()
 
 void TestMailCheckerDovecot::silentServerSideBySide_data()
 {
-    QTest::addColumn<QString>("server");
-    QTest::newRow("dovecot") << u"dovecot"_s;
-    QTest::newRow("courier") << u"courier"_s;
+    addServerRows();
 }
 
 // Four accounts checked at once, the second on a server that takes the connection and never speaks: the accounts
@@ -176,7 +175,7 @@ void TestMailCheckerDovecot::silentServerSideBySide()
     QFETCH(QString, server);
     TestServerEnv env;
     QString error;
-    QVERIFY2(env.load(TESTS_BINARY_DIR "/"_L1 + server + u"/env"_s, &error), qPrintable(error));
+    QVERIFY2(env.load(serverEnvFile(server), &error), qPrintable(error));
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
 
@@ -186,7 +185,8 @@ void TestMailCheckerDovecot::silentServerSideBySide()
     rig.checker.setParallelChecks(4);
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s),
                            {u"B"_s, u"pop3://127.0.0.1:%1"_s.arg(silent.serverPort()), u"joe"_s, u"x"_s, u"1"_s, true},
-                           rig.account(u"C"_s, u"hlavicka"_s), rig.account(u"D"_s, u"prazdna"_s)});
+                           rig.account(u"C"_s, u"hlavicka"_s),
+                           rig.account(u"D"_s, u"prazdna"_s)});
     for (int row = 0; row < 4; ++row) {
         rig.table.setStatus(row, FAILED, u"dřívější"_s);
     }

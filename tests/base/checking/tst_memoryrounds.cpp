@@ -2,6 +2,8 @@
 // once, what is old never again, whatever the server does with its unique ids and whatever happens to the file.
 #include "CheckingRig.h"
 #include "SampleMail.h"
+#include "ServerRows.h"
+#include "TestFiles.h"
 #include "TestServerEnv.h"
 #include "base/memory/MailboxMemory.h"
 #include "base/memory/MemoryStore.h"
@@ -118,16 +120,14 @@ private:
 
 void TestMemoryRounds::initTestCase_data()
 {
-    QTest::addColumn<QString>("server");
-    QTest::newRow("dovecot") << u"dovecot"_s;
-    QTest::newRow("courier") << u"courier"_s;
+    addServerRows();
 }
 
 void TestMemoryRounds::init()
 {
     QFETCH_GLOBAL(QString, server);
     QString error;
-    QVERIFY2(m_env.load(TESTS_BINARY_DIR "/"_L1 + server + "/env"_L1, &error), qPrintable(error));
+    QVERIFY2(m_env.load(serverEnvFile(server), &error), qPrintable(error));
     error = m_env.resetMailbox(USER);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
@@ -228,11 +228,7 @@ void TestMemoryRounds::damagedMemoryRebuiltQuietly()
     rounds.stop();
     QFile::remove(rounds.path() + u"-wal"_s);
     QFile::remove(rounds.path() + u"-shm"_s);
-    {
-        QFile file(rounds.path());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(8192, '\x17'));
-    }
+    QVERIFY(writeFile(rounds.path(), QByteArray(8192, '\x17')));
 
     rounds.restart();
     QCOMPARE(rounds.round(true), QString());

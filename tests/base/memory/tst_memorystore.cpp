@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "base/memory/MailboxMemory.h"
 #include "base/memory/MemoryStore.h"
 
@@ -207,27 +208,19 @@ void TestMemoryStore::damagedFileIsSetAside()
             }
         }
         // Keep SQLite's header, overwrite every page after the first.
-        QFile file(path());
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        const QByteArray header = file.read(4096);
-        content = header + QByteArray(int(file.size()) - header.size(), '\x5a');
-        file.close();
+        const QByteArray whole = testing::readFile(path());
+        QVERIFY(whole.size() > 4096);
+        content = whole.first(4096) + QByteArray(whole.size() - 4096, '\x5a');
         QFile::remove(path() + u"-wal"_s);
         QFile::remove(path() + u"-shm"_s);
     }
-    {
-        QFile file(path());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-    }
+    QVERIFY(testing::writeFile(path(), content));
 
     MemoryStore store(path());
     store.open();
     QVERIFY(store.isPersistent());
     QCOMPARE(store.setAsidePath(), path() + u".damaged"_s);
-    QFile aside(store.setAsidePath());
-    QVERIFY(aside.open(QIODevice::ReadOnly));
-    QCOMPARE(aside.readAll(), content);
+    QCOMPARE(testing::readFile(store.setAsidePath()), content);
     // A fresh memory: it works and knows nothing.
     QVERIFY(!store.mailbox({u"server"_s, u"1"_s}).known);
     store.apply(NOVAK, newsOf(1, {message(u"a"_s, 1)}), WHEN);
