@@ -1,9 +1,10 @@
 # Debian 12 packages of the project, and a function that installs those that are missing.
 # Sourced by run.sh and test.sh.
 
-# Building and running the program.
-RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libgmime-3.0-dev
-    qt6-translations-l10n xdg-utils dbus libqt6svg6)
+# Building and running the program (qt6-tools-dev and qt6-l10n-tools: lrelease and lupdate with their CMake
+# functions, for the translations; qt6-translations-l10n: Qt's own texts in Czech and English).
+RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools libgl-dev
+    libgmime-3.0-dev qt6-translations-l10n xdg-utils dbus libqt6svg6)
 
 # Tests only: the private Dovecot, the libraries of the private Courier (see COURIER_DEBS), the desktop rig, the
 # fuzzers (clang), the Windows cross check, and the checks of the installed files and the Debian package

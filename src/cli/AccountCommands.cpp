@@ -8,6 +8,7 @@
 #include "cli/TerminalPrompt.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,7 +127,8 @@ int add(const QStringList& arguments)
     if (!stored.error.isEmpty()) {
         return fail(stored.error);
     }
-    const std::optional<QString> password = TerminalPrompt::readPassword(u"Heslo: "_s);
+    const std::optional<QString> password =
+        TerminalPrompt::readPassword(QCoreApplication::translate("posterak-cli", "Heslo: "));
     if (!password) {
         return fail(u"no password on standard input (give one line; an empty line is an empty password)"_s);
     }

@@ -19,12 +19,33 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString STATUS_CHECKING = u"Kontrola"_s;
-const QString STATUS_IDLE = u"Nečinný"_s;
-const QString STATUS_FAILED = u"Chyba"_s;
-const QString LABEL_CHECKING = u"KONTROLA"_s;
-const QString LABEL_IDLE = u"NEČINNÝ"_s;
 const QString CRLF = u"\r\n"_s;
+
+// Functions, not constants: the texts are looked up in the language chosen at start.
+QString statusChecking()
+{
+    return MailChecker::tr("Kontrola");
+}
+
+QString statusIdle()
+{
+    return MailChecker::tr("Nečinný");
+}
+
+QString statusFailed()
+{
+    return MailChecker::tr("Chyba");
+}
+
+QString labelChecking()
+{
+    return MailChecker::tr("KONTROLA");
+}
+
+QString labelIdle()
+{
+    return MailChecker::tr("NEČINNÝ");
+}
 
 pop3::Credentials credentialsOf(const Account& account)
 {
@@ -199,8 +220,8 @@ void MailChecker::checkNextAccount()
 void MailChecker::showChecking(const Job& job)
 {
     m_round->statusBefore = m_table.status(job.row);
-    m_table.setStatus(job.row, STATUS_CHECKING);
-    m_display.setLabel(LABEL_CHECKING);
+    m_table.setStatus(job.row, statusChecking());
+    m_display.setLabel(labelChecking());
     m_display.setImage(TrayIcon::Check);
     m_display.setWindowIcon(TrayIcon::Check);
     updateTray();
@@ -253,20 +274,21 @@ void MailChecker::finishAccount(const std::optional<pop3::Error>& error, qint64 
 
     if (count > 0) {
         m_tray.setPocet(m_tray.pocet() + count);
-        m_tray.setText(m_tray.text() + u"Na účtu '"_s + job.account.name + u"' máte "_s + QString::number(count) +
-                       u" zpráv."_s + CRLF);
+        // %n: the sentence is "zpráv" whatever the count in Czech; a translation may have its plural forms.
+        m_tray.setText(m_tray.text() + tr("Na účtu '%1' máte %n zpráv.", nullptr, int(count)).arg(job.account.name) +
+                       CRLF);
     }
     // After a change of the rows this position may name another account, or none.
     // The user is told in the tooltip when the password crossed the network without TLS.
     const QString notice = plainLogin ? u"\n"_s + pop3::plainLoginNotice() : QString();
     if (!m_round->cancelled) {
         if (!error) {
-            m_table.setStatus(job.row, STATUS_IDLE, STATUS_IDLE + notice);
+            m_table.setStatus(job.row, statusIdle(), statusIdle() + notice);
         } else if (error->code == pop3::ErrorCode::Aborted) {
             // Cut short by a Quit from elsewhere: nothing was learnt about the mailbox.
             m_table.setStatus(job.row, m_round->statusBefore);
         } else {
-            m_table.setStatus(job.row, STATUS_FAILED, failureText(*error) + notice);
+            m_table.setStatus(job.row, statusFailed(), failureText(*error) + notice);
         }
     }
     showIdle();
@@ -276,7 +298,7 @@ void MailChecker::finishAccount(const std::optional<pop3::Error>& error, qint64 
 
 void MailChecker::showIdle()
 {
-    m_display.setLabel(LABEL_IDLE);
+    m_display.setLabel(labelIdle());
     m_display.setImage(TrayIcon::Error);
     m_display.setWindowIcon(TrayIcon::Error);
     updateTray();
@@ -298,8 +320,8 @@ void MailChecker::finishRound()
 {
     const Kind kind = m_round->kind;
     if (m_tray.pocet() > 0) {
-        m_tray.setText(m_tray.text() + u"Celkem: "_s + QString::number(m_tray.pocet()) + u" zpráv na všech účtech."_s +
-                       CRLF + u"Klikněte na ikonu pro stažení."_s);
+        m_tray.setText(m_tray.text() + tr("Celkem: %n zpráv na všech účtech.", nullptr, int(m_tray.pocet())) + CRLF +
+                       tr("Klikněte na ikonu pro stažení."));
         m_tray.setBublina1(true);
         m_tray.SetNidData();
         m_tray.sendUnchanged();

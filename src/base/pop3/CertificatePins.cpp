@@ -1,5 +1,6 @@
 #include "base/pop3/CertificatePins.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -104,7 +105,9 @@ void CertificatePins::load()
     const QString shown = QDir::toNativeSeparators(m_filePath);
     QFile file(m_filePath);
     if (!QFileInfo(m_filePath).isFile() || file.size() > MAX_FILE_BYTES || !file.open(QIODevice::ReadOnly)) {
-        m_problem = u"soubor %1 s certifikáty, kterým důvěřujete, nelze přečíst"_s.arg(shown);
+        m_problem =
+            QCoreApplication::translate("CertificatePins", "soubor %1 s certifikáty, kterým důvěřujete, nelze přečíst")
+                .arg(shown);
         return;
     }
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -119,8 +122,9 @@ void CertificatePins::load()
         const QString fingerprint = words.size() == 3 ? parseFingerprint(words.at(2)) : QString();
         if (!ok || port == 0 || port > 65535 || fingerprint.isEmpty() || words.at(0).contains('\0')) {
             m_pins.clear();
-            m_problem = u"soubor %1 s certifikáty, kterým důvěřujete, je poškozený (řádek %2)"_s.arg(
-                shown, QString::number(i + 1));
+            m_problem = QCoreApplication::translate(
+                            "CertificatePins", "soubor %1 s certifikáty, kterým důvěřujete, je poškozený (řádek %2)")
+                            .arg(shown, QString::number(i + 1));
             return;
         }
         m_pins[server(QString::fromUtf8(words.at(0)), quint16(port))] = fingerprint;
@@ -158,7 +162,7 @@ bool CertificatePins::pin(const QString& host, quint16 port, const QString& fing
     refresh();
     const QString normal = parseFingerprint(fingerprint.toLatin1());
     if (normal.isEmpty() || host.isEmpty() || host.contains(u' ') || port == 0) {
-        m_lastError = u"neplatný server nebo otisk certifikátu"_s;
+        m_lastError = QCoreApplication::translate("CertificatePins", "neplatný server nebo otisk certifikátu");
         return false;
     }
     std::map<Server, QString> changed = m_pins;
@@ -171,7 +175,9 @@ bool CertificatePins::remove(const QString& host, quint16 port)
     refresh();
     std::map<Server, QString> changed = m_pins;
     if (m_problem.isEmpty() && changed.erase(server(host, port)) == 0) {
-        m_lastError = u"server %1 port %2 nemá žádný certifikát, kterému důvěřujete"_s.arg(host, QString::number(port));
+        m_lastError = QCoreApplication::translate("CertificatePins",
+                                                  "server %1 port %2 nemá žádný certifikát, kterému důvěřujete")
+                          .arg(host, QString::number(port));
         return false;
     }
     return save(std::move(changed));
@@ -198,7 +204,8 @@ bool CertificatePins::save(std::map<Server, QString> pins)
         if (!file.open(QIODevice::WriteOnly) ||
             !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
             file.write(content) != content.size() || !file.commit()) {
-            m_lastError = u"soubor %1 nelze zapsat: %2"_s.arg(QDir::toNativeSeparators(m_filePath), file.errorString());
+            m_lastError = QCoreApplication::translate("CertificatePins", "soubor %1 nelze zapsat: %2")
+                              .arg(QDir::toNativeSeparators(m_filePath), file.errorString());
             return false;
         }
         m_loaded = stamp();

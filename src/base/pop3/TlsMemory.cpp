@@ -1,5 +1,6 @@
 #include "base/pop3/TlsMemory.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -29,7 +30,8 @@ std::shared_ptr<TlsMemory> TlsMemory::open(const QString& filePath)
         return memory;
     }
     if (file.size() > MAX_FILE_BYTES || !file.open(QIODevice::ReadOnly)) {
-        memory->m_lastError = u"Soubor %1 nelze přečíst."_s.arg(QDir::toNativeSeparators(filePath));
+        memory->m_lastError = QCoreApplication::translate("TlsMemory", "Soubor %1 nelze přečíst.")
+                                  .arg(QDir::toNativeSeparators(filePath));
         return memory;
     }
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -75,7 +77,8 @@ bool TlsMemory::save()
     }
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(content) != content.size() || !file.commit()) {
-        m_lastError = u"Soubor %1 nelze zapsat: %2"_s.arg(shown, file.errorString());
+        m_lastError =
+            QCoreApplication::translate("TlsMemory", "Soubor %1 nelze zapsat: %2").arg(shown, file.errorString());
         return false;
     }
     m_lastError.clear();

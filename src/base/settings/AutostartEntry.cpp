@@ -2,6 +2,7 @@
 
 #include "base/summary/DesktopEntry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -106,24 +107,28 @@ std::optional<QByteArray> AutostartEntry::content(const QString& programPath, co
 QString AutostartEntry::write(const QString& entryPath, const QString& programPath, const QString& dataDir)
 {
     if (programPath.isEmpty() || !QFileInfo(programPath).isAbsolute()) {
-        return u"Cestu k programu se nepodařilo zjistit."_s;
+        return QCoreApplication::translate("AutostartEntry", "Cestu k programu se nepodařilo zjistit.");
     }
     const std::optional<QByteArray> bytes = content(programPath, dataDir);
     if (!bytes) {
-        return u"Cesta k programu %1 nebo ke složce dat %2 obsahuje řídicí znaky."_s.arg(
-            QDir::toNativeSeparators(programPath), QDir::toNativeSeparators(dataDir));
+        return QCoreApplication::translate("AutostartEntry",
+                                           "Cesta k programu %1 nebo ke složce dat %2 obsahuje řídicí znaky.")
+            .arg(QDir::toNativeSeparators(programPath), QDir::toNativeSeparators(dataDir));
     }
     const QString shownPath = QDir::toNativeSeparators(entryPath);
     const QString folder = QFileInfo(entryPath).absolutePath();
     if (!QDir().mkpath(folder)) {
-        return u"Složku %1 nelze vytvořit."_s.arg(QDir::toNativeSeparators(folder));
+        return QCoreApplication::translate("AutostartEntry", "Složku %1 nelze vytvořit.")
+            .arg(QDir::toNativeSeparators(folder));
     }
     QSaveFile file(entryPath);
     if (!file.open(QIODevice::WriteOnly)) {
-        return u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString());
+        return QCoreApplication::translate("AutostartEntry", "Soubor %1 nelze zapsat: %2")
+            .arg(shownPath, file.errorString());
     }
     if (file.write(*bytes) != bytes->size() || !file.commit()) {
-        return u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString());
+        return QCoreApplication::translate("AutostartEntry", "Soubor %1 nelze zapsat: %2")
+            .arg(shownPath, file.errorString());
     }
     return {};
 }
@@ -144,7 +149,8 @@ QString AutostartEntry::remove(const QString& entryPath)
     if (!file.exists() || file.remove()) {
         return {};
     }
-    return u"Soubor %1 nelze odstranit: %2"_s.arg(QDir::toNativeSeparators(entryPath), file.errorString());
+    return QCoreApplication::translate("AutostartEntry", "Soubor %1 nelze odstranit: %2")
+        .arg(QDir::toNativeSeparators(entryPath), file.errorString());
 }
 
 } // namespace posterak

@@ -3,6 +3,7 @@
 #include "base/text/LineReader.h"
 #include "base/text/Windows1250.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -144,15 +145,17 @@ QString ConfigFile::write(const QString& path, qint32 first, qint32 second)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
     if (!mayReplace(QFileInfo(path))) {
-        return u"Soubor %1 je jen pro čtení."_s.arg(shownPath);
+        return QCoreApplication::translate("ConfigFile", "Soubor %1 je jen pro čtení.").arg(shownPath);
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        return u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString());
+        return QCoreApplication::translate("ConfigFile", "Soubor %1 nelze zapsat: %2")
+            .arg(shownPath, file.errorString());
     }
     const QByteArray content = printedLine(first) + printedLine(second);
     if (file.write(content) != content.size() || !file.commit()) {
-        return u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString());
+        return QCoreApplication::translate("ConfigFile", "Soubor %1 nelze zapsat: %2")
+            .arg(shownPath, file.errorString());
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "base/settings/IniSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -35,9 +36,11 @@ QString IniSettings::sync()
     case QSettings::NoError:
         return {};
     case QSettings::AccessError:
-        return u"Soubor %1 nelze zapsat."_s.arg(QDir::toNativeSeparators(m_path));
+        return QCoreApplication::translate("IniSettings", "Soubor %1 nelze zapsat.")
+            .arg(QDir::toNativeSeparators(m_path));
     case QSettings::FormatError:
-        return u"Soubor %1 je poškozený."_s.arg(QDir::toNativeSeparators(m_path));
+        return QCoreApplication::translate("IniSettings", "Soubor %1 je poškozený.")
+            .arg(QDir::toNativeSeparators(m_path));
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #include "base/pop3/MailboxSession.h"
 #include "base/summary/SessionErrorText.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <numeric>
@@ -146,7 +147,7 @@ void DeleteJob::onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result
     for (const pop3::DeleteOutcome::Failed& failed : result.value().failed) {
         failRows(batch, settle(failed.requested), sessionErrorText(failed.error));
     }
-    failRows(batch, unsettled, u"Server smazání nepotvrdil."_s);
+    failRows(batch, unsettled, QCoreApplication::translate("DeleteJob", "Server smazání nepotvrdil."));
     if (m_list && !m_listReplaced) {
         m_list->applyDeletion(batch.mailbox, deletedRows, deletedNumbers);
     }
@@ -165,10 +166,10 @@ QString DeleteJob::report(const QList<DeleteFailure>& failures)
     if (failures.isEmpty()) {
         return {};
     }
-    QString text = u"Tyto zprávy se nepodařilo smazat:\n"_s;
+    QString text = QCoreApplication::translate("DeleteJob", "Tyto zprávy se nepodařilo smazat:\n");
     for (const DeleteFailure& failure : failures) {
-        text += u"\n%1, zpráva %2 (%3): %4"_s.arg(failure.row.account, QString::number(failure.row.number),
-                                                  failure.row.subject, failure.reason);
+        text += QCoreApplication::translate("DeleteJob", "\n%1, zpráva %2 (%3): %4")
+                    .arg(failure.row.account, QString::number(failure.row.number), failure.row.subject, failure.reason);
     }
     return text;
 }

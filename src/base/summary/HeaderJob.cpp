@@ -6,6 +6,7 @@
 #include "base/summary/SessionErrorText.h"
 #include "base/summary/SummaryList.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -38,7 +39,7 @@ void HeaderJob::start(const SummaryRow* row, const AccountTable& accounts)
 {
     m_aborted = false;
     if (!row) {
-        failLater(u"V souhrnu není vybrána žádná zpráva."_s);
+        failLater(QCoreApplication::translate("HeaderJob", "V souhrnu není vybrána žádná zpráva."));
         return;
     }
     const std::optional<int> account = MailboxKey::of(*row).findIn(accounts);

@@ -1,5 +1,6 @@
 #include "base/tray/BalloonText.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -14,7 +15,7 @@ constexpr qsizetype KEPT_LINES = 2;
 
 QString moreAccounts(qsizetype count)
 {
-    return u"… a další účty (%1)"_s.arg(count);
+    return QCoreApplication::translate("BalloonText", "… a další účty (%1)").arg(count);
 }
 
 } // namespace

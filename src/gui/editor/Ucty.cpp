@@ -45,7 +45,7 @@ QString accountsFile()
 Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
 {
     setObjectName(u"Ucty"_s);
-    setWindowTitle(u"Účty"_s);
+    setWindowTitle(tr("Účty"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -74,8 +74,9 @@ Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved)
     ucty->show();
     if (!ucty->m_readError.isEmpty()) {
         MessageBox::show(ucty, QMessageBox::Warning, PROGRAM_TITLE,
-                         u"%1\n\nZobrazeny jsou jen účty, které se podařilo přečíst. Při uložení zůstane "
-                         u"původní soubor zachován jako ucty.dat.bak."_s.arg(ucty->m_readError));
+                         tr("%1\n\nZobrazeny jsou jen účty, které se podařilo přečíst. Při uložení zůstane "
+                            "původní soubor zachován jako ucty.dat.bak.")
+                             .arg(ucty->m_readError));
     }
     return ucty;
 }
@@ -110,7 +111,7 @@ void Ucty::buildControls()
     QFont listFont(u"Small Fonts"_s);
     listFont.setPointSizeF(6.75);
     m_listView1->setFont(listFont);
-    m_listView1->setAccessibleName(u"Účty"_s);
+    m_listView1->setAccessibleName(tr("Účty"));
     ListCells::install(m_listView1);
 
     const auto addButton = [this](const char* name, const QString& caption, int left, int width) {
@@ -120,11 +121,11 @@ void Ucty::buildControls()
         button->setAutoDefault(false);
         return button;
     };
-    m_command3 = addButton("Command3", u"Přidat účet"_s, 120, 1335);
-    m_command4 = addButton("Command4", u"Editovat účet"_s, 1560, 1335);
-    m_command5 = addButton("Command5", u"Zrušit účet"_s, 3000, 1335);
-    m_command1 = addButton("Command1", u"OK"_s, 5400, 735);
-    m_command2 = addButton("Command2", u"Storno"_s, 6240, 855);
+    m_command3 = addButton("Command3", tr("Přidat účet"), 120, 1335);
+    m_command4 = addButton("Command4", tr("Editovat účet"), 1560, 1335);
+    m_command5 = addButton("Command5", tr("Zrušit účet"), 3000, 1335);
+    m_command1 = addButton("Command1", tr("OK"), 5400, 735);
+    m_command2 = addButton("Command2", tr("Storno"), 6240, 855);
     connect(m_command1, &QPushButton::clicked, this, &Ucty::Command1_Click);
     connect(m_command2, &QPushButton::clicked, this, &Ucty::close);
     connect(m_command3, &QPushButton::clicked, this, &Ucty::Command3_Click);
@@ -162,22 +163,22 @@ void Ucty::buildFrame()
         connect(box, &QLineEdit::returnPressed, this, &Ucty::Command6_Click);
         return box;
     };
-    QLabel* label1 = addLabel("Label1", u"Název"_s, 120, 240, 675);
+    QLabel* label1 = addLabel("Label1", tr("Název"), 120, 240, 675);
     m_text1 = addText("Text1", 840, 210, 1575);
     label1->setBuddy(m_text1);
-    QLabel* label2 = addLabel("Label2", u"POP3 server"_s, 2760, 240, 1035);
+    QLabel* label2 = addLabel("Label2", tr("POP3 server"), 2760, 240, 1035);
     m_text2 = addText("Text2", 3840, 210, 2055);
     m_text2->setText(u"pop3."_s);
     label2->setBuddy(m_text2);
-    QLabel* label3 = addLabel("Label3", u"Uživatel"_s, 120, 630, 675);
+    QLabel* label3 = addLabel("Label3", tr("Uživatel"), 120, 630, 675);
     m_text3 = addText("Text3", 840, 600, 1095);
     label3->setBuddy(m_text3);
-    QLabel* label4 = addLabel("Label4", u"Heslo"_s, 2160, 630, 555);
+    QLabel* label4 = addLabel("Label4", tr("Heslo"), 2160, 630, 555);
     m_text4 = addText("Text4", 2760, 600, 975);
     label4->setBuddy(m_text4);
     m_text4->setEchoMode(QLineEdit::Password);
     m_text4->setStyleSheet(u"lineedit-password-character: 88"_s);
-    QLabel* label5 = addLabel("Label5", u"Prodleva"_s, 3960, 630, 795);
+    QLabel* label5 = addLabel("Label5", tr("Prodleva"), 3960, 630, 795);
 
     m_combo1 = new QComboBox(m_frame1);
     m_combo1->setObjectName(u"Combo1"_s);
@@ -190,20 +191,20 @@ void Ucty::buildFrame()
     m_combo1->setCurrentText(u"5"_s);
     label5->setBuddy(m_combo1);
 
-    m_check1 = new QCheckBox(u"Aktivní"_s, m_frame1);
+    m_check1 = new QCheckBox(tr("Aktivní"), m_frame1);
     m_check1->setObjectName(u"Check1"_s);
     m_check1->setGeometry(px(5520), px(630), px(855), px(255));
     m_check1->setChecked(true);
     textfit::shrinkFonts({label1, label2, label3, label4, label5, m_check1});
 
-    m_command6 = new QPushButton(u"OK"_s, m_frame1);
+    m_command6 = new QPushButton(tr("OK"), m_frame1);
     m_command6->setObjectName(u"Command6"_s);
     m_command6->setGeometry(px(6360), px(600), px(495), px(255));
     m_command6->setAutoDefault(false);
     connect(m_command6, &QPushButton::clicked, this, &Ucty::Command6_Click);
 
     // Under the server it looks at.
-    m_certificate = new QPushButton(u"Certifikát serveru…"_s, m_frame1);
+    m_certificate = new QPushButton(tr("Certifikát serveru…"), m_frame1);
     m_certificate->setObjectName(u"Certificate"_s);
     m_certificate->setGeometry(px(3840), px(990), px(2055), px(285));
     m_certificate->setAutoDefault(false);
@@ -256,7 +257,7 @@ void Ucty::Command1_Click()
     const QString error = m_editor.save(accountsFile());
     if (!error.isEmpty()) {
         MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE,
-                         u"Účty se nepodařilo uložit.\n\n%1\n\nPůvodní soubor zůstal beze změny."_s.arg(error));
+                         tr("Účty se nepodařilo uložit.\n\n%1\n\nPůvodní soubor zůstal beze změny.").arg(error));
         return;
     }
     Q_EMIT saved();
@@ -287,8 +288,8 @@ void Ucty::Command5_Click()
         return;
     }
     const QString name = m_editor.table().account(row).name;
-    const QMessageBox::StandardButton answer = MessageBox::show(this, QMessageBox::Question, u"Zrušení účtu"_s,
-                                                                u"Opravdu chcete zrušit účet '%1'?"_s.arg(name),
+    const QMessageBox::StandardButton answer = MessageBox::show(this, QMessageBox::Question, tr("Zrušení účtu"),
+                                                                tr("Opravdu chcete zrušit účet '%1'?").arg(name),
                                                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
         m_editor.remove(row);

@@ -19,32 +19,48 @@ namespace posterak {
 
 namespace {
 
-const QString TITLE = u"Spuštění při startu"_s;
+// Functions, not constants: the texts are looked up in the language chosen at start.
+QString title()
+{
+    return QCoreApplication::translate("AddStartup", "Spuštění při startu");
+}
 
 #if defined(Q_OS_WIN)
-const QString CAPTION = u"&Spouštět po startu Windows"_s;
-const QString CONFIRMATION = u"Od této chvíle se bude POP3 Posterak spouštět při každém startu Windows."_s;
+QString confirmation()
+{
+    return QCoreApplication::translate("AddStartup",
+                                       "Od této chvíle se bude POP3 Posterak spouštět při každém startu Windows.");
+}
 #else
-const QString CAPTION = u"&Spouštět po přihlášení"_s;
-const QString CONFIRMATION = u"Od této chvíle se bude POP3 Posterak spouštět při každém přihlášení."_s;
+QString confirmation()
+{
+    return QCoreApplication::translate("AddStartup",
+                                       "Od této chvíle se bude POP3 Posterak spouštět při každém přihlášení.");
+}
 #endif
 
 } // namespace
 
 QString AddStartup::caption()
 {
-    return CAPTION;
+#if defined(Q_OS_WIN)
+    return QCoreApplication::translate("AddStartup", "&Spouštět po startu Windows");
+#else
+    return QCoreApplication::translate("AddStartup", "&Spouštět po přihlášení");
+#endif
 }
 
 bool AddStartup::run(QWidget* parent)
 {
     const QString error = registerProgram(QCoreApplication::applicationFilePath());
     if (!error.isEmpty()) {
-        MessageBox::show(parent, QMessageBox::Warning, TITLE,
-                         u"POP3 Posterak se nepodařilo nastavit ke spouštění při startu.\n\n%1"_s.arg(error));
+        MessageBox::show(parent, QMessageBox::Warning, title(),
+                         QCoreApplication::translate(
+                             "AddStartup", "POP3 Posterak se nepodařilo nastavit ke spouštění při startu.\n\n%1")
+                             .arg(error));
         return false;
     }
-    MessageBox::show(parent, QMessageBox::Information, TITLE, CONFIRMATION);
+    MessageBox::show(parent, QMessageBox::Information, title(), confirmation());
     return true;
 }
 
@@ -73,11 +89,14 @@ QString AddStartup::registerProgram(const QString& programPath)
         QDir::toNativeSeparators(QDir(program.absolutePath()).filePath(program.completeBaseName())));
     const QByteArray data = command.toLocal8Bit();
     if (QString::fromLocal8Bit(data) != command) {
-        return u"Cestu k programu %1 nelze zapsat ve znakové sadě systému."_s.arg(command);
+        return QCoreApplication::translate("AddStartup", "Cestu k programu %1 nelze zapsat ve znakové sadě systému.")
+            .arg(command);
     }
     if (!WriteRunValue("POP3 Posterak", data.toStdString())) {
-        return u"Hodnotu „POP3 Posterak“ v klíči HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run "
-               u"nelze zapsat (jsou potřeba práva správce)."_s;
+        return QCoreApplication::translate(
+            "AddStartup",
+            "Hodnotu „POP3 Posterak“ v klíči HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run "
+            "nelze zapsat (jsou potřeba práva správce).");
     }
     return {};
 }
@@ -93,11 +112,14 @@ bool AddStartup::unregister(QWidget* parent)
 {
     const QString error = AutostartEntry::remove(AutostartEntry::filePath());
     if (!error.isEmpty()) {
-        MessageBox::show(parent, QMessageBox::Warning, TITLE,
-                         u"Spouštění POP3 Posterak po přihlášení se nepodařilo zrušit.\n\n%1"_s.arg(error));
+        MessageBox::show(parent, QMessageBox::Warning, title(),
+                         QCoreApplication::translate(
+                             "AddStartup", "Spouštění POP3 Posterak po přihlášení se nepodařilo zrušit.\n\n%1")
+                             .arg(error));
         return false;
     }
-    MessageBox::show(parent, QMessageBox::Information, TITLE, u"POP3 Posterak se už nebude spouštět po přihlášení."_s);
+    MessageBox::show(parent, QMessageBox::Information, title(),
+                     QCoreApplication::translate("AddStartup", "POP3 Posterak se už nebude spouštět po přihlášení."));
     return true;
 }
 

@@ -44,7 +44,7 @@ void centreOnScreen(QWidget* window)
 Konfigurace::Konfigurace(QWidget* owner) : QWidget(owner, Qt::Dialog)
 {
     setObjectName(u"Konfigurace"_s);
-    setWindowTitle(u"Konfigurace"_s);
+    setWindowTitle(tr("Konfigurace"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -80,9 +80,9 @@ Konfigurace::Konfigurace(QWidget* owner) : QWidget(owner, Qt::Dialog)
         shown->setText(displaytext::seconds(slider->value()));
         return slider;
     };
-    QLabel* label1 = addLabel("Label1", u"POP3 TimeOut (doba, jakou mám max. čekat na odezvu)"_s, 120);
+    QLabel* label1 = addLabel("Label1", tr("POP3 TimeOut (doba, jakou mám max. čekat na odezvu)"), 120);
     m_slider1 = addSlider("Slider1", "Value1", label1, 360, STARTING_POPTIMEOUT);
-    QLabel* label2 = addLabel("Label2", u"Doba, po jakou mám zobrazovat informační bublinu"_s, 720);
+    QLabel* label2 = addLabel("Label2", tr("Doba, po jakou mám zobrazovat informační bublinu"), 720);
     m_slider2 = addSlider("Slider2", "Value2", label2, 960, STARTING_TIMEOUT);
 
     centreOnScreen(this);

@@ -32,7 +32,7 @@ Summary::Summary(const SummaryContext& context, SummaryHost& host)
       m_launcher(new MailClientLauncher(this))
 {
     setObjectName(u"Summary"_s);
-    setWindowTitle(u"Souhrn"_s);
+    setWindowTitle(tr("Souhrn"));
     // Minimised and maximised like any window that holds a long list; the tray click brings it back.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -66,7 +66,7 @@ void Summary::buildControls()
     listFont.setPointSizeF(6.75);
     m_listView1->setFont(listFont);
     m_listView1->setModel(m_list);
-    m_listView1->setAccessibleName(u"Čekající zprávy"_s);
+    m_listView1->setAccessibleName(tr("Čekající zprávy"));
     ListCells::install(m_listView1);
     m_listView1->header()->setStretchLastSection(false);
     const int widths[] = {1440, 1940, 1940, 1040};
@@ -84,7 +84,7 @@ void Summary::buildControls()
     image1->setObjectName(u"Image1"_s);
     image1->setGeometry(px(120), px(240), px(480), px(480));
     image1->setPixmap(builtinIcon(u"busy-delete"_s).pixmap(px(480), px(480)));
-    auto* label4 = new QLabel(u"Mažu zprávu, čekejte prosím ..."_s, m_frame1);
+    auto* label4 = new QLabel(tr("Mažu zprávu, čekejte prosím ..."), m_frame1);
     label4->setObjectName(u"Label4"_s);
     label4->setGeometry(px(840), px(360), px(3855), px(255));
     QFont noticeFont(u"MS Sans Serif"_s);
@@ -93,17 +93,17 @@ void Summary::buildControls()
     label4->setFont(noticeFont);
     m_frame1->hide();
 
-    m_command4 = new QPushButton(u"Vla&stnosti"_s, this);
+    m_command4 = new QPushButton(tr("Vla&stnosti"), this);
     m_command4->setObjectName(u"Command4"_s);
     m_command4->setGeometry(px(120), px(3840), px(1455), px(375));
     connect(m_command4, &QPushButton::clicked, this, &Summary::Command4_Click);
 
-    m_command2 = new QPushButton(u"&Odstranit vybrané"_s, this);
+    m_command2 = new QPushButton(tr("&Odstranit vybrané"), this);
     m_command2->setObjectName(u"Command2"_s);
     m_command2->setGeometry(px(3240), px(3840), px(1455), px(375));
     connect(m_command2, &QPushButton::clicked, this, &Summary::Command2_Click);
 
-    m_command1 = new QPushButton(u"&Vše stáhnout"_s, this);
+    m_command1 = new QPushButton(tr("&Vše stáhnout"), this);
     m_command1->setObjectName(u"Command1"_s);
     m_command1->setGeometry(px(5160), px(3840), px(1455), px(375));
     connect(m_command1, &QPushButton::clicked, this, &Summary::Command1_Click);
@@ -166,7 +166,7 @@ void Summary::Command4_Click()
 void Summary::Command2_Click()
 {
     const QMessageBox::StandardButton answer =
-        MessageBox::show(this, QMessageBox::Question, u"Smazat zprávy"_s, u"Opravdu chcete vybrané zprávy smazat?"_s,
+        MessageBox::show(this, QMessageBox::Question, tr("Smazat zprávy"), tr("Opravdu chcete vybrané zprávy smazat?"),
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes) {
         return;
@@ -192,7 +192,7 @@ void Summary::deletionFinished()
     }
     const QString report = DeleteJob::report(m_deletion->failures());
     if (!report.isEmpty()) {
-        MessageBox::show(this, QMessageBox::Warning, u"Smazat zprávy"_s, report);
+        MessageBox::show(this, QMessageBox::Warning, tr("Smazat zprávy"), report);
     }
 }
 

@@ -74,7 +74,7 @@ void SummaryHost::onDeletionFinished(DeleteJob* job)
     }
     const QString report = DeleteJob::report(job->failures());
     if (!report.isEmpty()) {
-        MessageBox::show(nullptr, QMessageBox::Warning, u"Smazat zprávy"_s, report);
+        MessageBox::show(nullptr, QMessageBox::Warning, Summary::tr("Smazat zprávy"), report);
     }
 }
 

@@ -24,7 +24,7 @@ Vlastnosti::Vlastnosti(const AccountTable& accounts, const std::optional<Summary
     : m_accounts(accounts), m_row(row), m_job(new HeaderJob(options, this))
 {
     setObjectName(u"Vlastnosti"_s);
-    setWindowTitle(u"Vlastnosti zprávy"_s);
+    setWindowTitle(tr("Vlastnosti zprávy"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -67,13 +67,13 @@ void Vlastnosti::buildControls()
         box->setPalette(boxPalette);
         return box;
     };
-    QLabel* label1 = addLabel("Label1", u"Od:"_s, 240);
+    QLabel* label1 = addLabel("Label1", tr("Od:"), 240);
     m_text1 = addLine("Text1", 200);
     label1->setBuddy(m_text1);
-    QLabel* label2 = addLabel("Label2", u"Datum:"_s, 520);
+    QLabel* label2 = addLabel("Label2", tr("Datum:"), 520);
     m_text2 = addLine("Text2", 480);
     label2->setBuddy(m_text2);
-    QLabel* label3 = addLabel("Label3", u"Předmět:"_s, 800);
+    QLabel* label3 = addLabel("Label3", tr("Předmět:"), 800);
     m_text3 = addLine("Text3", 760);
     label3->setBuddy(m_text3);
     textfit::shrinkFonts({label1, label2, label3});
@@ -82,7 +82,7 @@ void Vlastnosti::buildControls()
     m_text4->setObjectName(u"Text4"_s);
     m_text4->setGeometry(px(120), px(1200), px(4815), px(2565));
     m_text4->setReadOnly(true);
-    m_text4->setAccessibleName(u"Hlavička zprávy"_s);
+    m_text4->setAccessibleName(tr("Hlavička zprávy"));
     m_text4->setPalette(boxPalette);
     m_text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text4->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -100,7 +100,7 @@ void Vlastnosti::buildControls()
     m_image1->setObjectName(u"Image1"_s);
     m_image1->setGeometry(px(120), px(240), px(480), px(480));
     m_image1->setPixmap(builtinIcon(u"busy-header"_s).pixmap(px(480), px(480)));
-    m_label4 = new QLabel(u"Příjímám hlavičku zprávy"_s, m_frame1);
+    m_label4 = new QLabel(tr("Příjímám hlavičku zprávy"), m_frame1);
     m_label4->setObjectName(u"Label4"_s);
     m_label4->setGeometry(px(840), px(360), px(3855), px(255));
     m_label4->setTextFormat(Qt::PlainText);

@@ -27,13 +27,17 @@ namespace posterak {
 
 namespace {
 
-const QString TITLE = u"Certifikát serveru"_s;
 // Characters per line of the heading and the verdict: a server's words or a name may be one long word.
 constexpr int LINE_LENGTH = 100;
 
-QString czechTime(const QDateTime& time)
+QString title()
 {
-    return QLocale(QLocale::Czech, QLocale::CzechRepublic).toString(time.toLocalTime(), u"d. M. yyyy H:mm"_s);
+    return CertificateWindow::tr("Certifikát serveru");
+}
+
+QString shownTime(const QDateTime& time)
+{
+    return QLocale::c().toString(time.toLocalTime(), CertificateWindow::tr("d. M. yyyy H:mm"));
 }
 
 } // namespace
@@ -56,7 +60,7 @@ CertificateWindow::CertificateWindow(const pop3::SessionOptions& options, QWidge
     : QWidget(owner, Qt::Window), m_options(options), m_probe(new pop3::CertificateProbe(options, this))
 {
     setObjectName(u"CertificateWindow"_s);
-    setWindowTitle(TITLE);
+    setWindowTitle(title());
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(builtinIcon(u"program"_s));
     buildControls();
@@ -92,13 +96,13 @@ void CertificateWindow::buildControls()
         m_form->addRow(label, field);
         return field;
     };
-    m_subject = addField("subject", u"Vydán pro:"_s);
-    m_issuer = addField("issuer", u"Vydal:"_s);
-    m_names = addField("alternativeNames", u"Alternativní jména:"_s);
-    m_validFrom = addField("validFrom", u"Platný od:"_s);
-    m_validUntil = addField("validUntil", u"Platný do:"_s);
-    m_fingerprint = addField("fingerprint", u"Otisk SHA-256:"_s);
-    m_pinned = addField("pinnedFingerprint", u"Důvěřovaný otisk:"_s);
+    m_subject = addField("subject", tr("Vydán pro:"));
+    m_issuer = addField("issuer", tr("Vydal:"));
+    m_names = addField("alternativeNames", tr("Alternativní jména:"));
+    m_validFrom = addField("validFrom", tr("Platný od:"));
+    m_validUntil = addField("validUntil", tr("Platný do:"));
+    m_fingerprint = addField("fingerprint", tr("Otisk SHA-256:"));
+    m_pinned = addField("pinnedFingerprint", tr("Důvěřovaný otisk:"));
     for (QLineEdit* field : {m_fingerprint, m_pinned}) {
         field->setFont(fixed);
         // A whole fingerprint stays in sight, to be compared with what the server's administrator says.
@@ -113,16 +117,16 @@ void CertificateWindow::buildControls()
         m_form->addRow(label, text);
         return text;
     };
-    m_chain = addText("chain", u"Vydavatelé:"_s);
-    m_detail = addText("detail", u"Podrobnosti:"_s);
+    m_chain = addText("chain", tr("Vydavatelé:"));
+    m_detail = addText("detail", tr("Podrobnosti:"));
     layout->addLayout(m_form);
 
     auto* buttons = new QHBoxLayout();
-    m_again = new QPushButton(u"Zkusit znovu"_s, this);
+    m_again = new QPushButton(tr("Zkusit znovu"), this);
     m_again->setObjectName(u"again"_s);
-    m_trust = new QPushButton(u"Důvěřovat tomuto certifikátu"_s, this);
+    m_trust = new QPushButton(tr("Důvěřovat tomuto certifikátu"), this);
     m_trust->setObjectName(u"trust"_s);
-    auto* close = new QPushButton(u"Zavřít"_s, this);
+    auto* close = new QPushButton(tr("Zavřít"), this);
     close->setObjectName(u"close"_s);
     for (QPushButton* button : {m_again, m_trust, close}) {
         button->setAutoDefault(false);
@@ -145,7 +149,7 @@ void CertificateWindow::inspect(const QString& accountName, const QString& serve
 {
     m_server = server;
     m_heading->setText(
-        u"Účet „%1“, server %2"_s.arg(pop3::cleanDisplayText(accountName), pop3::cleanDisplayText(server)));
+        tr("Účet „%1“, server %2").arg(pop3::cleanDisplayText(accountName), pop3::cleanDisplayText(server)));
     clearFields();
     m_probe->start(server);
 }
@@ -161,7 +165,7 @@ void CertificateWindow::setLabel(QLabel* label, const QString& text)
 void CertificateWindow::clearFields()
 {
     m_peer.reset();
-    setLabel(m_verdict, u"Připojuji se k serveru…"_s);
+    setLabel(m_verdict, tr("Připojuji se k serveru…"));
     for (QLineEdit* field : {m_subject, m_issuer, m_names, m_validFrom, m_validUntil, m_fingerprint, m_pinned}) {
         field->clear();
     }
@@ -178,8 +182,8 @@ void CertificateWindow::showResult(const pop3::Result<pop3::PeerCertificate>& re
     if (result.ok()) {
         m_peer = result.value();
         setLabel(m_verdict, m_peer->pinned.isEmpty()
-                                ? u"Certifikát je platný: ověřila ho certifikační autorita, které systém důvěřuje."_s
-                                : u"Tomuto certifikátu důvěřujete."_s);
+                                ? tr("Certifikát je platný: ověřila ho certifikační autorita, které systém důvěřuje.")
+                                : tr("Tomuto certifikátu důvěřujete."));
     } else {
         m_peer = result.error().certificate;
         // The fingerprints have fields of their own.
@@ -193,8 +197,8 @@ void CertificateWindow::showResult(const pop3::Result<pop3::PeerCertificate>& re
     m_subject->setText(leaf.subject);
     m_issuer->setText(leaf.issuer);
     m_names->setText(leaf.alternativeNames.join(u", "_s));
-    m_validFrom->setText(czechTime(leaf.validFrom));
-    m_validUntil->setText(czechTime(leaf.validUntil));
+    m_validFrom->setText(shownTime(leaf.validFrom));
+    m_validUntil->setText(shownTime(leaf.validUntil));
     m_fingerprint->setText(leaf.fingerprint);
     const bool changed = !m_peer->pinned.isEmpty() && m_peer->pinned != leaf.fingerprint;
     m_pinned->setText(changed ? m_peer->pinned : QString());
@@ -203,7 +207,7 @@ void CertificateWindow::showResult(const pop3::Result<pop3::PeerCertificate>& re
     for (qsizetype i = 1; i < m_peer->chain.size(); ++i) {
         issuers.append(trust::CertificateDescription::of(m_peer->chain.at(i)).subject);
     }
-    m_chain->setPlainText(issuers.isEmpty() ? u"(server poslal jen svůj certifikát)"_s : issuers.join(u'\n'));
+    m_chain->setPlainText(issuers.isEmpty() ? tr("(server poslal jen svůj certifikát)") : issuers.join(u'\n'));
     for (QLineEdit* field : {m_subject, m_issuer, m_names}) {
         field->setCursorPosition(0);
     }
@@ -220,23 +224,24 @@ void CertificateWindow::trustCertificate()
     const std::optional<QString> old = m_options.pins->find(m_peer->host, m_peer->port);
     if (old && *old != fingerprint) {
         const QMessageBox::StandardButton answer = MessageBox::show(
-            this, QMessageBox::Warning, TITLE,
-            u"Serveru %1 už důvěřujete s jiným certifikátem.\n\nDosavadní otisk: %2\nNový otisk: %3\n\n"
-            u"Důvěřovat místo něj tomuto certifikátu?"_s.arg(server, *old, fingerprint),
+            this, QMessageBox::Warning, title(),
+            tr("Serveru %1 už důvěřujete s jiným certifikátem.\n\nDosavadní otisk: %2\nNový otisk: %3\n\n"
+               "Důvěřovat místo něj tomuto certifikátu?")
+                .arg(server, *old, fingerprint),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
             return;
         }
     }
     if (!m_options.pins->pin(m_peer->host, m_peer->port, fingerprint)) {
-        MessageBox::show(this, QMessageBox::Warning, TITLE,
-                         u"Certifikát se nepodařilo uložit: %1"_s.arg(m_options.pins->lastError()));
+        MessageBox::show(this, QMessageBox::Warning, title(),
+                         tr("Certifikát se nepodařilo uložit: %1").arg(m_options.pins->lastError()));
         return;
     }
     m_peer->pinned = fingerprint;
     m_form->setRowVisible(m_pinned, false);
     m_trust->setEnabled(false);
-    setLabel(m_verdict, u"Tomuto certifikátu teď důvěřujete; příští kontrola účtu ho přijme."_s);
+    setLabel(m_verdict, tr("Tomuto certifikátu teď důvěřujete; příští kontrola účtu ho přijme."));
 }
 
 } // namespace posterak
