@@ -3,7 +3,9 @@
 #   e2e-checking.sh PATH-OF-POSTERAK PATH-OF-POSTERAK-CLI DOVECOT-ENV-FILE
 # Two accounts on the test Dovecot (users novak and svoboda, which no test changes), F6 in the main window,
 # the new-mail notification with its exact text, a left click on the tray icon opening "Souhrn", and the exit
-# through the tray's menu. Screenshots of each step are kept in RIG_ARTIFACTS (e2e-checking-*.png).
+# through the tray's menu. Run once in Czech and once in English (POSTERAK_LANG=cs or en): the notification and
+# the windows in that language. Screenshots of each step are kept in RIG_ARTIFACTS (e2e-checking-*.png, in
+# English e2e-checking-en-*.png).
 set -euo pipefail
 # shellcheck source=../support/rig-lib.sh
 source "$(dirname "$0")/../support/rig-lib.sh"
@@ -44,6 +46,29 @@ mailbox_size() {
     find "$POSTERAK_DOVECOT_MAIL/$1/Maildir/new" "$POSTERAK_DOVECOT_MAIL/$1/Maildir/cur" -type f | wc -l
 }
 
+# The texts the user meets in the language of this run.
+if [ "${POSTERAK_LANG:-}" = en ]; then
+    shots=e2e-checking-en
+    summary_title=Summary
+    exit_title=Exit
+    messages() { # COUNT: English has a singular
+        if [ "$1" -eq 1 ]; then echo "1 message"; else echo "$1 messages"; fi
+    }
+    notification() { # NOVAK SVOBODA
+        printf '%s\t%s' "New message" "You have $(messages "$1") in account 'Jan Novák'.\nYou have $(messages "$2")"
+        printf '%s' " in account 'Svoboda – domů'.\nTotal: $(messages $(($1 + $2))) in all accounts."
+        printf '%s' "\nClick the icon to download."
+    }
+else
+    shots=e2e-checking
+    summary_title=Souhrn
+    exit_title=Konec
+    notification() { # NOVAK SVOBODA
+        printf '%s\t%s' "Nová zpráva" "Na účtu 'Jan Novák' máte $1 zpráv.\nNa účtu 'Svoboda – domů' máte $2 zpráv."
+        printf '%s' "\nCelkem: $(($1 + $2)) zpráv na všech účtech.\nKlikněte na ikonu pro stažení."
+    }
+fi
+
 step "two accounts on the test server"
 add_account "Jan Novák" novak
 add_account "Svoboda – domů" svoboda
@@ -65,11 +90,10 @@ displayed() {
     [ "$(dunstctl count displayed)" -gt 0 ]
 }
 rig_wait_until displayed || fail "no notification after F6"
-screenshot e2e-checking-notification.png
+screenshot "$shots-notification.png"
 # A balloon sent again unchanged must replace the one shown, never pop a second; give it the time to come.
 sleep 1
-expected="Nová zpráva"$'\t'"Na účtu 'Jan Novák' máte $novak zpráv.\\nNa účtu 'Svoboda – domů' máte $svoboda zpráv."
-expected+="\\nCelkem: $((novak + svoboda)) zpráv na všech účtech.\\nKlikněte na ikonu pro stažení."
+expected=$(notification "$novak" "$svoboda")
 # The body's lines may end in CR LF.
 shown=$(notifications | tr -d '\r')
 if [ "$shown" != "$expected" ]; then
@@ -79,13 +103,13 @@ fi
 
 step "a left click on the tray icon opens the summary"
 click_tray 1
-summary=$(wait_for_window "Souhrn") || exit 1
-screenshot e2e-checking-summary.png "$summary"
+summary=$(wait_for_window "$summary_title") || exit 1
+screenshot "$shots-summary.png" "$summary"
 kill -0 "$program" 2>/dev/null || fail "posterak ended after opening the summary"
 
 step "exit through the tray's menu"
 # "Souhrn" lists the messages, so its item below the exit can be chosen.
-question=$(choose_tray_exit posterak 1) || exit 1
+question=$(choose_tray_exit posterak 1 "$exit_title") || exit 1
 press_keys "$question" Return
 status=0
 wait_for_exit "$program" || status=$?

@@ -1,25 +1,43 @@
-#include "gui/main/QtTranslation.h"
+#include "RecordingTrayPort.h"
+#include "base/settings/Language.h"
+#include "gui/main/Posterak.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace posterak {
 
+// Run once per language (POSTERAK_LANG=cs and en): Qt's own texts follow Posterak's.
 class TstQtTranslation : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void messageBoxButtonsInCzech()
+    void textsInTheChosenLanguage()
     {
-        QVERIFY(QtTranslation::install(*qApp));
-        QMessageBox box(QMessageBox::Question, u"Konec"_s, u"?"_s, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(box.button(QMessageBox::Yes)->text(), u"&Ano"_s);
-        QCOMPARE(box.button(QMessageBox::No)->text(), u"&Ne"_s);
+        const bool czech = Language::fromEnvironment() == Language::Choice::Czech;
+        QVERIFY(Language::install(*qApp, Language::fromEnvironment()));
+
+        QMessageBox box(QMessageBox::Question, u"?"_s, u"?"_s, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), czech ? u"&Ano"_s : u"&Yes"_s);
+        QCOMPARE(box.button(QMessageBox::No)->text(), czech ? u"&Ne"_s : u"&No"_s);
+
+        QTemporaryDir dir;
+        qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
+        RecordingTrayPort port;
+        Posterak window({}, &port);
+        QStringList menus;
+        for (const QAction* action : window.menuBar()->actions()) {
+            menus.append(action->text());
+        }
+        QCOMPARE(menus,
+                 czech ? QStringList{u"&Posterak"_s, u"&Nastavení"_s} : QStringList{u"&Posterak"_s, u"&Settings"_s});
     }
 };
 
