@@ -92,10 +92,11 @@ struct Fixture
             main->showMaximized();
             return main.get();
         case Scene::MainChecking:
-            main->statusDisplay().setLabel(u"KONTROLA"_s);
+            // The labels as the round and the hand-over show them, in the language of the run.
+            main->statusDisplay().setLabel(QCoreApplication::translate("posterak::MailChecker", "KONTROLA"));
             return main.get();
         case Scene::MainDownloading:
-            main->statusDisplay().setLabel(u"STAHOVÁNÍ"_s);
+            main->statusDisplay().setLabel(QCoreApplication::translate("SummaryEffects", "STAHOVÁNÍ"));
             return main.get();
         case Scene::EditorWithFields: {
             QWidget* editor = opened<Ucty>("mnu_define");

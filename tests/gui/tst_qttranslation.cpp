@@ -36,8 +36,9 @@ private Q_SLOTS:
         for (const QAction* action : window.menuBar()->actions()) {
             menus.append(action->text());
         }
-        QCOMPARE(menus,
-                 czech ? QStringList{u"&Posterak"_s, u"&Nastavení"_s} : QStringList{u"&Posterak"_s, u"&Settings"_s});
+        const QStringList expected =
+            czech ? QStringList{u"&Posterak"_s, u"&Nastavení"_s} : QStringList{u"&Posterak"_s, u"&Settings"_s};
+        QCOMPARE(menus, expected);
     }
 };
 

@@ -43,12 +43,11 @@ Language::Choice Language::fromEnvironment()
 
 bool Language::install(QCoreApplication& application, Choice choice)
 {
-    const bool czech = choice == Choice::Czech;
-    // Posterak's texts are Czech in the source: only English needs a translation of its own.
-    const bool own = czech || installTranslator(application, u"posterak_en"_s, u":/translations"_s);
-    const bool qt = installTranslator(application, czech ? u"qtbase_cs"_s : u"qtbase_en"_s,
-                                      QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    return own && qt;
+    // Posterak's texts are Czech in the source and Qt's are English: each language needs one translation.
+    if (choice == Choice::Czech) {
+        return installTranslator(application, u"qtbase_cs"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    }
+    return installTranslator(application, u"posterak_en"_s, u":/translations"_s);
 }
 
 } // namespace posterak

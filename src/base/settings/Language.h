@@ -19,8 +19,8 @@ public:
     static Choice choose(const QString& override, const QStringList& uiLanguages);
     static Choice fromEnvironment();
 
-    // False when a translation could not be loaded; the texts it would have covered stay in the source
-    // language (Czech for Posterak's own, English for Qt's).
+    // False when the translation could not be loaded: Qt's Czech (package qt6-translations-l10n) or Posterak's
+    // English; the texts it would have covered stay in their source language.
     static bool install(QCoreApplication& application, Choice choice);
 };
 

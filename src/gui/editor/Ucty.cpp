@@ -126,6 +126,8 @@ void Ucty::buildControls()
     m_command5 = addButton("Command5", tr("Zrušit účet"), 3000, 1335);
     m_command1 = addButton("Command1", tr("OK"), 5400, 735);
     m_command2 = addButton("Command2", tr("Storno"), 6240, 855);
+    // A longer caption (another language's) grows into the free room before OK.
+    textfit::widen(m_command5, Qt::LeftEdge);
     connect(m_command1, &QPushButton::clicked, this, &Ucty::Command1_Click);
     connect(m_command2, &QPushButton::clicked, this, &Ucty::close);
     connect(m_command3, &QPushButton::clicked, this, &Ucty::Command3_Click);
