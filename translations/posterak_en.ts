@@ -566,10 +566,6 @@
 <context>
     <name>TlsMemory</name>
     <message>
-        <source>Soubor %1 nelze přečíst.</source>
-        <translation>The file %1 cannot be read.</translation>
-    </message>
-    <message>
         <source>Soubor %1 nelze zapsat: %2</source>
         <translation>The file %1 cannot be written: %2</translation>
     </message>

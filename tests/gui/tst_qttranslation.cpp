@@ -1,12 +1,10 @@
-#include "RecordingTrayPort.h"
+#include "MainWindowFixture.h"
 #include "base/settings/Language.h"
-#include "gui/main/Posterak.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -28,12 +26,9 @@ private Q_SLOTS:
         QCOMPARE(box.button(QMessageBox::Yes)->text(), czech ? u"&Ano"_s : u"&Yes"_s);
         QCOMPARE(box.button(QMessageBox::No)->text(), czech ? u"&Ne"_s : u"&No"_s);
 
-        QTemporaryDir dir;
-        qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
-        RecordingTrayPort port;
-        Posterak window({}, &port);
+        testing::MainWindowFixture fixture;
         QStringList menus;
-        for (const QAction* action : window.menuBar()->actions()) {
+        for (const QAction* action : fixture.makeWindow().menuBar()->actions()) {
             menus.append(action->text());
         }
         const QStringList expected =

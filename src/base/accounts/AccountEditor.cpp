@@ -20,12 +20,12 @@ AccountTable& AccountEditor::table()
     return m_table;
 }
 
-QString AccountEditor::load(const QString& path)
+Result<void> AccountEditor::load(const QString& path)
 {
     AccountReadResult result = AccountFile::read(path);
     m_table.setAccounts(result.accounts);
-    m_readWhole = result.error.isEmpty();
-    return result.error;
+    m_readWhole = result.status.ok();
+    return result.status;
 }
 
 Account AccountEditor::startAdd()
@@ -46,22 +46,24 @@ std::optional<Account> AccountEditor::startEdit(int row)
     return m_table.account(row);
 }
 
-QString AccountEditor::apply(const Account& fields, int selectedRow)
+Result<void> AccountEditor::apply(const Account& fields, int selectedRow)
 {
     if (!m_pridat && !m_edit) {
-        return {};
+        return Result<void>::success();
     }
     // The round only schedules what it can read as minutes; anything else would never be checked.
     if (!checkInterval(fields.interval)) {
-        return intervalError();
+        return Error{ErrorCode::InvalidInput, intervalError()};
     }
     if (m_edit && (selectedRow < 0 || selectedRow >= m_table.rowCount())) {
-        return QCoreApplication::translate("AccountEditor", "Vyberte v seznamu účet, do kterého se mají změny zapsat.");
+        return Error{
+            ErrorCode::InvalidInput,
+            QCoreApplication::translate("AccountEditor", "Vyberte v seznamu účet, do kterého se mají změny zapsat.")};
     }
     // Refused here, where the user still has the field in front of them, not only when the list is saved.
-    const QString unstorable = AccountFile::check(m_pridat ? m_table.rowCount() : selectedRow, fields);
-    if (!unstorable.isEmpty()) {
-        return unstorable;
+    Result<void> storable = AccountFile::check(m_pridat ? m_table.rowCount() : selectedRow, fields);
+    if (!storable.ok()) {
+        return storable;
     }
     if (m_pridat) {
         m_pridat = false;
@@ -71,7 +73,7 @@ QString AccountEditor::apply(const Account& fields, int selectedRow)
         m_edit = false;
         m_table.updateAccount(selectedRow, fields);
     }
-    return {};
+    return Result<void>::success();
 }
 
 void AccountEditor::remove(int row)
@@ -79,7 +81,7 @@ void AccountEditor::remove(int row)
     m_table.removeAccount(row);
 }
 
-QString AccountEditor::save(const QString& path) const
+Result<void> AccountEditor::save(const QString& path) const
 {
     // The accounts that could not be read from a damaged file are not in the table: keep them aside
     // before the file is replaced.
@@ -87,9 +89,10 @@ QString AccountEditor::save(const QString& path) const
         const QString backup = path + u".bak"_s;
         QFile::remove(backup);
         if (!QFile::copy(path, backup)) {
-            return QCoreApplication::translate(
-                       "AccountEditor", "Poškozený soubor %1 se nepodařilo zálohovat do %2; účty nebyly uloženy.")
-                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup));
+            return Error{ErrorCode::FileNotWritten,
+                         QCoreApplication::translate(
+                             "AccountEditor", "Poškozený soubor %1 se nepodařilo zálohovat do %2; účty nebyly uloženy.")
+                             .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup))};
         }
     }
     return AccountFile::write(path, m_table.accounts());

@@ -32,10 +32,10 @@ enum Line {
     FlagLine,
 };
 
-QString damaged(qsizetype lineNumber, const QString& reason)
+Error damaged(qsizetype lineNumber, const QString& reason)
 {
-    return QCoreApplication::translate("AccountFile", "Soubor účtů je poškozený: řádek %1 %2")
-        .arg(QString::number(lineNumber), reason);
+    return {ErrorCode::FileDamaged, QCoreApplication::translate("AccountFile", "Soubor účtů je poškozený: řádek %1 %2")
+                                        .arg(QString::number(lineNumber), reason)};
 }
 
 Account accountFromLines(const std::array<QString, LINES_PER_RECORD>& lines)
@@ -60,7 +60,7 @@ QString describeAccount(qsizetype row, const Account& account)
 
 // The record's six lines as bytes, or an error naming the account and the field. Nothing about the
 // password's content goes into the message.
-QString encodeRecord(qsizetype row, const Account& account, QByteArray& out)
+Result<void> encodeRecord(qsizetype row, const Account& account, QByteArray& out)
 {
     const std::array<std::pair<const QString*, QString>, 5> fields{{
         {&account.name, QCoreApplication::translate("AccountFile", "název")},
@@ -71,33 +71,36 @@ QString encodeRecord(qsizetype row, const Account& account, QByteArray& out)
     }};
     for (const auto& [text, label] : fields) {
         if (text->size() > MAX_FIELD_LENGTH) {
-            return QCoreApplication::translate("AccountFile", "%1: pole „%2“ je delší než %3 znaků.")
-                .arg(describeAccount(row, account), label, QString::number(MAX_FIELD_LENGTH));
+            return Error{ErrorCode::InvalidInput,
+                         QCoreApplication::translate("AccountFile", "%1: pole „%2“ je delší než %3 znaků.")
+                             .arg(describeAccount(row, account), label, QString::number(MAX_FIELD_LENGTH))};
         }
         // A CR would end the line early and shift every later line of the file into the wrong field.
         if (text->contains(u'\r')) {
-            return QCoreApplication::translate("AccountFile", "%1: pole „%2“ obsahuje konec řádku.")
-                .arg(describeAccount(row, account), label);
+            return Error{ErrorCode::InvalidInput,
+                         QCoreApplication::translate("AccountFile", "%1: pole „%2“ obsahuje konec řádku.")
+                             .arg(describeAccount(row, account), label)};
         }
         const std::optional<QByteArray> bytes = Windows1250::fromUnicode(encode(*text));
         if (!bytes) {
-            return QCoreApplication::translate(
-                       "AccountFile", "%1: pole „%2“ obsahuje znak, který nelze uložit v kódování Windows-1250.")
-                .arg(describeAccount(row, account), label);
+            return Error{ErrorCode::InvalidInput,
+                         QCoreApplication::translate(
+                             "AccountFile", "%1: pole „%2“ obsahuje znak, který nelze uložit v kódování Windows-1250.")
+                             .arg(describeAccount(row, account), label)};
         }
         out += *bytes;
         out += "\r\n";
     }
     out += account.active ? encode(ACTIVE_WORD).toLatin1() : QByteArray(INACTIVE_LINE.data(), INACTIVE_LINE.size());
     out += "\r\n";
-    return {};
+    return Result<void>::success();
 }
 
 } // namespace
 
 AccountReadResult AccountFile::read(QIODevice& device)
 {
-    AccountReadResult result;
+    AccountReadResult result{{}, Result<void>::success()};
     LineReader reader(device, MAX_FIELD_LENGTH);
     qsizetype lineNumber = 0;
     for (;;) {
@@ -112,19 +115,20 @@ AccountReadResult AccountFile::read(QIODevice& device)
             }
             ++lineNumber;
             if (status == LineReader::Result::TooLong) {
-                result.error =
+                result.status =
                     damaged(lineNumber,
                             QCoreApplication::translate("AccountFile", "je delší než %1 znaků.").arg(MAX_FIELD_LENGTH));
                 return result;
             }
             if (status == LineReader::Result::ReadError) {
-                result.error = QCoreApplication::translate("AccountFile", "Soubor účtů nelze dočíst: %1")
-                                   .arg(device.errorString());
+                result.status = Error{ErrorCode::FileUnreadable,
+                                      QCoreApplication::translate("AccountFile", "Soubor účtů nelze dočíst: %1")
+                                          .arg(device.errorString())};
                 return result;
             }
             const std::optional<QString> text = raw.contains('\0') ? std::nullopt : Windows1250::toUnicode(raw);
             if (!text) {
-                result.error = damaged(
+                result.status = damaged(
                     lineNumber, QCoreApplication::translate("AccountFile", "není text v kódování Windows-1250."));
                 return result;
             }
@@ -137,9 +141,10 @@ AccountReadResult AccountFile::read(QIODevice& device)
             return result;
         }
         if (result.accounts.size() == MAX_ACCOUNTS) {
-            result.error =
+            result.status = Error{
+                ErrorCode::FileDamaged,
                 QCoreApplication::translate("AccountFile", "Soubor účtů má víc než %1 účtů; další nebyly načteny.")
-                    .arg(MAX_ACCOUNTS);
+                    .arg(MAX_ACCOUNTS)};
             return result;
         }
         result.accounts.append(accountFromLines(lines));
@@ -153,69 +158,74 @@ AccountReadResult AccountFile::read(const QString& path)
 {
     QFile file(path);
     if (!file.exists()) {
-        return {};
+        return {{}, Result<void>::success()};
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        return {{},
-                QCoreApplication::translate("AccountFile", "Soubor %1 nelze otevřít: %2")
-                    .arg(QDir::toNativeSeparators(path), file.errorString())};
+        return {
+            {},
+            Error{ErrorCode::FileUnreadable, QCoreApplication::translate("AccountFile", "Soubor %1 nelze otevřít: %2")
+                                                 .arg(QDir::toNativeSeparators(path), file.errorString())}};
     }
     AccountReadResult result = read(file);
-    if (!result.error.isEmpty()) {
-        result.error = u"%1: %2"_s.arg(QDir::toNativeSeparators(path), result.error);
+    if (!result.status.ok()) {
+        const Error& error = result.status.error();
+        result.status = Error{error.code, u"%1: %2"_s.arg(QDir::toNativeSeparators(path), error.text)};
     }
     return result;
 }
 
-QString AccountFile::check(qsizetype row, const Account& account)
+Result<void> AccountFile::check(qsizetype row, const Account& account)
 {
     QByteArray unused;
     return encodeRecord(row, account, unused);
 }
 
-QString AccountFile::write(QIODevice& device, const QList<Account>& accounts)
+Result<void> AccountFile::write(QIODevice& device, const QList<Account>& accounts)
 {
     if (accounts.size() > MAX_ACCOUNTS) {
-        return QCoreApplication::translate("AccountFile", "Účtů je víc než %1; soubor účtů je neuloží.")
-            .arg(MAX_ACCOUNTS);
+        return Error{ErrorCode::InvalidInput,
+                     QCoreApplication::translate("AccountFile", "Účtů je víc než %1; soubor účtů je neuloží.")
+                         .arg(MAX_ACCOUNTS)};
     }
     // Every record is checked before the first byte goes out, so a refused field writes nothing.
     QByteArray content;
     for (qsizetype row = 0; row < accounts.size(); ++row) {
-        const QString error = encodeRecord(row, accounts.at(row), content);
-        if (!error.isEmpty()) {
-            return error;
+        Result<void> encoded = encodeRecord(row, accounts.at(row), content);
+        if (!encoded.ok()) {
+            return encoded;
         }
     }
     if (device.write(content) != content.size()) {
-        return QCoreApplication::translate("AccountFile", "Soubor účtů se nepodařilo zapsat: %1")
-            .arg(device.errorString());
+        return Error{ErrorCode::FileNotWritten,
+                     QCoreApplication::translate("AccountFile", "Soubor účtů se nepodařilo zapsat: %1")
+                         .arg(device.errorString())};
     }
-    return {};
+    return Result<void>::success();
 }
 
-QString AccountFile::write(const QString& path, const QList<Account>& accounts)
+Result<void> AccountFile::write(const QString& path, const QList<Account>& accounts)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        return QCoreApplication::translate("AccountFile", "Soubor %1 nelze zapsat: %2")
-            .arg(shownPath, file.errorString());
+        return Error{ErrorCode::FileNotWritten, QCoreApplication::translate("AccountFile", "Soubor %1 nelze zapsat: %2")
+                                                    .arg(shownPath, file.errorString())};
     }
     // Passwords are in the file: only its owner may read it, also while the new copy is being written.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        return QCoreApplication::translate("AccountFile", "Souboru %1 nelze nastavit práva: %2")
-            .arg(shownPath, file.errorString());
+        return Error{ErrorCode::FileNotWritten,
+                     QCoreApplication::translate("AccountFile", "Souboru %1 nelze nastavit práva: %2")
+                         .arg(shownPath, file.errorString())};
     }
-    const QString error = write(file, accounts);
-    if (!error.isEmpty()) {
-        return error;
+    Result<void> written = write(file, accounts);
+    if (!written.ok()) {
+        return written;
     }
     if (!file.commit()) {
-        return QCoreApplication::translate("AccountFile", "Soubor %1 nelze zapsat: %2")
-            .arg(shownPath, file.errorString());
+        return Error{ErrorCode::FileNotWritten, QCoreApplication::translate("AccountFile", "Soubor %1 nelze zapsat: %2")
+                                                    .arg(shownPath, file.errorString())};
     }
-    return {};
+    return Result<void>::success();
 }
 
 } // namespace posterak

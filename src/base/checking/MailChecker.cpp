@@ -2,10 +2,11 @@
 
 #include "base/accounts/AccountTable.h"
 #include "base/checking/DueRule.h"
-#include "base/pop3/HeaderDecoder.h"
+#include "base/common/ErrorText.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
 #include "base/summary/SummaryList.h"
+#include "base/text/DisplayText.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
 
@@ -50,15 +51,6 @@ QString labelIdle()
 pop3::Credentials credentialsOf(const Account& account)
 {
     return {account.server, account.user, account.password};
-}
-
-// The tooltip of a failed account: our reason, then what the server said (already cleaned by the session).
-QString failureText(const pop3::Error& error)
-{
-    if (error.serverText.isEmpty()) {
-        return error.text;
-    }
-    return error.text + u": "_s + error.serverText;
 }
 
 } // namespace
@@ -255,8 +247,8 @@ void MailChecker::onListFinished(const pop3::Result<QList<pop3::MessageSummary>>
         for (const pop3::MessageSummary& message : result.value()) {
             SummaryRow row;
             row.account = account.name;
-            row.from = pop3::cutForReading(message.from);
-            row.subject = pop3::cutForReading(message.subject);
+            row.from = displaytext::cutForReading(message.from);
+            row.subject = displaytext::cutForReading(message.subject);
             row.number = message.number;
             row.server = account.server;
             row.user = account.user;
@@ -288,7 +280,7 @@ void MailChecker::finishAccount(const std::optional<pop3::Error>& error, qint64 
             // Cut short by a Quit from elsewhere: nothing was learnt about the mailbox.
             m_table.setStatus(job.row, m_round->statusBefore);
         } else {
-            m_table.setStatus(job.row, statusFailed(), failureText(*error) + notice);
+            m_table.setStatus(job.row, statusFailed(), errorTooltip(*error) + notice);
         }
     }
     showIdle();

@@ -104,33 +104,33 @@ std::optional<QByteArray> AutostartEntry::content(const QString& programPath, co
     return entry.toUtf8();
 }
 
-QString AutostartEntry::write(const QString& entryPath, const QString& programPath, const QString& dataDir)
+Result<void> AutostartEntry::write(const QString& entryPath, const QString& programPath, const QString& dataDir)
 {
     if (programPath.isEmpty() || !QFileInfo(programPath).isAbsolute()) {
-        return QCoreApplication::translate("AutostartEntry", "Cestu k programu se nepodařilo zjistit.");
+        return Error{ErrorCode::InvalidInput,
+                     QCoreApplication::translate("AutostartEntry", "Cestu k programu se nepodařilo zjistit.")};
     }
     const std::optional<QByteArray> bytes = content(programPath, dataDir);
     if (!bytes) {
-        return QCoreApplication::translate("AutostartEntry",
-                                           "Cesta k programu %1 nebo ke složce dat %2 obsahuje řídicí znaky.")
-            .arg(QDir::toNativeSeparators(programPath), QDir::toNativeSeparators(dataDir));
+        return Error{ErrorCode::InvalidInput,
+                     QCoreApplication::translate("AutostartEntry",
+                                                 "Cesta k programu %1 nebo ke složce dat %2 obsahuje řídicí znaky.")
+                         .arg(QDir::toNativeSeparators(programPath), QDir::toNativeSeparators(dataDir))};
     }
     const QString shownPath = QDir::toNativeSeparators(entryPath);
     const QString folder = QFileInfo(entryPath).absolutePath();
     if (!QDir().mkpath(folder)) {
-        return QCoreApplication::translate("AutostartEntry", "Složku %1 nelze vytvořit.")
-            .arg(QDir::toNativeSeparators(folder));
+        return Error{ErrorCode::FileNotWritten,
+                     QCoreApplication::translate("AutostartEntry", "Složku %1 nelze vytvořit.")
+                         .arg(QDir::toNativeSeparators(folder))};
     }
     QSaveFile file(entryPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return QCoreApplication::translate("AutostartEntry", "Soubor %1 nelze zapsat: %2")
-            .arg(shownPath, file.errorString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+        return Error{ErrorCode::FileNotWritten,
+                     QCoreApplication::translate("AutostartEntry", "Soubor %1 nelze zapsat: %2")
+                         .arg(shownPath, file.errorString())};
     }
-    if (file.write(*bytes) != bytes->size() || !file.commit()) {
-        return QCoreApplication::translate("AutostartEntry", "Soubor %1 nelze zapsat: %2")
-            .arg(shownPath, file.errorString());
-    }
-    return {};
+    return Result<void>::success();
 }
 
 bool AutostartEntry::isRegistered(const QString& entryPath)
@@ -143,14 +143,15 @@ bool AutostartEntry::isRegistered(const QString& entryPath)
     return entry.isApplication() && !entry.isHidden() && entry.autostartEnabled();
 }
 
-QString AutostartEntry::remove(const QString& entryPath)
+Result<void> AutostartEntry::remove(const QString& entryPath)
 {
     QFile file(entryPath);
     if (!file.exists() || file.remove()) {
-        return {};
+        return Result<void>::success();
     }
-    return QCoreApplication::translate("AutostartEntry", "Soubor %1 nelze odstranit: %2")
-        .arg(QDir::toNativeSeparators(entryPath), file.errorString());
+    return Error{ErrorCode::FileNotRemoved,
+                 QCoreApplication::translate("AutostartEntry", "Soubor %1 nelze odstranit: %2")
+                     .arg(QDir::toNativeSeparators(entryPath), file.errorString())};
 }
 
 } // namespace posterak

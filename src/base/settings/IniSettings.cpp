@@ -23,7 +23,7 @@ QString IniSettings::filePath() const
     return m_path;
 }
 
-QString IniSettings::sync()
+Result<void> IniSettings::sync()
 {
     if (!QFile::exists(m_path)) {
         QFile file(m_path);
@@ -34,15 +34,15 @@ QString IniSettings::sync()
     m_settings.sync();
     switch (m_settings.status()) {
     case QSettings::NoError:
-        return {};
+        break;
     case QSettings::AccessError:
-        return QCoreApplication::translate("IniSettings", "Soubor %1 nelze zapsat.")
-            .arg(QDir::toNativeSeparators(m_path));
+        return Error{ErrorCode::FileNotWritten, QCoreApplication::translate("IniSettings", "Soubor %1 nelze zapsat.")
+                                                    .arg(QDir::toNativeSeparators(m_path))};
     case QSettings::FormatError:
-        return QCoreApplication::translate("IniSettings", "Soubor %1 je poškozený.")
-            .arg(QDir::toNativeSeparators(m_path));
+        return Error{ErrorCode::FileDamaged, QCoreApplication::translate("IniSettings", "Soubor %1 je poškozený.")
+                                                 .arg(QDir::toNativeSeparators(m_path))};
     }
-    return {};
+    return Result<void>::success();
 }
 
 } // namespace posterak

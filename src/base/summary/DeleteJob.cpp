@@ -1,8 +1,8 @@
 #include "base/summary/DeleteJob.h"
 
 #include "base/accounts/AccountTable.h"
+#include "base/common/ErrorText.h"
 #include "base/pop3/MailboxSession.h"
-#include "base/summary/SessionErrorText.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -117,7 +117,7 @@ void DeleteJob::onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result
     QList<int> unsettled(batch.rows.size());
     std::iota(unsettled.begin(), unsettled.end(), 0);
     if (!result.ok()) {
-        failRows(batch, unsettled, sessionErrorText(result.error()));
+        failRows(batch, unsettled, errorMessage(result.error()));
         QTimer::singleShot(0, this, &DeleteJob::runNext);
         return;
     }
@@ -145,7 +145,7 @@ void DeleteJob::onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result
         deletedNumbers.append(deleted.serverNumber);
     }
     for (const pop3::DeleteOutcome::Failed& failed : result.value().failed) {
-        failRows(batch, settle(failed.requested), sessionErrorText(failed.error));
+        failRows(batch, settle(failed.requested), errorMessage(failed.error));
     }
     failRows(batch, unsettled, QCoreApplication::translate("DeleteJob", "Server smazání nepotvrdil."));
     if (m_list && !m_listReplaced) {

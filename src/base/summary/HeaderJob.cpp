@@ -1,9 +1,9 @@
 #include "base/summary/HeaderJob.h"
 
 #include "base/accounts/AccountTable.h"
+#include "base/common/ErrorText.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/summary/MailboxKey.h"
-#include "base/summary/SessionErrorText.h"
 #include "base/summary/SummaryList.h"
 
 #include <QCoreApplication>
@@ -25,7 +25,7 @@ HeaderJob::HeaderJob(const pop3::SessionOptions& options, QObject* parent)
                 if (result.ok()) {
                     Q_EMIT loaded(result.value());
                 } else {
-                    Q_EMIT failed(sessionErrorText(result.error()));
+                    Q_EMIT failed(errorMessage(result.error()));
                 }
             });
 }

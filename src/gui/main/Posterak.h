@@ -5,7 +5,7 @@
 #include "base/layout/WindowMemory.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/settings/IniSettings.h"
-#include "base/tray/ProgramLifecycle.h"
+#include "base/program/ProgramLifecycle.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
 #include "gui/main/IconLoader.h"

@@ -1,5 +1,6 @@
 #include "gui/settings/AddStartup.h"
 
+#include "base/common/ErrorText.h"
 #include "gui/common/MessageBox.h"
 
 #include <QCoreApplication>
@@ -52,12 +53,12 @@ QString AddStartup::caption()
 
 bool AddStartup::run(QWidget* parent)
 {
-    const QString error = registerProgram(QCoreApplication::applicationFilePath());
-    if (!error.isEmpty()) {
+    const Result<void> registered = registerProgram(QCoreApplication::applicationFilePath());
+    if (!registered.ok()) {
         MessageBox::show(parent, QMessageBox::Warning, title(),
                          QCoreApplication::translate(
                              "AddStartup", "POP3 Posterak se nepodařilo nastavit ke spouštění při startu.\n\n%1")
-                             .arg(error));
+                             .arg(errorMessage(registered.error())));
         return false;
     }
     MessageBox::show(parent, QMessageBox::Information, title(), confirmation());
@@ -81,7 +82,7 @@ bool AddStartup::isRegistered()
     return false;
 }
 
-QString AddStartup::registerProgram(const QString& programPath)
+Result<void> AddStartup::registerProgram(const QString& programPath)
 {
     const QFileInfo program(programPath);
     // Quoted, so that a folder with blanks (C:\Program Files\...) cannot be read as another program.
@@ -89,16 +90,20 @@ QString AddStartup::registerProgram(const QString& programPath)
         QDir::toNativeSeparators(QDir(program.absolutePath()).filePath(program.completeBaseName())));
     const QByteArray data = command.toLocal8Bit();
     if (QString::fromLocal8Bit(data) != command) {
-        return QCoreApplication::translate("AddStartup", "Cestu k programu %1 nelze zapsat ve znakové sadě systému.")
-            .arg(command);
+        return Error{
+            ErrorCode::InvalidInput,
+            QCoreApplication::translate("AddStartup", "Cestu k programu %1 nelze zapsat ve znakové sadě systému.")
+                .arg(command)};
     }
     if (!WriteRunValue("POP3 Posterak", data.toStdString())) {
-        return QCoreApplication::translate(
-            "AddStartup",
-            "Hodnotu „POP3 Posterak“ v klíči HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run "
-            "nelze zapsat (jsou potřeba práva správce).");
+        return Error{
+            ErrorCode::FileNotWritten,
+            QCoreApplication::translate(
+                "AddStartup",
+                "Hodnotu „POP3 Posterak“ v klíči HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run "
+                "nelze zapsat (jsou potřeba práva správce).")};
     }
-    return {};
+    return Result<void>::success();
 }
 
 #else
@@ -110,12 +115,12 @@ bool AddStartup::canUnregister()
 
 bool AddStartup::unregister(QWidget* parent)
 {
-    const QString error = AutostartEntry::remove(AutostartEntry::filePath());
-    if (!error.isEmpty()) {
+    const Result<void> removed = AutostartEntry::remove(AutostartEntry::filePath());
+    if (!removed.ok()) {
         MessageBox::show(parent, QMessageBox::Warning, title(),
                          QCoreApplication::translate(
                              "AddStartup", "Spouštění POP3 Posterak po přihlášení se nepodařilo zrušit.\n\n%1")
-                             .arg(error));
+                             .arg(errorMessage(removed.error())));
         return false;
     }
     MessageBox::show(parent, QMessageBox::Information, title(),
@@ -128,7 +133,7 @@ bool AddStartup::isRegistered()
     return AutostartEntry::isRegistered(AutostartEntry::filePath());
 }
 
-QString AddStartup::registerProgram(const QString& programPath)
+Result<void> AddStartup::registerProgram(const QString& programPath)
 {
     // The same folder the running program uses, when the user chose it: the started copy must not open another.
     const QString chosen = qEnvironmentVariable("POSTERAK_DATA_DIR");
