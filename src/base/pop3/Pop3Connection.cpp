@@ -49,7 +49,8 @@ void Pop3Connection::open(const ServerAddress& address, const Credentials& crede
     m_protocol = Pop3Protocol(address.security() == ServerAddress::Security::Tls);
     const bool tlsRequired = m_options.tlsMemory && m_options.tlsMemory->requiresTls(address.host(), address.port());
     m_login.emplace(m_protocol,
-                    Pop3Login::Settings{address, credentials.user.toUtf8(), credentials.password.toUtf8(), tlsRequired},
+                    Pop3Login::Settings{address, credentials.user.toUtf8(), credentials.password.toUtf8(), tlsRequired,
+                                        credentials.method},
                     m_cache.get());
 
     m_deadlineTimer.start(m_options.sessionDeadlineMs > 0 ? m_options.sessionDeadlineMs

@@ -19,7 +19,8 @@ enum class ErrorCode {
     Locked,        // the mailbox is in use by another session ([IN-USE], [LOGIN-DELAY])
     Protocol,      // the server broke the protocol (bad reply, oversized line, cut connection)
     NoSuchMessage, // the message asked for is no longer on the server
-    Aborted        // the caller ended the session (Quit)
+    Aborted,       // the caller ended the session (Quit)
+    SignIn         // the account's OAuth2 grant is missing, revoked or refused: the user signs in again
 };
 
 // What exactly went wrong, where the engine can say more than the code. The engine names a fault;
@@ -40,11 +41,22 @@ enum class Fault {
     UnexpectedTls,    // a TLS handshake nobody asked for
     CommandRefused,   // the engine asked for a command the protocol state does not allow
     // The login.
-    GreetingRefused,    // the greeting was -ERR
-    StlsRefused,        // -ERR to STLS
-    PlainLoginRefused,  // the server once offered TLS and now does not: the password stays home
-    MissingCredentials, // no user name or no password
-    UnsafeCredentials,  // CR, LF or NUL in the user name or password
+    GreetingRefused,     // the greeting was -ERR
+    StlsRefused,         // -ERR to STLS
+    PlainLoginRefused,   // the server once offered TLS and now does not: the password stays home
+    MissingCredentials,  // no user name or no password
+    UnsafeCredentials,   // CR, LF or NUL in the user name or password
+    TokenNeedsTls,       // an OAuth2 token would travel without TLS
+    NoOAuthMechanism,    // the server's SASL list has neither OAUTHBEARER nor XOAUTH2
+    TokenRefused,        // the server refused the access token (expired, revoked)
+    TokenScope,          // the token does not reach the mailbox (its scope)
+    TokenRequestRefused, // the server refused the OAuth2 exchange for another reason (detail: its status)
+    // The account's sign-in (base/auth).
+    NotSignedIn,   // no refresh token stored for the account
+    GrantRevoked,  // the authorization server no longer honours the refresh token
+    TokenEndpoint, // the authorization server could not be reached or answered nonsense (detail: why)
+    NoClientId,    // the provider's client id is not configured
+    Keyring,       // the desktop's keyring failed (detail: its words)
     // The mailbox.
     NoCount,             // -ERR to STAT
     AbsurdCount,         // STAT's count past what the operation can handle (detail: the count)
@@ -83,13 +95,20 @@ private:
     bool m_plainLogin = false;
 };
 
+// How the session proves who it is.
+enum class AuthMethod {
+    Password, // USER/PASS, APOP, or SASL PLAIN inside TLS
+    OAuth2,   // SASL OAUTHBEARER or XOAUTH2 with a bearer token, only inside TLS
+};
+
 // An account's mailbox as the session needs it. The server is one of the text forms
 // "host", "host:port", "pop3s://host[:port]", "pop3://host[:port]".
 struct Credentials
 {
     QString server;
     QString user;
-    QString password;
+    QString password; // the OAuth2 access token when method is OAuth2
+    AuthMethod method = AuthMethod::Password;
 };
 
 class TlsMemory;

@@ -29,6 +29,8 @@ QString textOf(ErrorCode code)
         return u"Zpráva už na serveru není"_s;
     case ErrorCode::Aborted:
         return u"Spojení bylo ukončeno"_s;
+    case ErrorCode::SignIn:
+        return u"Přihlaste se znovu"_s;
     }
     return {};
 }
@@ -71,6 +73,26 @@ QString textOf(Fault fault)
         return u"chybí uživatelské jméno nebo heslo"_s;
     case Fault::UnsafeCredentials:
         return u"uživatelské jméno nebo heslo obsahuje nepovolené znaky"_s;
+    case Fault::TokenNeedsTls:
+        return u"přihlášení přes Google nebo Microsoft vyžaduje šifrované spojení (TLS)"_s;
+    case Fault::NoOAuthMechanism:
+        return u"server nenabízí přihlášení přes OAuth2"_s;
+    case Fault::TokenRefused:
+        return u"server nepřijal přístupový token (vypršel nebo byl odvolán); v okně Účty zvolte Přihlásit…"_s;
+    case Fault::TokenScope:
+        return u"přístup nezahrnuje poštu POP3; v okně Účty zvolte Přihlásit… a povolte přístup k poště"_s;
+    case Fault::TokenRequestRefused:
+        return u"server odmítl přihlášení přes OAuth2 (%1)"_s;
+    case Fault::NotSignedIn:
+        return u"účet ještě není přihlášen; v okně Účty zvolte Přihlásit…"_s;
+    case Fault::GrantRevoked:
+        return u"přístup k účtu vypršel nebo byl odvolán; v okně Účty zvolte Přihlásit…"_s;
+    case Fault::TokenEndpoint:
+        return u"přihlašovací server neodpověděl (%1)"_s;
+    case Fault::NoClientId:
+        return u"chybí identifikátor aplikace (client id) pro tohoto poskytovatele; viz README"_s;
+    case Fault::Keyring:
+        return u"klíčenka nevydala heslo (%1)"_s;
     case Fault::NoCount:
         return u"server neřekl počet zpráv"_s;
     case Fault::AbsurdCount:
