@@ -54,6 +54,7 @@ enum class Fault {
     // The account's sign-in (base/auth).
     NotSignedIn,   // no refresh token stored for the account
     GrantRevoked,  // the authorization server no longer honours the refresh token
+    SignInRefused, // the user (or the provider) said no in the browser (detail: the error word)
     TokenEndpoint, // the authorization server could not be reached or answered nonsense (detail: why)
     NoClientId,    // the provider's client id is not configured
     Keyring,       // the desktop's keyring failed (detail: its words)

@@ -87,6 +87,8 @@ QString textOf(Fault fault)
         return u"účet ještě není přihlášen; v okně Účty zvolte Přihlásit…"_s;
     case Fault::GrantRevoked:
         return u"přístup k účtu vypršel nebo byl odvolán; v okně Účty zvolte Přihlásit…"_s;
+    case Fault::SignInRefused:
+        return u"přihlášení v prohlížeči bylo odmítnuto (%1)"_s;
     case Fault::TokenEndpoint:
         return u"přihlašovací server neodpověděl (%1)"_s;
     case Fault::NoClientId:
