@@ -1,12 +1,15 @@
 #include "cli/MailCommands.h"
 
 #include "base/accounts/AccountFile.h"
+#include "base/auth/CredentialsProvider.h"
+#include "base/auth/Keyring.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
 #include "base/pop3/TlsMemory.h"
 #include "base/settings/ConfigFile.h"
 #include "base/settings/DataDir.h"
+#include "base/settings/IniSettings.h"
 #include "base/summary/SessionErrorText.h"
 
 #include <QCommandLineParser>
@@ -42,11 +45,6 @@ struct Request
     QList<MessageRef> messages; // delete and header: numbers, each with the unique id to check or none
 };
 
-Credentials credentialsOf(const Account& account)
-{
-    return {account.server, account.user, account.password};
-}
-
 // Account names are the user's own text: one line without tabs, so the columns stay columns.
 QString shownName(const Account& account)
 {
@@ -78,7 +76,8 @@ std::optional<MessageRef> parseMessage(const QString& text)
     return MessageRef{number, colon < 0 ? QString() : text.sliced(colon + 1)};
 }
 
-// Runs one session per account at the same time and waits on the event loop until all have ended.
+// Runs one session per account at the same time and waits on the event loop until all have ended. Each account's
+// credentials come first (its keyring password, its OAuth2 token); an account without them fails alone.
 template <typename T, typename Start>
 QList<Result<T>> runSessions(const QList<Account>& accounts, const SessionOptions& options,
                              void (MailboxSession::*finished)(const Result<T>&), Start start)
@@ -87,16 +86,27 @@ QList<Result<T>> runSessions(const QList<Account>& accounts, const SessionOption
     std::vector<std::unique_ptr<MailboxSession>> sessions;
     qsizetype pending = accounts.size();
     QEventLoop loop;
+    IniSettings ini(DataDir::path());
+    Keyring keyring;
+    AccountCredentials provider(ini.settings(), keyring);
+    const auto ended = [&](qsizetype i, const Result<T>& result) {
+        results[i] = result;
+        if (--pending == 0) {
+            loop.quit();
+        }
+    };
     for (qsizetype i = 0; i < accounts.size(); ++i) {
         auto& session = sessions.emplace_back(std::make_unique<MailboxSession>());
         session->setOptions(options);
-        QObject::connect(session.get(), finished, &loop, [&, i](const Result<T>& result) {
-            results[i] = result;
-            if (--pending == 0) {
-                loop.quit();
+        QObject::connect(session.get(), finished, &loop, [&, i](const Result<T>& result) { ended(i, result); });
+        MailboxSession* own = session.get();
+        provider.credentials(accounts.at(i), [&, i, own](const Result<Credentials>& credentials) {
+            if (credentials.ok()) {
+                start(*own, credentials.value());
+            } else {
+                ended(i, Result<T>(credentials.error()));
             }
         });
-        start(*session, credentialsOf(accounts.at(i)));
     }
     if (pending > 0) {
         loop.exec();

@@ -2,6 +2,7 @@
 // picks the command by its first argument.
 #include "base/Version.h"
 #include "cli/AccountCommands.h"
+#include "cli/LoginCommand.h"
 #include "cli/MailCommands.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ struct Command
 const Command COMMANDS[] = {
     {&posterak::AccountCommands::handles, &posterak::AccountCommands::run, &posterak::AccountCommands::help},
     {&posterak::MailCommands::handles, &posterak::MailCommands::run, &posterak::MailCommands::help},
+    {&posterak::LoginCommand::handles, &posterak::LoginCommand::run, &posterak::LoginCommand::help},
 };
 
 QString usage()

@@ -28,7 +28,8 @@ const QString LOCKED = u"Nepřístupné"_s;
 const QString IDLE = u"Nečinný"_s;
 // Client heights in pixels: the window as drawn, and grown to show the edit frame.
 constexpr int SHORT_HEIGHT = 202;
-constexpr int TALL_HEIGHT = 283;
+// The frame and, below its fields, the login row (420 twips).
+constexpr int TALL_HEIGHT = 311;
 
 const QList<Account> STORED{
     {u"Práce"_s, u"pop3.firma.cz"_s, u"jana"_s, u"heslo-1"_s, u"5"_s, true},

@@ -85,6 +85,15 @@ QString applicationPasswordHint(const QString& server, LoginMethod method)
     return {};
 }
 
+QString suggestedServer(LoginMethod method, const QString& current)
+{
+    const QString typed = current.trimmed();
+    if (!isOAuth(method) || !(typed.isEmpty() || typed == "pop3."_L1)) {
+        return current;
+    }
+    return method == LoginMethod::Google ? u"pop3s://pop.gmail.com:995"_s : u"pop3s://outlook.office365.com:995"_s;
+}
+
 LoginMethods::LoginMethods(QSettings& settings) : m_settings(settings)
 {
 }

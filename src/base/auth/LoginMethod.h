@@ -30,6 +30,10 @@ QList<LoginMethod> allMethods();
 // on (Gmail, Seznam.cz); empty elsewhere.
 QString applicationPasswordHint(const QString& server, LoginMethod method);
 
+// The server field for an account switched to a method: the provider's POP3 server (pop3s://pop.gmail.com:995,
+// pop3s://outlook.office365.com:995) while the field holds nothing of the user's (empty, or the editor's "pop3.").
+QString suggestedServer(LoginMethod method, const QString& current);
+
 // The [LoginMethods] list of posterak.ini. Accounts not listed log in with the password of ucty.dat.
 class LoginMethods
 {

@@ -27,7 +27,7 @@ OAuthProvider OAuthProvider::preset(LoginMethod method)
         provider.authorizationUrl = QUrl(u"https://accounts.google.com/o/oauth2/v2/auth"_s);
         provider.tokenUrl = QUrl(u"https://oauth2.googleapis.com/token"_s);
         provider.scope = u"https://mail.google.com/"_s;
-        provider.pop3Server = u"pop3s://pop.gmail.com:995"_s;
+        provider.pop3Server = suggestedServer(method, {});
         provider.clientId = built(POSTERAK_GOOGLE_CLIENT_ID);
         provider.clientSecret = built(POSTERAK_GOOGLE_CLIENT_SECRET);
         break;
@@ -36,7 +36,7 @@ OAuthProvider OAuthProvider::preset(LoginMethod method)
         provider.authorizationUrl = QUrl(u"https://login.microsoftonline.com/common/oauth2/v2.0/authorize"_s);
         provider.tokenUrl = QUrl(u"https://login.microsoftonline.com/common/oauth2/v2.0/token"_s);
         provider.scope = u"https://outlook.office.com/POP.AccessAsUser.All offline_access"_s;
-        provider.pop3Server = u"pop3s://outlook.office365.com:995"_s;
+        provider.pop3Server = suggestedServer(method, {});
         provider.clientId = built(POSTERAK_MICROSOFT_CLIENT_ID);
         provider.clientSecret = built(POSTERAK_MICROSOFT_CLIENT_SECRET);
         break;

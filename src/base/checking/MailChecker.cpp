@@ -1,6 +1,7 @@
 #include "base/checking/MailChecker.h"
 
 #include "base/accounts/AccountTable.h"
+#include "base/auth/CredentialsProvider.h"
 #include "base/checking/DueRule.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
@@ -25,11 +26,6 @@ const QString STATUS_FAILED = u"Chyba"_s;
 const QString LABEL_CHECKING = u"KONTROLA"_s;
 const QString LABEL_IDLE = u"NEČINNÝ"_s;
 const QString CRLF = u"\r\n"_s;
-
-pop3::Credentials credentialsOf(const Account& account)
-{
-    return {account.server, account.user, account.password};
-}
 
 // The tooltip of a failed account: our reason, then what the server said (already cleaned by the session).
 QString failureText(const pop3::Error& error)
@@ -75,6 +71,11 @@ void MailChecker::setTimer(QTimer* timer1)
 void MailChecker::setSummaryProvider(SummaryProvider provider)
 {
     m_summaryProvider = std::move(provider);
+}
+
+void MailChecker::setCredentialsProvider(CredentialsProvider* provider)
+{
+    m_credentials = provider;
 }
 
 qint64 MailChecker::cas() const
@@ -189,10 +190,37 @@ void MailChecker::checkNextAccount()
     showChecking(job);
     // Set before the call: a session may answer from inside it.
     m_waiting = true;
+    if (!m_credentials) {
+        startSession({job.account.server, job.account.user, job.account.password});
+        return;
+    }
+    const quint64 request = ++m_credentialRequest;
+    QPointer<MailChecker> self(this);
+    m_credentials->credentials(job.account, [self, request](const pop3::Result<pop3::Credentials>& credentials) {
+        if (!self || request != self->m_credentialRequest || !self->m_waiting || !self->m_round) {
+            return;
+        }
+        if (self->m_round->cancelled) {
+            self->m_waiting = false;
+            self->finishAccount(pop3::sessionError(pop3::ErrorCode::Aborted), 0, false);
+            return;
+        }
+        if (!credentials.ok()) {
+            // No secret, no login: the account shows why, and the round goes on.
+            self->m_waiting = false;
+            self->finishAccount(credentials.error(), 0, false);
+            return;
+        }
+        self->startSession(credentials.value());
+    });
+}
+
+void MailChecker::startSession(const pop3::Credentials& credentials)
+{
     if (m_round->kind == Kind::CheckNow) {
-        m_session->list(credentialsOf(job.account));
+        m_session->list(credentials);
     } else {
-        m_session->count(credentialsOf(job.account));
+        m_session->count(credentials);
     }
 }
 
@@ -318,7 +346,7 @@ void MailChecker::onRowsChanging()
         return;
     }
     m_round->cancelled = true;
-    if (m_waiting && m_session) {
+    if (m_waiting && m_session && m_session->isBusy()) {
         m_session->abort();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/accounts/AccountEditor.h"
+#include "base/auth/LoginMethod.h"
 
 #include <QWidget>
 #include <functional>
@@ -8,15 +9,23 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
 
 namespace posterak {
 
+class AccountCredentials;
+class IniSettings;
+class OAuthSignIn;
+
 // The account editor "Účty": shows the editor's working copy (AccountEditor) and its edit frame, and hands
 // the buttons' clicks to it. The window is created for every opening and destroyed when closed, so a mode
 // left pending ends with it. Only its OK saves; the owner is told through saved().
+// The frame's last row is the login method (LoginMethod) with "Přihlásit…", which signs in with Google or
+// Microsoft or puts the password in the keyring through the owner's AccountCredentials; the method and the
+// secrets are kept at once (posterak.ini, keyring), while ucty.dat changes only with OK.
 class Ucty : public QWidget
 {
     Q_OBJECT
@@ -25,7 +34,10 @@ public:
     explicit Ucty(QWidget* owner);
 
     // Shows the owner's editor, opening one when it has none; returns it.
-    static Ucty* open(QWidget* owner, const std::function<void()>& onSaved);
+    static Ucty* open(QWidget* owner, const std::function<void()>& onSaved, AccountCredentials* credentials = nullptr,
+                      IniSettings* ini = nullptr);
+    // Without them the login row stays disabled (the password of ucty.dat only).
+    void setCredentials(AccountCredentials* credentials, IniSettings* ini);
 
     AccountEditor& editor();
 
@@ -43,6 +55,10 @@ private:
     void showFields(const Account& fields);
     int selectedRow() const;
     void updateButtons();
+    void updateLoginRow();
+    LoginMethod chosenMethod() const;
+    void signIn();
+    void signedIn(const QString& error);
 
     void Command1_Click();
     void Command3_Click();
@@ -67,6 +83,12 @@ private:
     QComboBox* m_combo1 = nullptr;
     QCheckBox* m_check1 = nullptr;
     QPushButton* m_command6 = nullptr;
+    QComboBox* m_combo2 = nullptr;
+    QPushButton* m_command7 = nullptr;
+    QLabel* m_label7 = nullptr;
+    AccountCredentials* m_credentials = nullptr;
+    IniSettings* m_ini = nullptr;
+    OAuthSignIn* m_signIn = nullptr;
 };
 
 } // namespace posterak

@@ -1,0 +1,158 @@
+// The keyring against a real Secret Service: gnome-keyring-daemon on a private session bus
+// (tests/support/keyring-session.sh), and a desktop without any (noKeyring, run with no bus at all).
+#include "base/auth/CredentialsProvider.h"
+#include "base/auth/Keyring.h"
+
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace posterak;
+using Status = Keyring::Answer::Status;
+
+namespace {
+
+Keyring::Answer wait(const std::function<void(Keyring::Done)>& call)
+{
+    std::optional<Keyring::Answer> answer;
+    call([&answer](const Keyring::Answer& a) { answer = a; });
+    QTest::qWaitFor([&answer] { return answer.has_value(); }, 20000);
+    return answer.value_or(Keyring::Answer{Status::Failed, {}, u"no answer"_s});
+}
+
+pop3::Result<pop3::Credentials> credentialsOf(CredentialsProvider& provider, const Account& account)
+{
+    std::optional<pop3::Result<pop3::Credentials>> result;
+    provider.credentials(account, [&result](const pop3::Result<pop3::Credentials>& r) { result = r; });
+    QTest::qWaitFor([&result] { return result.has_value(); }, 20000);
+    return result.value_or(pop3::Result<pop3::Credentials>(pop3::Error{}));
+}
+
+bool run(const QString& program, const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// gnome-keyring-daemon anew, its keyrings read back from disk and unlocked with the test password.
+bool restartUnlocked()
+{
+    return run(u"gnome-keyring-daemon"_s, {u"--replace"_s, u"--unlock"_s, u"--components=secrets"_s},
+               qgetenv("POSTERAK_KEYRING_PASSWORD")) &&
+           QTest::qWaitFor(
+               [] {
+                   return run(u"busctl"_s, {u"--user"_s, u"status"_s, u"org.freedesktop.secrets"_s});
+               },
+               5000);
+}
+
+bool lockKeyring()
+{
+    return run(u"busctl"_s, {u"--user"_s, u"call"_s, u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets"_s,
+                             u"org.freedesktop.Secret.Service"_s, u"Lock"_s, u"ao"_s, u"1"_s,
+                             u"/org/freedesktop/secrets/collection/login"_s});
+}
+
+const Account ACCOUNT{u"Práce"_s, u"pop3s://mail.example.cz"_s, u"jan"_s, QString(), u"5"_s, true};
+
+} // namespace
+
+class TestKeyring : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void storeAndReadBack();
+    void readAfterRestart();
+    void lockedKeyring();
+    void noKeyring();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestKeyring::storeAndReadBack()
+{
+    if (qEnvironmentVariableIsEmpty("POSTERAK_KEYRING_PASSWORD")) {
+        QSKIP("needs tests/support/keyring-session.sh");
+    }
+    Keyring keyring;
+    const QString key = Keyring::key(Keyring::Secret::Password, ACCOUNT.server, ACCOUNT.user);
+    QCOMPARE(wait([&](Keyring::Done done) { keyring.write(key, u"žluťoučké heslo"_s, done); }).status, Status::Ok);
+    const Keyring::Answer read = wait([&](Keyring::Done done) { keyring.read(key, done); });
+    QCOMPARE(read.status, Status::Ok);
+    QCOMPARE(read.secret, u"žluťoučké heslo"_s);
+    const QString other = Keyring::key(Keyring::Secret::RefreshToken, ACCOUNT.server, ACCOUNT.user);
+    QCOMPARE(wait([&](Keyring::Done done) { keyring.read(other, done); }).status, Status::NotFound);
+
+    // An account whose password is in the keyring: its ucty.dat line stays empty, the method is in the ini file.
+    QSettings ini(m_dir.filePath(u"posterak.ini"_s), QSettings::IniFormat);
+    AccountCredentials provider(ini, keyring);
+    QCOMPARE(
+        wait([&](Keyring::Done done) { provider.storePassword(ACCOUNT.server, ACCOUNT.user, u"p4ss"_s, done); }).status,
+        Status::Ok);
+    const pop3::Result<pop3::Credentials> credentials = credentialsOf(provider, ACCOUNT);
+    QVERIFY(credentials.ok());
+    QCOMPARE(credentials.value().password, u"p4ss"_s);
+    QVERIFY(!QFile(ini.fileName()).exists() || !QFile(ini.fileName()).readAll().contains("p4ss"));
+}
+
+void TestKeyring::readAfterRestart()
+{
+    if (qEnvironmentVariableIsEmpty("POSTERAK_KEYRING_PASSWORD")) {
+        QSKIP("needs tests/support/keyring-session.sh");
+    }
+    QVERIFY(restartUnlocked());
+    Keyring keyring;
+    const Keyring::Answer read = wait([&](Keyring::Done done) {
+        keyring.read(Keyring::key(Keyring::Secret::Password, ACCOUNT.server, ACCOUNT.user), done);
+    });
+    QCOMPARE(read.status, Status::Ok);
+    QCOMPARE(read.secret, u"p4ss"_s);
+}
+
+// Locked, the keyring is the desktop's to unlock (it asks the user; here no one answers): the request gets
+// an error of the keyring and no login is tried with an empty password. Unlocked again, the password comes.
+void TestKeyring::lockedKeyring()
+{
+    if (qEnvironmentVariableIsEmpty("POSTERAK_KEYRING_PASSWORD")) {
+        QSKIP("needs tests/support/keyring-session.sh");
+    }
+    Keyring keyring;
+    QSettings ini(m_dir.filePath(u"posterak.ini"_s), QSettings::IniFormat);
+    AccountCredentials provider(ini, keyring);
+    QVERIFY(lockKeyring());
+    const pop3::Result<pop3::Credentials> locked = credentialsOf(provider, ACCOUNT);
+    QVERIFY(!locked.ok());
+    QCOMPARE(locked.error().fault, pop3::Fault::Keyring);
+    QVERIFY(restartUnlocked());
+    const pop3::Result<pop3::Credentials> unlocked = credentialsOf(provider, ACCOUNT);
+    QVERIFY(unlocked.ok());
+    QCOMPARE(unlocked.value().password, u"p4ss"_s);
+}
+
+// No Secret Service at all: the account falls back to the password of ucty.dat, and saving says why not.
+void TestKeyring::noKeyring()
+{
+    if (!qEnvironmentVariableIsEmpty("POSTERAK_KEYRING_PASSWORD")) {
+        QSKIP("runs without a session bus");
+    }
+    Keyring keyring;
+    QCOMPARE(wait([&](Keyring::Done done) { keyring.write(u"k"_s, u"s"_s, done); }).status, Status::NoKeyring);
+    QSettings ini(m_dir.filePath(u"posterak.ini"_s), QSettings::IniFormat);
+    LoginMethods(ini).set(ACCOUNT.server, ACCOUNT.user, LoginMethod::KeyringPassword);
+    AccountCredentials provider(ini, keyring);
+    Account account = ACCOUNT;
+    account.password = u"z ucty.dat"_s;
+    const pop3::Result<pop3::Credentials> credentials = credentialsOf(provider, account);
+    QVERIFY(credentials.ok());
+    QCOMPARE(credentials.value().password, u"z ucty.dat"_s);
+}
+
+QTEST_GUILESS_MAIN(TestKeyring)
+#include "tst_keyring.moc"
