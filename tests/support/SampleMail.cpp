@@ -186,12 +186,23 @@ QList<SampleMailbox> SampleMail::mailboxes(const QString& set)
             {u"bench-mazani"_s, numberedRange(1, 2000)},
         };
     }
+    if (set == "soak"_L1) {
+        // Twenty mailboxes for the long-run benchmark: every other one empty, the others with the header
+        // forms of the test set, so each check meets every decoding path and an empty mailbox alike.
+        const QList<SampleMessage> mail{dvorak(), nemcova(), horak(), cerna(), mala(), newsletter()};
+        QList<SampleMailbox> boxes;
+        for (int n = 1; n <= 20; ++n) {
+            const QString user = u"soak%1"_s.arg(n, 2, 10, QLatin1Char('0'));
+            boxes.append({user, n % 2 == 0 ? mail.mid(0, 1 + n % mail.size()) : QList<SampleMessage>{}});
+        }
+        return boxes;
+    }
     return {};
 }
 
 SampleMailbox SampleMail::mailbox(const QString& user)
 {
-    for (const auto set : {"tests"_L1, "demo"_L1, "bench"_L1}) {
+    for (const auto set : {"tests"_L1, "demo"_L1, "bench"_L1, "soak"_L1}) {
         const QList<SampleMailbox> boxes = mailboxes(set);
         for (const SampleMailbox& box : boxes) {
             if (box.user == user) {

@@ -22,11 +22,11 @@ struct SampleMailbox
 
 // The mail of the test servers: Czech senders and subjects as they arrive in practice (RFC 2047 words in
 // UTF-8 and iso-8859-2, folded lines, raw 8-bit UTF-8 and windows-1250 headers), one mailbox per test
-// that deletes, and large generated mailboxes for the benchmarks.
+// that deletes, large generated mailboxes for the benchmarks, and twenty small ones for the long run.
 class SampleMail
 {
 public:
-    // The mailboxes of a set: "tests", "bench" or "demo"; none for another name.
+    // The mailboxes of a set: "tests", "bench", "demo" or "soak"; none for another name.
     static QList<SampleMailbox> mailboxes(const QString& set);
     // One mailbox of any set by its user name; no messages for an unknown name.
     static SampleMailbox mailbox(const QString& user);

@@ -2,7 +2,7 @@
 # A private Dovecot on 127.0.0.1 for the integration tests, the benchmarks and the demo.
 #
 #   dovecot.sh start STATE_DIR FILLER SET...   start it; FILLER (posterak-maildirs) fills the mailboxes
-#                                              of the named sets (tests, bench, demo)
+#                                              of the named sets (tests, bench, demo, soak)
 #   dovecot.sh stop STATE_DIR                  stop it and remove its temporary folder
 #
 # Everything lives in a fresh folder under /tmp (short, because Dovecot's UNIX sockets must stay under

@@ -1,5 +1,5 @@
 // posterak-maildirs [--line-ends crlf|lf] ROOT SET... : writes the mailboxes of the named sample sets (tests,
-// bench, demo) as ROOT/USER/Maildir, with the line ends the server stores (CR LF unless told), and prints the
+// bench, demo, soak) as ROOT/USER/Maildir, with the line ends the server stores (CR LF unless told), and prints the
 // user names, one a line, for the test server's user list.
 #include "MaildirWriter.h"
 #include "SampleMail.h"
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
         arguments.remove(1, 2);
     }
     if (arguments.size() < 3) {
-        err << "usage: posterak-maildirs [--line-ends crlf|lf] ROOT SET...   (sets: tests, bench, demo)\n";
+        err << "usage: posterak-maildirs [--line-ends crlf|lf] ROOT SET...   (sets: tests, bench, demo, soak)\n";
         return 2;
     }
     const QString root = arguments.at(1);

@@ -10,7 +10,6 @@
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
 #include "gui/editor/Ucty.h"
-#include "gui/main/IconLoader.h"
 #include "gui/main/SystemTrayPort.h"
 #include "gui/settings/AddStartup.h"
 #include "gui/settings/Info.h"
@@ -69,7 +68,7 @@ void addSeparator(QMenu* menu, const char* objectName)
 } // namespace
 
 Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* parent)
-    : QMainWindow(parent), m_systemTray(trayPort ? nullptr : new SystemTrayPort(this)),
+    : QMainWindow(parent), m_systemTray(trayPort ? nullptr : new SystemTrayPort(m_icons, this)),
       m_tray(m_display, trayPort ? *trayPort : *m_systemTray), m_accounts(u"Nečinný"_s),
       m_lifecycle(m_tray, m_accounts), m_ini(DataDir::path()), m_noshow(arguments == QStringList{u"noshow"_s}),
       m_trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable), m_quit([] { QCoreApplication::exit(0); })
@@ -366,8 +365,8 @@ void Posterak::changeEvent(QEvent* event)
 void Posterak::showStatus()
 {
     m_label1->setText(m_display.label());
-    m_image1->setPixmap(IconLoader::icon(m_display.image()).pixmap(m_image1->size()));
-    setWindowIcon(IconLoader::icon(m_display.windowIcon()));
+    m_image1->setPixmap(m_icons.icon(m_display.image()).pixmap(m_image1->size()));
+    setWindowIcon(m_icons.icon(m_display.windowIcon()));
 }
 
 // Without a tray on the desktop a hidden window could never be brought back, so it goes to the task bar.

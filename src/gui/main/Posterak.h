@@ -10,6 +10,7 @@
 #include "base/tray/ProgramLifecycle.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
+#include "gui/main/IconLoader.h"
 #include "gui/summary/SummaryHost.h"
 
 #include <QMainWindow>
@@ -106,6 +107,7 @@ private:
     void bringBack();
 
     StatusDisplay m_display;
+    IconLoader m_icons;
     SystemTrayPort* m_systemTray = nullptr;
     TrayController m_tray;
     AccountTable m_accounts;

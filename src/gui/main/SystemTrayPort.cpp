@@ -13,7 +13,8 @@ constexpr int NOTIFICATION_IMAGE_SIZE = 64;
 
 } // namespace
 
-SystemTrayPort::SystemTrayPort(QObject* parent) : QObject(parent), m_notifier(QDBusConnection::sessionBus())
+SystemTrayPort::SystemTrayPort(IconLoader& icons, QObject* parent)
+    : QObject(parent), m_icons(icons), m_notifier(QDBusConnection::sessionBus())
 {
     connect(&m_icon, &QSystemTrayIcon::activated, this, &SystemTrayPort::activated);
     connect(&m_notifier, &DesktopNotifier::unavailable, this, &SystemTrayPort::showFallbackMessage);
@@ -50,7 +51,7 @@ void SystemTrayPort::notifyIcon(TrayOperation operation, const TrayRecord& recor
 
 void SystemTrayPort::apply(const TrayRecord& record)
 {
-    m_icon.setIcon(IconLoader::icon(record.hIcon));
+    m_icon.setIcon(m_icons.icon(record.hIcon));
     m_icon.setToolTip(record.szTip);
 }
 
@@ -60,13 +61,13 @@ void SystemTrayPort::showBalloon(const TrayRecord& record)
         return;
     }
     const QImage envelope =
-        IconLoader::icon(TrayIcon::NewMail).pixmap(NOTIFICATION_IMAGE_SIZE, NOTIFICATION_IMAGE_SIZE).toImage();
+        m_icons.icon(TrayIcon::NewMail).pixmap(NOTIFICATION_IMAGE_SIZE, NOTIFICATION_IMAGE_SIZE).toImage();
     m_notifier.notify(record.szInfoTitle, record.szInfo, record.uTimeout, envelope);
 }
 
 void SystemTrayPort::showFallbackMessage(const QString& title, const QString& text, qint32 timeoutMs)
 {
-    m_icon.showMessage(title, text, IconLoader::icon(TrayIcon::NewMail), timeoutMs);
+    m_icon.showMessage(title, text, m_icons.icon(TrayIcon::NewMail), timeoutMs);
 }
 
 } // namespace posterak

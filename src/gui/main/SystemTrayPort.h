@@ -10,15 +10,18 @@ class QMenu;
 
 namespace posterak {
 
+class IconLoader;
+
 // The desktop's tray behind the tray port: adding shows the icon, deleting hides it, and a modify updates
 // icon and tooltip and, when the record carries a balloon, shows it as a desktop notification (Qt's own
 // tray message only where no notification service runs). Like the tray it stands for, a modify or a
-// balloon while the icon is not there changes nothing on screen.
+// balloon while the icon is not there changes nothing on screen. The pictures come from the main window's
+// icon loader, which outlives every call that shows one.
 class SystemTrayPort : public QObject, public TrayPort
 {
     Q_OBJECT
 public:
-    explicit SystemTrayPort(QObject* parent = nullptr);
+    explicit SystemTrayPort(IconLoader& icons, QObject* parent = nullptr);
 
     // The tray opens this menu itself on a right click, where the desktop puts menus.
     void setContextMenu(QMenu* menu);
@@ -32,6 +35,7 @@ private:
     void showBalloon(const TrayRecord& record);
     void showFallbackMessage(const QString& title, const QString& text, qint32 timeoutMs);
 
+    IconLoader& m_icons;
     QSystemTrayIcon m_icon;
     DesktopNotifier m_notifier;
     bool m_present = false;

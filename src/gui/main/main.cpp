@@ -25,6 +25,12 @@ int main(int argc, char** argv)
     }
 
     posterak::Posterak window(application.arguments().mid(1));
+    // For tests and benchmarks only: a shorter "minute", so that hundreds of scheduled rounds fit in minutes.
+    bool timerSet = false;
+    const int minuteMs = qEnvironmentVariableIntValue("POSTERAK_TIMER1_MS", &timerSet);
+    if (timerSet && minuteMs > 0) {
+        window.timer1().setInterval(minuteMs);
+    }
     window.start();
     return application.exec();
 }

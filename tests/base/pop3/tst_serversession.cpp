@@ -6,11 +6,13 @@
 #include "TestServerEnv.h"
 #include "base/pop3/MailboxSession.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTest>
 #include <algorithm>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using namespace posterak::pop3;
@@ -41,6 +43,7 @@ private Q_SLOTS:
     void deleteMessageGoneMeanwhile();
     void failures_data();
     void failures();
+    void sessionsLeaveNothingOpen();
 
 private:
     static bool offersApop();
@@ -48,6 +51,7 @@ private:
     Credentials credentials(const QString& user, Form form = Form::Stls) const;
     SessionOptions trusting() const;
     QList<MessageSummary> listed(const QString& user);
+    void runChecks(MailboxSession& session);
 
     TestServerEnv m_env;
 };
@@ -359,6 +363,82 @@ void TestServerSession::failures()
     QCOMPARE(result->error().code, expected);
     QVERIFY(!result->error().text.isEmpty());
     QVERIFY2(!result->error().text.contains(account.password), "the password never reaches the user's screen");
+}
+
+namespace {
+
+// Descriptors this process holds open now; -1 where the system does not list them.
+qsizetype openDescriptors()
+{
+    const QDir fds(u"/proc/self/fd"_s);
+    if (!fds.exists()) {
+        return -1;
+    }
+    return fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+} // namespace
+
+// One round of checks as the program runs them on its one session: each address form, a listing, a refused
+// login and a check cut short (as a check now cuts the running one); every check's signal comes, and the
+// connections it dropped are deleted.
+void TestServerSession::runChecks(MailboxSession& session)
+{
+    enum class Ending {
+        Counted,
+        Listed,
+        Refused,
+        Aborted,
+    };
+    const QList<std::tuple<Form, QString, Ending>> checks{
+        {Form::Stls, u"novak"_s, Ending::Counted},    {Form::Tls, u"novak"_s, Ending::Listed},
+        {Form::Plain, u"prazdna"_s, Ending::Counted}, {Form::Stls, u"novak"_s, Ending::Refused},
+        {Form::Tls, u"novak"_s, Ending::Aborted},
+    };
+    for (const auto& [form, user, ending] : checks) {
+        Credentials account = credentials(user, form);
+        if (ending == Ending::Refused) {
+            account.password = u"spatne-heslo"_s;
+        }
+        const bool finished =
+            ending == Ending::Listed || ending == Ending::Aborted
+                ? waitForResult(session, &MailboxSession::listFinished,
+                                [&] {
+                                    session.list(account);
+                                    if (ending == Ending::Aborted) {
+                                        session.abort();
+                                    }
+                                })
+                      .has_value()
+                : waitForResult(session, &MailboxSession::countFinished, [&] { session.count(account); }).has_value();
+        QVERIFY(finished);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A tray program checks for weeks: whatever a check opens (sockets, TLS state, objects under the session) is
+// given back when it ends, however it ended, or every round would leave more behind.
+void TestServerSession::sessionsLeaveNothingOpen()
+{
+    if (openDescriptors() < 0) {
+        QSKIP("this system does not list a process's open descriptors");
+    }
+    MailboxSession session;
+    session.setOptions(trusting());
+    // The first round opens what the process keeps for good (the TLS library's own files).
+    runChecks(session);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    const qsizetype settled = openDescriptors();
+    for (int round = 0; round < 3; ++round) {
+        runChecks(session);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QTRY_COMPARE(openDescriptors(), settled);
+        QVERIFY(session.findChildren<QObject*>().isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestServerSession)
