@@ -31,8 +31,15 @@ Keyring::Answer answerOf(const QKeychain::Job& job)
         answer.status = Keyring::Answer::Status::NoKeyring;
         break;
     case QKeychain::CouldNotDeleteEntry:
-    case QKeychain::OtherError:
         answer.status = Keyring::Answer::Status::Failed;
+        break;
+    case QKeychain::OtherError:
+        // Through libsecret a desktop without a Secret Service (no session bus, or no daemon owning
+        // org.freedesktop.secrets) is only told in words.
+        answer.status = answer.detail.contains(u"org.freedesktop.secrets"_s) ||
+                                answer.detail.contains(u"Could not connect"_s, Qt::CaseInsensitive)
+                            ? Keyring::Answer::Status::NoKeyring
+                            : Keyring::Answer::Status::Failed;
         break;
     }
     return answer;
