@@ -3,47 +3,64 @@
 #include "base/pop3/ServerAddress.h"
 
 #include <QSettings>
+#include <algorithm>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
 namespace posterak {
-
-namespace {
-
-const QString GROUP = u"LoginMethods"_s;
-
-} // namespace
 
 bool isOAuth(LoginMethod method)
 {
     return method == LoginMethod::Google || method == LoginMethod::Microsoft;
 }
 
+namespace {
+
+const QString GROUP = u"LoginMethods"_s;
+
+struct MethodRow
+{
+    LoginMethod method;
+    const char16_t* key;
+    const char16_t* label;
+};
+
+// One row per method: the word of posterak.ini and the command line, and what the editor shows.
+constexpr MethodRow METHODS[] = {
+    {LoginMethod::Password, u"heslo", u"Heslo"},
+    {LoginMethod::KeyringPassword, u"klicenka", u"Heslo v klíčence"},
+    {LoginMethod::Google, u"google", u"Google"},
+    {LoginMethod::Microsoft, u"microsoft", u"Microsoft"},
+};
+
+const MethodRow& rowOf(LoginMethod method)
+{
+    return *std::find_if(std::begin(METHODS), std::end(METHODS),
+                         [method](const MethodRow& row) { return row.method == method; });
+}
+
+} // namespace
+
 QList<LoginMethod> allMethods()
 {
-    return {LoginMethod::Password, LoginMethod::KeyringPassword, LoginMethod::Google, LoginMethod::Microsoft};
+    QList<LoginMethod> methods;
+    for (const MethodRow& row : METHODS) {
+        methods.append(row.method);
+    }
+    return methods;
 }
 
 QString methodKey(LoginMethod method)
 {
-    switch (method) {
-    case LoginMethod::Password:
-        return u"heslo"_s;
-    case LoginMethod::KeyringPassword:
-        return u"klicenka"_s;
-    case LoginMethod::Google:
-        return u"google"_s;
-    case LoginMethod::Microsoft:
-        return u"microsoft"_s;
-    }
-    return {};
+    return QString::fromUtf16(rowOf(method).key);
 }
 
 std::optional<LoginMethod> methodFromKey(const QString& key)
 {
-    for (const LoginMethod method : allMethods()) {
-        if (methodKey(method) == key.trimmed().toLower()) {
-            return method;
+    for (const MethodRow& row : METHODS) {
+        if (QString::fromUtf16(row.key) == key.trimmed().toLower()) {
+            return row.method;
         }
     }
     return std::nullopt;
@@ -51,17 +68,7 @@ std::optional<LoginMethod> methodFromKey(const QString& key)
 
 QString methodLabel(LoginMethod method)
 {
-    switch (method) {
-    case LoginMethod::Password:
-        return u"Heslo"_s;
-    case LoginMethod::KeyringPassword:
-        return u"Heslo v klíčence"_s;
-    case LoginMethod::Google:
-        return u"Google"_s;
-    case LoginMethod::Microsoft:
-        return u"Microsoft"_s;
-    }
-    return {};
+    return QString::fromUtf16(rowOf(method).label);
 }
 
 QString applicationPasswordHint(const QString& server, LoginMethod method)
