@@ -118,7 +118,7 @@ private:
     WindowMemory m_memory{m_ini.settings()};
     Keyring m_keyring;
     AccountCredentials m_credentials{m_ini.settings(), m_keyring};
-    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory}};
+    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory, &m_credentials}};
     // Declared after what it uses, so at exit it goes first and ends a running check quietly.
     MailChecker m_checker{m_accounts, m_display, m_tray, m_pop};
     bool m_noshow = false;

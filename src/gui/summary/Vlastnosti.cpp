@@ -20,9 +20,10 @@ namespace posterak {
 using twips::px;
 
 Vlastnosti::Vlastnosti(const AccountTable& accounts, const std::optional<SummaryRow>& row,
-                       const pop3::SessionOptions& options, WindowMemory* memory)
+                       const pop3::SessionOptions& options, WindowMemory* memory, CredentialsProvider* credentials)
     : m_accounts(accounts), m_row(row), m_job(new HeaderJob(options, this))
 {
+    m_job->setCredentialsProvider(credentials);
     setObjectName(u"Vlastnosti"_s);
     setWindowTitle(u"Vlastnosti zprávy"_s);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
