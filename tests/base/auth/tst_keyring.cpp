@@ -18,7 +18,7 @@ Keyring::Answer wait(const std::function<void(Keyring::Done)>& call)
 {
     std::optional<Keyring::Answer> answer;
     call([&answer](const Keyring::Answer& a) { answer = a; });
-    QTest::qWaitFor([&answer] { return answer.has_value(); }, 20000);
+    (void)QTest::qWaitFor([&answer] { return answer.has_value(); }, 20000);
     return answer.value_or(Keyring::Answer{Status::Failed, {}, u"no answer"_s});
 }
 
@@ -26,7 +26,7 @@ pop3::Result<pop3::Credentials> credentialsOf(CredentialsProvider& provider, con
 {
     std::optional<pop3::Result<pop3::Credentials>> result;
     provider.credentials(account, [&result](const pop3::Result<pop3::Credentials>& r) { result = r; });
-    QTest::qWaitFor([&result] { return result.has_value(); }, 20000);
+    (void)QTest::qWaitFor([&result] { return result.has_value(); }, 20000);
     return result.value_or(pop3::Result<pop3::Credentials>(pop3::Error{}));
 }
 
