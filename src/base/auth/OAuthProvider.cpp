@@ -39,6 +39,7 @@ OAuthProvider OAuthProvider::preset(LoginMethod method)
         provider.pop3Server = suggestedServer(method, {});
         provider.clientId = built(POSTERAK_MICROSOFT_CLIENT_ID);
         provider.clientSecret = built(POSTERAK_MICROSOFT_CLIENT_SECRET);
+        provider.scopeOnRefresh = true;
         break;
     case LoginMethod::Password:
     case LoginMethod::KeyringPassword:

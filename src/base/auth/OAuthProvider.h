@@ -25,6 +25,7 @@ struct OAuthProvider
     QString pop3Server; // the account's server field for this provider
     QString clientId;
     QString clientSecret;
+    bool scopeOnRefresh = false; // Microsoft's token endpoint wants the scope again with a refresh token
 
     // The preset of a method (Google or Microsoft) with its registration; Fault::NoClientId when none is
     // configured. Not for Password or KeyringPassword.

@@ -55,8 +55,12 @@ void TokenClient::exchangeCode(const OAuthProvider& provider, const QString& cod
 
 void TokenClient::refresh(const OAuthProvider& provider, const QString& refreshToken, Done done)
 {
-    post(provider, {{u"grant_type"_s, u"refresh_token"_s}, {u"refresh_token"_s, refreshToken}}, refreshToken,
-         std::move(done));
+    QList<std::pair<QString, QString>> fields{{u"grant_type"_s, u"refresh_token"_s},
+                                              {u"refresh_token"_s, refreshToken}};
+    if (provider.scopeOnRefresh) {
+        fields.append({u"scope"_s, provider.scope});
+    }
+    post(provider, std::move(fields), refreshToken, std::move(done));
 }
 
 void TokenClient::post(const OAuthProvider& provider, QList<std::pair<QString, QString>> fields,
