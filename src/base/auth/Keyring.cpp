@@ -2,6 +2,11 @@
 
 #include "base/settings/ProjectInfo.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <qt6keychain/keychain.h>
 
 using namespace Qt::StringLiterals;
@@ -70,14 +75,39 @@ QString Keyring::key(Secret secret, const QString& server, const QString& user)
 void Keyring::read(const QString& key, Done done)
 {
     auto* job = newJob<QKeychain::ReadPasswordJob>(this, key);
-    connect(job, &QKeychain::Job::finished, this, [done = std::move(done)](QKeychain::Job* finished) {
+    connect(job, &QKeychain::Job::finished, this, [this, done = std::move(done)](QKeychain::Job* finished) {
         Answer answer = answerOf(*finished);
         if (answer.status == Answer::Status::Ok) {
             answer.secret = static_cast<QKeychain::ReadPasswordJob*>(finished)->textData();
         }
-        done(answer);
+        if (answer.status != Answer::Status::NotFound) {
+            done(answer);
+            return;
+        }
+        // A keyring the user did not unlock when asked gives no item and no error: ask whether it is locked.
+        whenLocked([done, answer](bool locked) mutable {
+            if (locked) {
+                answer.status = Answer::Status::Locked;
+            }
+            done(answer);
+        });
     });
     job->start();
+}
+
+void Keyring::whenLocked(std::function<void(bool)> then)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets/aliases/default"_s,
+                                       u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    call << u"org.freedesktop.Secret.Collection"_s << u"Locked"_s;
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [then = std::move(then)](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<QDBusVariant> reply = *finished;
+                then(!reply.isError() && reply.value().variant().toBool());
+            });
 }
 
 void Keyring::write(const QString& key, const QString& secret, Done done)

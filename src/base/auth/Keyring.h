@@ -9,7 +9,8 @@ namespace posterak {
 // The desktop's secret store (the Secret Service on Linux, through QtKeychain): the passwords users put there
 // and the OAuth2 refresh tokens, each under the service DESKTOP_ID and a key naming the account by server and
 // user. Every call is asynchronous and answers exactly once. A locked keyring is the store's own business:
-// a read waits while the desktop asks the user to unlock it, and answers Locked only when the user refuses.
+// a read waits while the desktop asks the user to unlock it, and answers Locked when it stays locked (the
+// Secret Service then gives no item, so its default collection is asked).
 // Nothing is ever written anywhere else, and no secret is logged.
 class Keyring : public QObject
 {
@@ -41,6 +42,9 @@ public:
     void read(const QString& key, Done done);
     void write(const QString& key, const QString& secret, Done done);
     void remove(const QString& key, Done done);
+
+private:
+    void whenLocked(std::function<void(bool)> then);
 };
 
 } // namespace posterak

@@ -3,6 +3,7 @@
 #include "base/auth/CredentialsProvider.h"
 #include "base/auth/Keyring.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -68,8 +69,9 @@ class TestKeyring : public QObject
 
 private Q_SLOTS:
     void storeAndReadBack();
-    void readAfterRestart();
     void lockedKeyring();
+    void readAfterRestart();
+    void readBack();
     void noKeyring();
 
 private:
@@ -99,25 +101,14 @@ void TestKeyring::storeAndReadBack()
     const pop3::Result<pop3::Credentials> credentials = credentialsOf(provider, ACCOUNT);
     QVERIFY(credentials.ok());
     QCOMPARE(credentials.value().password, u"p4ss"_s);
-    QVERIFY(!QFile(ini.fileName()).exists() || !QFile(ini.fileName()).readAll().contains("p4ss"));
+    ini.sync();
+    QFile file(ini.fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("p4ss"));
 }
 
-void TestKeyring::readAfterRestart()
-{
-    if (qEnvironmentVariableIsEmpty("POSTERAK_KEYRING_PASSWORD")) {
-        QSKIP("needs tests/support/keyring-session.sh");
-    }
-    QVERIFY(restartUnlocked());
-    Keyring keyring;
-    const Keyring::Answer read = wait([&](Keyring::Done done) {
-        keyring.read(Keyring::key(Keyring::Secret::Password, ACCOUNT.server, ACCOUNT.user), done);
-    });
-    QCOMPARE(read.status, Status::Ok);
-    QCOMPARE(read.secret, u"p4ss"_s);
-}
-
-// Locked, the keyring is the desktop's to unlock (it asks the user; here no one answers): the request gets
-// an error of the keyring and no login is tried with an empty password. Unlocked again, the password comes.
+// Locked, the keyring is the desktop's to unlock (it asks the user; here no one answers): the request gets an
+// error of the keyring, so no login is tried with an empty password.
 void TestKeyring::lockedKeyring()
 {
     if (qEnvironmentVariableIsEmpty("POSTERAK_KEYRING_PASSWORD")) {
@@ -130,10 +121,40 @@ void TestKeyring::lockedKeyring()
     const pop3::Result<pop3::Credentials> locked = credentialsOf(provider, ACCOUNT);
     QVERIFY(!locked.ok());
     QCOMPARE(locked.error().fault, pop3::Fault::Keyring);
+    QVERIFY2(locked.error().text.contains(u"zamčená"_s), qPrintable(locked.error().text));
+}
+
+// The keyring daemon and the program both start anew: the password stored before is read back, and a keyring
+// unlocked again gives it.
+void TestKeyring::readAfterRestart()
+{
+    if (qEnvironmentVariableIsEmpty("POSTERAK_KEYRING_PASSWORD")) {
+        QSKIP("needs tests/support/keyring-session.sh");
+    }
     QVERIFY(restartUnlocked());
-    const pop3::Result<pop3::Credentials> unlocked = credentialsOf(provider, ACCOUNT);
-    QVERIFY(unlocked.ok());
-    QCOMPARE(unlocked.value().password, u"p4ss"_s);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"POSTERAK_KEYRING_READ_BACK"_s, m_dir.filePath(u"posterak.ini"_s));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QCoreApplication::applicationFilePath(), {u"readBack"_s});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 0);
+}
+
+// The program started anew by readAfterRestart.
+void TestKeyring::readBack()
+{
+    const QString iniPath = qEnvironmentVariable("POSTERAK_KEYRING_READ_BACK");
+    if (iniPath.isEmpty()) {
+        QSKIP("run by readAfterRestart");
+    }
+    Keyring keyring;
+    QSettings ini(iniPath, QSettings::IniFormat);
+    AccountCredentials provider(ini, keyring);
+    const pop3::Result<pop3::Credentials> credentials = credentialsOf(provider, ACCOUNT);
+    QVERIFY2(credentials.ok(), qPrintable(credentials.ok() ? QString() : credentials.error().text));
+    QCOMPARE(credentials.value().password, u"p4ss"_s);
 }
 
 // No Secret Service at all: the account falls back to the password of ucty.dat, and saving says why not.
