@@ -219,7 +219,7 @@ void TestUcty::controls_data()
     QTest::newRow("Command2") << u"Command2"_s << u"Storno"_s << QRect(416, 168, 57, 25);
     // The frame's last row is the login method.
     QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(8, 208, 465, 93);
-    QTest::newRow("Combo2") << u"Combo2"_s << QString() << QRect(56, 66, 105, 21);
+    QTest::newRow("Combo2") << u"Combo2"_s << u"Heslo"_s << QRect(56, 66, 105, 21);
     QTest::newRow("Command7") << u"Command7"_s << u"Přihlásit…"_s << QRect(168, 66, 73, 21);
     QTest::newRow("Label1") << u"Label1"_s << u"Název"_s << QRect(8, 16, 45, 17);
     QTest::newRow("Text1") << u"Text1"_s << QString() << QRect(56, 14, 105, 19);
