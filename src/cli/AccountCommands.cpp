@@ -4,7 +4,8 @@
 #include "base/accounts/Interval.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/settings/DataDir.h"
-#include "cli/PasswordPrompt.h"
+#include "cli/ExitStatus.h"
+#include "cli/TerminalPrompt.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -17,9 +18,6 @@ using namespace Qt::StringLiterals;
 namespace posterak {
 
 namespace {
-
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_BAD = 2;
 
 QString accountFilePath()
 {
@@ -128,7 +126,7 @@ int add(const QStringList& arguments)
     if (!stored.error.isEmpty()) {
         return fail(stored.error);
     }
-    const std::optional<QString> password = PasswordPrompt::read(u"Heslo: "_s);
+    const std::optional<QString> password = TerminalPrompt::readPassword(u"Heslo: "_s);
     if (!password) {
         return fail(u"no password on standard input (give one line; an empty line is an empty password)"_s);
     }

@@ -8,7 +8,8 @@
 #include "base/settings/DataDir.h"
 #include "base/settings/IniSettings.h"
 #include "base/summary/SessionErrorText.h"
-#include "cli/PasswordPrompt.h"
+#include "cli/ExitStatus.h"
+#include "cli/TerminalPrompt.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -20,10 +21,6 @@ using namespace Qt::StringLiterals;
 namespace posterak {
 
 namespace {
-
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_BAD = 2;
 
 int fail(int code, const QString& message)
 {
@@ -112,7 +109,7 @@ int LoginCommand::run(const QStringList& arguments)
     if (*chosen == LoginMethod::Password) {
         stored = waitFor([&](auto done) { credentials.forget(target.server, target.user, done); });
     } else if (*chosen == LoginMethod::KeyringPassword) {
-        const std::optional<QString> password = PasswordPrompt::read(u"Password: "_s);
+        const std::optional<QString> password = TerminalPrompt::readPassword(u"Password: "_s);
         if (!password || password->isEmpty()) {
             return fail(EXIT_BAD, u"no password given"_s);
         }

@@ -1,20 +1,19 @@
 #include "cli/MailCommands.h"
 
-#include "base/accounts/AccountFile.h"
+#include "base/accounts/Account.h"
 #include "base/auth/CredentialsProvider.h"
 #include "base/auth/Keyring.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
-#include "base/pop3/TlsMemory.h"
-#include "base/settings/ConfigFile.h"
 #include "base/settings/DataDir.h"
 #include "base/settings/IniSettings.h"
 #include "base/summary/SessionErrorText.h"
+#include "cli/ExitStatus.h"
+#include "cli/ServerOptions.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,11 +29,6 @@ using namespace posterak::pop3;
 namespace posterak {
 
 namespace {
-
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_BAD = 2;
-constexpr int DEFAULT_TIMEOUT_MS = 10000;
 
 struct Request
 {
@@ -53,7 +47,7 @@ QString shownName(const Account& account)
 
 QString errorLine(const QString& name, const Error& error)
 {
-    return u"%1\terror\t%2"_s.arg(name, sessionErrorText(error));
+    return u"%1\terror\t%2"_s.arg(name, sessionErrorTextWithDetail(error));
 }
 
 // Standard output stays one line per result; the note goes to standard error.
@@ -120,12 +114,11 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
     const QString& command = request.command;
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    const QCommandLineOption account(u"account"_s, u"Only the account of this name."_s, u"name"_s);
-    const QCommandLineOption timeout(u"timeout"_s, u"Server time-out in milliseconds."_s, u"ms"_s);
-    const QCommandLineOption caFile(u"ca-file"_s, u"Also trust this certificate authority."_s, u"file"_s);
+    const ServerOptions options;
     const QCommandLineOption json(u"json"_s, u"JSON output."_s);
     const QCommandLineOption help(u"help"_s, u"This text."_s);
-    parser.addOptions({account, timeout, caFile, help});
+    options.addTo(parser);
+    parser.addOption(help);
     if (command == "list"_L1) {
         parser.addOption(json);
     }
@@ -144,7 +137,7 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
         return u"%1 takes no arguments besides its options"_s.arg(command);
     }
     if (perMessage) {
-        if (!parser.isSet(account)) {
+        if (!parser.isSet(options.account)) {
             return u"%1 needs --account NAME"_s.arg(command);
         }
         if (positional.isEmpty() || (command == "header"_L1 && positional.size() != 1)) {
@@ -167,45 +160,15 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
                   [](const MessageRef& a, const MessageRef& b) { return a.number < b.number; });
     }
 
-    qint32 poptimeout = DEFAULT_TIMEOUT_MS;
-    if (parser.isSet(timeout)) {
-        bool ok = false;
-        poptimeout = parser.value(timeout).toInt(&ok);
-        if (!ok || poptimeout < 1) {
-            return u"--timeout must be a positive number of milliseconds"_s;
-        }
-    } else {
-        qint32 balloon = 0;
-        nacti_nastaveni(DataDir::filePath(u"config.cfg"_s), poptimeout, balloon);
-        // A zero or negative time-out in config.cfg would fail every session at once.
-        if (poptimeout < 1) {
-            poptimeout = DEFAULT_TIMEOUT_MS;
-        }
+    if (QString error = options.readSession(parser, request.session); !error.isEmpty()) {
+        return error;
     }
-    request.session.timeoutMs = poptimeout;
-    if (parser.isSet(caFile)) {
-        const QFileInfo file(parser.value(caFile));
-        if (!file.isFile() || !file.isReadable()) {
-            return u"cannot read %1"_s.arg(parser.value(caFile));
-        }
-        request.session.caFile = file.absoluteFilePath();
-    }
-    request.session.tlsMemory = TlsMemory::open(DataDir::filePath(QString::fromLatin1(TlsMemory::TLS_FILE_NAME)));
-
-    const AccountReadResult read = AccountFile::read(DataDir::filePath(u"ucty.dat"_s));
-    if (!read.error.isEmpty()) {
-        return read.error;
-    }
-    for (const Account& candidate : read.accounts) {
-        if (parser.isSet(account) ? candidate.name == parser.value(account) : candidate.active) {
-            request.accounts.append(candidate);
-        }
-    }
-    if (parser.isSet(account) && request.accounts.isEmpty()) {
-        return u"no account named %1 in ucty.dat"_s.arg(parser.value(account));
+    if (QString error = options.readAccounts(parser, request.accounts); !error.isEmpty()) {
+        return error;
     }
     if (perMessage && request.accounts.size() > 1) {
-        return u"several accounts are named %1; their messages cannot be told apart"_s.arg(parser.value(account));
+        return u"several accounts are named %1; their messages cannot be told apart"_s.arg(
+            parser.value(options.account));
     }
     return {};
 }
@@ -246,7 +209,8 @@ int list(const Request& request, QTextStream& out)
         if (!result.ok()) {
             exitCode = EXIT_FAILED;
             if (request.json) {
-                accounts.append(QJsonObject{{u"account"_s, name}, {u"error"_s, sessionErrorText(result.error())}});
+                accounts.append(
+                    QJsonObject{{u"account"_s, name}, {u"error"_s, sessionErrorTextWithDetail(result.error())}});
             } else {
                 out << errorLine(name, result.error()) << '\n';
             }
@@ -290,13 +254,14 @@ int deleteMessages(const Request& request, QTextStream& out)
     notePlainLogin(name, result);
     if (!result.ok()) {
         for (const MessageRef& ref : request.messages) {
-            out << name << '\t' << ref.number << "\terror\t" << sessionErrorText(result.error()) << '\n';
+            out << name << '\t' << ref.number << "\terror\t" << sessionErrorTextWithDetail(result.error()) << '\n';
         }
         return EXIT_FAILED;
     }
     // What stayed on the server first, then what went.
     for (const DeleteOutcome::Failed& failed : result.value().failed) {
-        out << name << '\t' << failed.requested.number << "\terror\t" << sessionErrorText(failed.error) << '\n';
+        out << name << '\t' << failed.requested.number << "\terror\t" << sessionErrorTextWithDetail(failed.error)
+            << '\n';
     }
     for (const DeleteOutcome::Deleted& deleted : result.value().deleted) {
         out << name << '\t' << deleted.requested.number << "\tdeleted\n";

@@ -2,8 +2,10 @@
 // picks the command by its first argument.
 #include "base/Version.h"
 #include "cli/AccountCommands.h"
+#include "cli/ExitStatus.h"
 #include "cli/LoginCommand.h"
 #include "cli/MailCommands.h"
+#include "cli/TrustCommands.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -11,8 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int EXIT_BAD = 2;
 
 // One entry per command class; a class may answer to several command names.
 struct Command
@@ -26,6 +26,7 @@ const Command COMMANDS[] = {
     {&posterak::AccountCommands::handles, &posterak::AccountCommands::run, &posterak::AccountCommands::help},
     {&posterak::MailCommands::handles, &posterak::MailCommands::run, &posterak::MailCommands::help},
     {&posterak::LoginCommand::handles, &posterak::LoginCommand::run, &posterak::LoginCommand::help},
+    {&posterak::TrustCommands::handles, &posterak::TrustCommands::run, &posterak::TrustCommands::help},
 };
 
 QString usage()
@@ -70,5 +71,5 @@ int main(int argc, char** argv)
     QTextStream(stderr) << (first.isEmpty() ? u"posterak-cli: no command given"_s
                                             : u"posterak-cli: unknown command: %1"_s.arg(first))
                         << " (see posterak-cli --help)\n";
-    return EXIT_BAD;
+    return posterak::EXIT_BAD;
 }

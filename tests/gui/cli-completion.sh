@@ -50,7 +50,7 @@ expect() {
 }
 
 # --- Commands and options, one row a case: the words before, the word being typed, what is offered.
-expect "" "" accounts count list delete header --help --version
+expect "" "" accounts count list delete header login trust --help --version
 expect "" "acc" accounts
 expect "" "--v" --version
 expect "accounts" "" list add remove
@@ -63,6 +63,11 @@ expect "count" "--" --account --timeout --ca-file --help
 expect "list" "--j" --json
 expect "header --account x" "--" --account --timeout --ca-file --help
 expect "count --timeout" "" # a number
+expect "trust" "--" --account --timeout --ca-file --help --yes --list --remove
+expect "trust --remove" "" # a server, typed freely
+expect "login" "--" --account --method --no-browser
+expect "login --account x --method" "" google microsoft klicenka heslo
+expect "login --method" "m" microsoft
 expect "unknown" "--" # nothing for a command the program does not know
 expect "--help" "" # nor after the program's own options
 
@@ -78,9 +83,10 @@ while read -r line; do
     command=("${words[0]}")
     [ "${words[0]}" = accounts ] && command+=("${words[1]}")
     if [ ${#command[@]} -eq 1 ]; then
-        offered "${command[0]}" | grep -qx "${command[0]}" || fail "command ${command[0]} is not offered"
+        grep -qx "${command[0]}" <<<"$(offered "${command[0]}")" || fail "command ${command[0]} is not offered"
     else
-        offered accounts "${command[1]}" | grep -qx "${command[1]}" || fail "command ${command[*]} is not offered"
+        grep -qx "${command[1]}" <<<"$(offered accounts "${command[1]}")" ||
+            fail "command ${command[*]} is not offered"
     fi
     options=$(offered "${command[@]}" --)
     for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$line"); do
@@ -91,7 +97,8 @@ done < <(grep -E '^  [a-z]' <<<"$help")
 for option in $(awk '/Options of these four/ { on = 1 } on && /^  [^ ]/ { exit } on' <<<"$help" |
     grep -o -- '--[a-z][a-z-]*' | sort -u); do
     for command in count list delete header; do
-        offered "$command" -- | grep -qx -- "$option" || fail "$command does not offer $option"
+        # Not through a pipe: grep -q leaves at the first match, and the writer's SIGPIPE would fail the pipeline.
+        grep -qx -- "$option" <<<"$(offered "$command" --)" || fail "$command does not offer $option"
     done
 done
 
@@ -138,6 +145,8 @@ expect_names "count --account" "" "'x" "" # no name starts so
 expect_names "count --account" '"' 'Moje\ ' '"' # inside double quotes a backslash stays: no name starts so
 expect_names "accounts remove" "" "P" "" "Pošta" "${names[3]}"
 expect_names "count --account =" "" "Poš" "" "Pošta"
+expect_names "trust --account" "" "Poš" "" "Pošta"
+expect_names "login --account" "" "Poš" "" "Pošta"
 [ ! -e "$marker" ] || fail "a command inside an account name was run"
 
 [ "$failures" -eq 0 ] && echo "== the completion offers every command, option and account name"

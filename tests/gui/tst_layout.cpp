@@ -1,3 +1,4 @@
+#include "FakePop3Server.h"
 #include "RecordingTrayPort.h"
 #include "base/accounts/AccountFile.h"
 #include "base/summary/SummaryList.h"
@@ -9,6 +10,7 @@
 #include "gui/summary/Summary.h"
 #include "gui/summary/SummaryHost.h"
 #include "gui/summary/Vlastnosti.h"
+#include "gui/trust/CertificateWindow.h"
 
 #include <QAbstractSlider>
 #include <QAccessible>
@@ -50,6 +52,7 @@ enum class Scene {
     PropertiesFailed,
     Configuration,
     About,
+    Certificate,
 };
 
 struct Fixture
@@ -58,6 +61,7 @@ struct Fixture
     RecordingTrayPort port;
     std::unique_ptr<Posterak> main;
     std::unique_ptr<Vlastnosti> properties;
+    test::FakePop3Server server;
 
     Fixture()
     {
@@ -124,6 +128,18 @@ struct Fixture
             return opened<Konfigurace>("configuration");
         case Scene::About:
             return opened<Info>("mnu_info");
+        case Scene::Certificate: {
+            // A server with a self-signed certificate, as the window finds it.
+            server.useCertificate(test::ThrowAwayCertificate::selfSigned(dir.path(), u"server"_s, u"localhost"_s));
+            server.setImplicitTls(true);
+            if (!server.listen()) {
+                return nullptr;
+            }
+            CertificateWindow* window = CertificateWindow::open(
+                main.get(), u"Škola"_s, u"pop3s://localhost:%1"_s.arg(server.port()), main->pop().options());
+            auto* again = window->findChild<QPushButton*>(u"again"_s);
+            return QTest::qWaitFor([again] { return again->isEnabled(); }, 20000) ? window : nullptr;
+        }
         }
         return nullptr;
     }
@@ -261,6 +277,7 @@ void TestLayout::windows_data()
     QTest::newRow("Vlastnosti failed") << Scene::PropertiesFailed << QStringList{u"Frame1/Text4"_s};
     QTest::newRow("Konfigurace") << Scene::Configuration << QStringList();
     QTest::newRow("Info") << Scene::About << QStringList();
+    QTest::newRow("Certifikat serveru") << Scene::Certificate << QStringList();
 }
 
 void TestLayout::windows()

@@ -26,10 +26,10 @@ namespace {
 
 const QString LOCKED = u"Nepřístupné"_s;
 const QString IDLE = u"Nečinný"_s;
-// Client heights in pixels: the window as drawn, and grown to show the edit frame.
+// Client heights in pixels: the window as drawn, and grown to show the edit frame (with its rows for the login
+// method, "Certifikát serveru…" and the login method's hint).
 constexpr int SHORT_HEIGHT = 202;
-// The frame and, below its fields, the login row (420 twips).
-constexpr int TALL_HEIGHT = 311;
+constexpr int TALL_HEIGHT = 339;
 
 const QList<Account> STORED{
     {u"Práce"_s, u"pop3.firma.cz"_s, u"jana"_s, u"heslo-1"_s, u"5"_s, true},
@@ -217,10 +217,11 @@ void TestUcty::controls_data()
     QTest::newRow("Command5") << u"Command5"_s << u"Zrušit účet"_s << QRect(200, 168, 89, 25);
     QTest::newRow("Command1") << u"Command1"_s << u"OK"_s << QRect(360, 168, 49, 25);
     QTest::newRow("Command2") << u"Command2"_s << u"Storno"_s << QRect(416, 168, 57, 25);
-    // The frame's last row is the login method.
-    QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(8, 208, 465, 93);
+    // Below the fields, the login method beside "Certifikát serveru…", and the login method's hint.
+    QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(8, 208, 465, 121);
     QTest::newRow("Combo2") << u"Combo2"_s << u"Heslo"_s << QRect(56, 66, 105, 21);
     QTest::newRow("Command7") << u"Command7"_s << u"Přihlásit…"_s << QRect(168, 66, 73, 21);
+    QTest::newRow("Label7") << u"Label7"_s << QString() << QRect(8, 92, 449, 27);
     QTest::newRow("Label1") << u"Label1"_s << u"Název"_s << QRect(8, 16, 45, 17);
     QTest::newRow("Text1") << u"Text1"_s << QString() << QRect(56, 14, 105, 19);
     QTest::newRow("Label2") << u"Label2"_s << u"POP3 server"_s << QRect(184, 16, 69, 17);
@@ -233,6 +234,7 @@ void TestUcty::controls_data()
     QTest::newRow("Combo1") << u"Combo1"_s << u"5"_s << QRect(320, 40, 41, 21);
     QTest::newRow("Check1") << u"Check1"_s << u"Aktivní"_s << QRect(368, 42, 57, 17);
     QTest::newRow("Command6") << u"Command6"_s << u"OK"_s << QRect(424, 40, 33, 17);
+    QTest::newRow("Certificate") << u"Certificate"_s << u"Certifikát serveru…"_s << QRect(256, 66, 137, 19);
 }
 
 void TestUcty::controls()

@@ -1,9 +1,6 @@
 #include "FakePop3Server.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHostAddress>
-#include <QProcess>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -14,14 +11,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 FOREVER_BACKLOG = 256 * 1024;
-
-bool runOpenssl(const QString& dir, const QStringList& arguments)
-{
-    QProcess openssl;
-    openssl.setWorkingDirectory(dir);
-    openssl.start(u"openssl"_s, arguments);
-    return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
-}
 
 } // namespace
 
@@ -235,35 +224,18 @@ void FakePop3Server::setImplicitTls(bool on)
 
 QString FakePop3Server::useThrowAwayCertificate(const QString& dir, const QString& hostName)
 {
-    const QString config = u"[req]\ndistinguished_name = dn\n[dn]\n[ca]\nbasicConstraints = critical, CA:TRUE\n"
-                           u"keyUsage = critical, keyCertSign, cRLSign\n"
-                           u"[leaf]\nbasicConstraints = CA:FALSE\nsubjectAltName = DNS:%1\n"
-                           u"extendedKeyUsage = serverAuth\n"_s.arg(hostName);
-    QFile file(QDir(dir).filePath(u"openssl.cnf"_s));
-    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
+    const ThrowAwayCertificate made = ThrowAwayCertificate::issued(dir, u"server"_s, hostName);
+    if (made.isNull()) {
         return {};
     }
-    file.close();
-    const bool made =
-        runOpenssl(dir, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"2"_s, u"-subj"_s,
-                         u"/CN=Posterak test CA"_s, u"-config"_s, u"openssl.cnf"_s, u"-extensions"_s, u"ca"_s,
-                         u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s}) &&
-        runOpenssl(dir, {u"req"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-subj"_s, u"/CN="_s + hostName,
-                         u"-config"_s, u"openssl.cnf"_s, u"-keyout"_s, u"server.key"_s, u"-out"_s, u"server.csr"_s}) &&
-        runOpenssl(dir, {u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s,
-                         u"ca.key"_s, u"-CAcreateserial"_s, u"-days"_s, u"2"_s, u"-extfile"_s, u"openssl.cnf"_s,
-                         u"-extensions"_s, u"leaf"_s, u"-out"_s, u"server.pem"_s});
-    if (!made) {
-        return {};
-    }
-    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(QDir(dir).filePath(u"server.pem"_s));
-    QFile keyFile(QDir(dir).filePath(u"server.key"_s));
-    if (certificates.isEmpty() || !keyFile.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    m_certificate = certificates.first();
-    m_key = QSslKey(&keyFile, QSsl::Rsa);
-    return m_key.isNull() ? QString() : QDir(dir).filePath(u"ca.pem"_s);
+    useCertificate(made);
+    return made.authorityFile;
+}
+
+void FakePop3Server::useCertificate(const ThrowAwayCertificate& certificate)
+{
+    m_certificate = certificate.certificate;
+    m_key = certificate.key;
 }
 
 QList<QByteArray> FakePop3Server::received() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ThrowAwayCertificate.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSslCertificate>
@@ -46,6 +48,8 @@ public:
     // Makes a throw-away authority and a certificate for hostName with openssl in dir, and serves it.
     // Returns the authority's file (for SessionOptions::caFile), or empty when openssl failed.
     QString useThrowAwayCertificate(const QString& dir, const QString& hostName);
+    // Serves this certificate from now on.
+    void useCertificate(const ThrowAwayCertificate& certificate);
 
     QList<QByteArray> received() const; // every line clients sent, in order, without CR LF
     QString mismatch() const;

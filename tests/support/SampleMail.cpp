@@ -171,6 +171,7 @@ QList<SampleMailbox> SampleMail::mailboxes(const QString& set)
             {u"mazani-cizi"_s, numberedRange(1, 3)},
             {u"cli"_s, {dvorak(), nemcova()}},
             {u"cli-mazani"_s, numberedRange(1, 3)},
+            {u"duvera"_s, numberedRange(1, 3)},
         };
     }
     if (set == "demo"_L1) {

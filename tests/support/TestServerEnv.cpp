@@ -76,6 +76,12 @@ QString TestServerEnv::plainServer() const
     return u"pop3://127.0.0.1:%1"_s.arg(m_pop3Port);
 }
 
+QString TestServerEnv::certificateFile() const
+{
+    // Both scripts keep the throw-away authority and the certificate it issued side by side.
+    return QFileInfo(m_caFile).dir().filePath(u"server.crt"_s);
+}
+
 QString TestServerEnv::maildir(const QString& user) const
 {
     return m_mailRoot + u'/' + user + u"/Maildir"_s;

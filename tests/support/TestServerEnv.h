@@ -26,6 +26,8 @@ public:
     QString plainServer() const;
 
     QString caFile() const { return m_caFile; }
+    // The server's own certificate, which the authority of caFile() issued.
+    QString certificateFile() const;
     QString password() const { return m_password; }
     QStringList users() const { return m_users; }
     quint16 pop3Port() const { return m_pop3Port; }

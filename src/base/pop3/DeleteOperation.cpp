@@ -92,7 +92,7 @@ void DeleteOperation::proceed()
     if (!m_counted || m_uidChecksLeft > 0 || m_listingAsked) {
         return;
     }
-    const bool moved = std::any_of(m_deletions.cbegin(), m_deletions.cend(), [this](const Deletion& deletion) {
+    const bool moved = std::any_of(m_deletions.cbegin(), m_deletions.cend(), [](const Deletion& deletion) {
         return !deletion.requested.uid.isEmpty() && !deletion.confirmed;
     });
     if (moved) {

@@ -1,5 +1,7 @@
 #include "base/pop3/Pop3Connection.h"
 
+#include "base/pop3/CertificateCheck.h"
+#include "base/pop3/CertificatePins.h"
 #include "base/pop3/SessionError.h"
 #include "base/pop3/TlsMemory.h"
 
@@ -45,13 +47,21 @@ void Pop3Connection::setCapabilityCache(std::shared_ptr<CapabilityCache> cache)
 
 void Pop3Connection::open(const ServerAddress& address, const Credentials& credentials)
 {
+    const bool tlsRequired = m_options.tlsMemory && m_options.tlsMemory->requiresTls(address.host(), address.port());
+    start(address,
+          {address, credentials.user.toUtf8(), credentials.password.toUtf8(), tlsRequired, credentials.method, false});
+}
+
+void Pop3Connection::probe(const ServerAddress& address)
+{
+    start(address, {address, {}, {}, false, AuthMethod::Password, true});
+}
+
+void Pop3Connection::start(const ServerAddress& address, Pop3Login::Settings settings)
+{
     m_address = address;
     m_protocol = Pop3Protocol(address.security() == ServerAddress::Security::Tls);
-    const bool tlsRequired = m_options.tlsMemory && m_options.tlsMemory->requiresTls(address.host(), address.port());
-    m_login.emplace(m_protocol,
-                    Pop3Login::Settings{address, credentials.user.toUtf8(), credentials.password.toUtf8(), tlsRequired,
-                                        credentials.method},
-                    m_cache.get());
+    m_login.emplace(m_protocol, std::move(settings), m_cache.get());
 
     m_deadlineTimer.start(m_options.sessionDeadlineMs > 0 ? m_options.sessionDeadlineMs
                                                           : DEADLINE_TIMEOUTS * m_options.timeoutMs);
@@ -78,13 +88,7 @@ void Pop3Connection::open(const ServerAddress& address, const Credentials& crede
             deleteLater();
         }
     });
-    connect(m_socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
-        QStringList texts;
-        for (const QSslError& error : errors) {
-            texts.append(error.errorString());
-        }
-        m_tlsErrors = texts.join(u"; "_s);
-    });
+    connect(m_socket, &QSslSocket::sslErrors, this, &Pop3Connection::onSslErrors);
 
     restartIdleTimer();
     if (address.security() == ServerAddress::Security::Tls) {
@@ -105,8 +109,40 @@ void Pop3Connection::onConnected()
     restartIdleTimer();
 }
 
+// The TLS library found something wrong with the certificate; the handshake fails unless these very errors are
+// ignored here, which happens only for a server pinned to exactly this certificate.
+void Pop3Connection::onSslErrors(const QList<QSslError>& errors)
+{
+    m_refusal = judgePeer(errors);
+    if (m_refusal == Fault::None) {
+        m_socket->ignoreSslErrors(errors);
+    }
+}
+
+Fault Pop3Connection::judgePeer(const QList<QSslError>& errors)
+{
+    m_peerJudged = true;
+    m_peer = PeerCertificate{m_address.host(), m_address.port(), m_socket->peerCertificateChain(), {}, {}};
+    return CertificateCheck::judge(m_peer, errors, m_options.pins.get());
+}
+
+Error Pop3Connection::refusalError(Fault refusal) const
+{
+    if (refusal == Fault::PinFileUnusable) {
+        return sessionError(ErrorCode::Tls, refusal, {}, m_options.pins->problem());
+    }
+    return certificateError(refusal, m_peer);
+}
+
 void Pop3Connection::onEncrypted()
 {
+    // A certificate the authorities vouch for still has to be the pinned one, where the server has a pin.
+    if (!m_peerJudged) {
+        if (const Fault refusal = judgePeer({}); refusal != Fault::None) {
+            fail(refusalError(refusal));
+            return;
+        }
+    }
     if (m_phase == Phase::Connecting) {
         m_phase = Phase::Talking;
         rememberTls();
@@ -279,6 +315,11 @@ bool Pop3Connection::plainLogin() const
     return m_login && m_login->plainLogin();
 }
 
+const PeerCertificate& Pop3Connection::peerCertificate() const
+{
+    return m_peer;
+}
+
 void Pop3Connection::extendDeadline(qint64 ms)
 {
     if (m_phase == Phase::Closed || !m_deadlineTimer.isActive() || m_options.sessionDeadlineMs > 0) {
@@ -336,7 +377,7 @@ void Pop3Connection::onSocketError()
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:
     case QAbstractSocket::SslInvalidUserDataError:
-        fail(ErrorCode::Tls, Fault::None, m_tlsErrors.isEmpty() ? m_socket->errorString() : m_tlsErrors);
+        failHandshake();
         return;
     default:
         break;
@@ -344,7 +385,7 @@ void Pop3Connection::onSocketError()
     if (m_phase == Phase::Connecting && m_socket->state() != QAbstractSocket::ConnectedState) {
         fail(ErrorCode::Connect, Fault::None, m_socket->errorString());
     } else if (m_phase == Phase::Connecting || m_phase == Phase::Handshake) {
-        fail(ErrorCode::Tls, Fault::None, m_tlsErrors.isEmpty() ? m_socket->errorString() : m_tlsErrors);
+        failHandshake();
     } else {
         fail(ErrorCode::Protocol, Fault::Closed);
     }
@@ -365,7 +406,21 @@ void Pop3Connection::onDeadline()
     fail(ErrorCode::Timeout, Fault::SessionTooLong);
 }
 
+void Pop3Connection::failHandshake()
+{
+    if (m_refusal != Fault::None) {
+        fail(refusalError(m_refusal));
+    } else {
+        fail(ErrorCode::Tls, Fault::TlsHandshake, m_socket->errorString());
+    }
+}
+
 void Pop3Connection::fail(ErrorCode code, Fault fault, const QString& detail)
+{
+    fail(sessionError(code, fault, {}, detail));
+}
+
+void Pop3Connection::fail(const Error& error)
 {
     if (m_phase == Phase::Closed || m_phase == Phase::Ending) {
         return;
@@ -373,7 +428,6 @@ void Pop3Connection::fail(ErrorCode code, Fault fault, const QString& detail)
     if (m_login && !m_loggedIn) {
         m_login->abandon();
     }
-    const Error error = sessionError(code, fault, {}, detail);
     finish();
     Q_EMIT failed(error);
 }

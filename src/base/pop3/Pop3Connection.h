@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QSslError;
 class QSslSocket;
 
 namespace posterak::pop3 {
@@ -32,9 +33,10 @@ namespace posterak::pop3 {
 // drops the connection at once. After either it emits nothing more. The caller must never delete it while
 // one of its signals is being delivered: use finish() or deleteLater().
 //
-// Certificates are checked against the system's authorities (and SessionOptions::caFile) and the host name;
-// a per-server pin would be one more check where a handshake completes (onEncrypted()), before the login
-// goes on.
+// Certificates are judged by CertificateCheck where a handshake ends, before anything else is said: against
+// the system's authorities (and SessionOptions::caFile) and the host name, or against the server's pin in
+// SessionOptions::pins. A refused certificate fails the connection with the certificate in the error.
+// probe() connects only to see that certificate: it goes as far as TLS and never logs in.
 class Pop3Connection : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,9 @@ public:
     // Null (the default) asks every server CAPA and waits for it. Set before open().
     void setCapabilityCache(std::shared_ptr<CapabilityCache> cache);
     void open(const ServerAddress& address, const Credentials& credentials);
+    // Connects, upgrades with STLS where the address's form asks for it, and emits loggedIn() once TLS
+    // stands and the certificate was accepted, without sending anything of a login; see peerCertificate().
+    void probe(const ServerAddress& address);
     // Queues a command, written once the reply being handled is done (before the login: once it is answered
     // +OK); false (and the connection fails) when the protocol refuses it.
     bool send(const Pop3Command& command);
@@ -55,6 +60,8 @@ public:
     const Pop3Protocol& protocol() const;
     // The password or APOP digest crossed the network without TLS.
     bool plainLogin() const;
+    // The certificate of the handshake, once one was judged (and accepted, when the connection goes on).
+    const PeerCertificate& peerCertificate() const;
     // Gives a long listing more time.
     void extendDeadline(qint64 ms);
     void finish();
@@ -75,8 +82,12 @@ private:
         Closed,
     };
 
+    void start(const ServerAddress& address, Pop3Login::Settings settings);
     void flush();
     void onConnected();
+    void onSslErrors(const QList<QSslError>& errors);
+    Fault judgePeer(const QList<QSslError>& errors);
+    Error refusalError(Fault refusal) const;
     void onEncrypted();
     void onReadyRead();
     void onSocketError();
@@ -88,6 +99,8 @@ private:
     void endReply(const Pop3Reply& reply);
     void disconnectGracefully();
     void fail(ErrorCode code, Fault fault = Fault::None, const QString& detail = {});
+    void fail(const Error& error);
+    void failHandshake();
     bool waiting() const;
     void restartIdleTimer();
     void rememberTls();
@@ -102,7 +115,9 @@ private:
     std::deque<Pop3Command> m_held;
     bool m_loggedIn = false;
     qint64 m_bytesSinceProgress = 0;
-    QString m_tlsErrors;
+    PeerCertificate m_peer;
+    bool m_peerJudged = false;
+    Fault m_refusal = Fault::None; // why the certificate was refused in the handshake, or None
     QTimer m_idleTimer;
     QTimer m_deadlineTimer;
 };

@@ -165,6 +165,10 @@ Pop3Login::Action Pop3Login::tlsEstablished()
 
 Pop3Login::Action Pop3Login::beginAuthorization()
 {
+    if (m_settings.probe && m_protocol.isTls()) {
+        m_step = Step::Done;
+        return Action::LoggedIn;
+    }
     const std::optional<Pop3Capabilities> known = m_cache ? m_cache->find(cacheKey()) : std::nullopt;
     m_step = Step::Capabilities;
     if (wantsStls()) {
@@ -189,6 +193,11 @@ Pop3Login::Action Pop3Login::beginAuthorization()
 
 Pop3Login::Action Pop3Login::authenticate(bool capaAnswered)
 {
+    if (m_settings.probe) {
+        return fail(ErrorCode::Tls, m_settings.address.security() == ServerAddress::Security::Plain
+                                        ? Fault::PlainForm
+                                        : Fault::NoTlsOffered);
+    }
     if (m_settings.user.isEmpty() || m_settings.password.isEmpty()) {
         return fail(ErrorCode::Login, Fault::MissingCredentials);
     }

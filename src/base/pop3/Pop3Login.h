@@ -45,6 +45,9 @@ public:
         QByteArray password;      // the access token for AuthMethod::OAuth2
         bool tlsRequired = false; // never log in to this server without TLS
         AuthMethod method = AuthMethod::Password;
+        // Only a look at the certificate: the dialogue ends (LoggedIn, in the AUTHORIZATION state) as soon as
+        // TLS stands, and fails with Fault::NoTlsOffered where it would log in without TLS.
+        bool probe = false;
     };
 
     enum class Step {
@@ -61,7 +64,7 @@ public:
     enum class Action {
         None,     // nothing for the caller but to write what the protocol has
         StartTls, // begin the TLS handshake now
-        LoggedIn, // the login was answered +OK; the mailbox's commands may follow
+        LoggedIn, // the login was answered +OK; the mailbox's commands may follow (for a probe: TLS stands)
         Failed,   // see error()
     };
 

@@ -2,8 +2,11 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -40,6 +43,17 @@ enum class Fault {
     CaFileUnreadable, // the extra certificate authority cannot be read
     UnexpectedTls,    // a TLS handshake nobody asked for
     CommandRefused,   // the engine asked for a command the protocol state does not allow
+    // The server's certificate (Error::certificate holds it) and the TLS handshake.
+    CertificateUnknownAuthority, // issued by an authority that is not trusted (nor given with caFile)
+    CertificateSelfSigned,       // signed by itself, not by an authority
+    CertificateExpired,          // expired, or not valid yet
+    CertificateWrongHost,        // issued for another name than the server's
+    CertificateInvalid,          // refused for another reason (revoked, bad signature, wrong purpose...)
+    CertificateChanged,          // the server is pinned to another certificate than the one it presented
+    PinFileUnusable,             // the file of pinned certificates cannot be read or is damaged (detail: why)
+    TlsHandshake,                // the handshake failed without a word on the certificate
+    NoTlsOffered,                // a look at the certificate, and the server offers no TLS
+    PlainForm,                   // a look at the certificate, and the account's form is pop3:// (never TLS)
     // The login.
     GreetingRefused,     // the greeting was -ERR
     StlsRefused,         // -ERR to STLS
@@ -67,12 +81,28 @@ enum class Fault {
     DeletionUnconfirmed, // -ERR to QUIT after DELE
 };
 
+// The certificate a server presented in a TLS handshake and what its check found. Everything in it comes from
+// the server and is untrusted until the check has accepted it.
+struct PeerCertificate
+{
+    QString host; // the server as the account names it, and its port: what a pin is for
+    quint16 port = 0;
+    QList<QSslCertificate> chain; // as the server presented it, its own certificate first
+    QString pinned;               // the fingerprint pinned for host and port, or empty
+    QStringList findings;         // what the check against the authorities found wrong, in Qt's words
+};
+
 struct Error
 {
     ErrorCode code = ErrorCode::Protocol;
     QString text;       // short Czech text for the user
     QString serverText; // the server's own words, untrusted, cleaned for display; may be empty
     Fault fault = Fault::None;
+    // Technical words (Qt's, the TLS library's) for the certificate window and posterak-cli; a tooltip keeps
+    // to `text`.
+    QString detail;
+    // With a certificate fault: the certificate the server presented.
+    std::optional<PeerCertificate> certificate;
 };
 
 // Either a value or an error, and how the session that gave it logged in.
@@ -112,6 +142,7 @@ struct Credentials
     AuthMethod method = AuthMethod::Password;
 };
 
+class CertificatePins;
 class TlsMemory;
 
 struct SessionOptions
@@ -123,6 +154,8 @@ struct SessionOptions
     int sessionDeadlineMs = 0;
     // The servers once seen with TLS, which never get a login in the clear again; null: none remembered.
     std::shared_ptr<TlsMemory> tlsMemory = nullptr;
+    // The certificates the user chose to trust, each for one server; null: none.
+    std::shared_ptr<CertificatePins> pins = nullptr;
 };
 
 // A message as it was listed: its number then, and its unique id (empty when the server has no UIDL).

@@ -11,7 +11,10 @@ namespace {
 
 Error badAddress(const QString& why)
 {
-    return {ErrorCode::Resolve, u"Neplatná adresa serveru: "_s + why, {}};
+    Error error;
+    error.code = ErrorCode::Resolve;
+    error.text = u"Neplatná adresa serveru: "_s + why;
+    return error;
 }
 
 // Letters (international names included), digits, '-', '.', '_': what a host name may hold before IDNA.

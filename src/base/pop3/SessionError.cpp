@@ -1,5 +1,6 @@
 #include "base/pop3/SessionError.h"
 
+#include "base/pop3/CertificatePins.h"
 #include "base/pop3/HeaderDecoder.h"
 
 namespace posterak::pop3 {
@@ -62,6 +63,26 @@ QString textOf(Fault fault)
         return u"neočekávané zahájení TLS"_s;
     case Fault::CommandRefused:
         return u"příkaz nelze v tomto stavu poslat"_s;
+    case Fault::CertificateUnknownAuthority:
+        return u"certifikát serveru vydala neznámá autorita"_s;
+    case Fault::CertificateSelfSigned:
+        return u"certifikát si server podepsal sám, nevydala ho žádná autorita"_s;
+    case Fault::CertificateExpired:
+        return u"certifikát serveru už vypršel nebo ještě neplatí"_s;
+    case Fault::CertificateWrongHost:
+        return u"certifikát serveru byl vydán pro jiné jméno serveru"_s;
+    case Fault::CertificateInvalid:
+        return u"certifikát serveru není platný"_s;
+    case Fault::CertificateChanged:
+        return u"certifikát serveru se změnil od chvíle, kdy jste mu začali důvěřovat"_s;
+    case Fault::PinFileUnusable:
+        return u"%1"_s;
+    case Fault::TlsHandshake:
+        return {};
+    case Fault::NoTlsOffered:
+        return u"server nenabízí zabezpečené spojení"_s;
+    case Fault::PlainForm:
+        return u"účet je nastaven na nešifrované spojení (pop3://)"_s;
     case Fault::GreetingRefused:
         return u"server spojení odmítl"_s;
     case Fault::StlsRefused:
@@ -121,12 +142,35 @@ Error sessionError(ErrorCode code, Fault fault, QByteArrayView serverText, const
     QString said = textOf(fault);
     if (said.contains(u"%1"_s)) {
         said = said.arg(detail);
-    } else if (said.isEmpty()) {
+    } else if (fault == Fault::None) {
         said = detail;
+    } else {
+        // Words of Qt or the TLS library: for the certificate window and posterak-cli, not for a tooltip.
+        error.detail = detail;
     }
     error.text = said.isEmpty() ? textOf(code) : textOf(code) + u": "_s + said;
     error.serverText = cleanDisplayText(QString::fromUtf8(serverText));
     return error;
+}
+
+Error certificateError(Fault fault, const PeerCertificate& peer)
+{
+    Error error = sessionError(ErrorCode::Tls, fault, {}, peer.findings.join(u"; "_s));
+    const QString presented = peer.chain.isEmpty() ? QString() : CertificatePins::fingerprint(peer.chain.first());
+    // The fingerprints let the user compare with what the server's administrator says, before trusting it.
+    if (fault == Fault::CertificateChanged) {
+        error.text += u" (důvěřujete otisku %1, server teď předložil %2)"_s.arg(
+            peer.pinned, presented.isEmpty() ? u"žádný certifikát"_s : presented);
+    } else if (!presented.isEmpty()) {
+        error.text += u" (otisk SHA-256 %1)"_s.arg(presented);
+    }
+    error.certificate = peer;
+    return error;
+}
+
+QString certificateVerdict(Fault fault)
+{
+    return sessionError(ErrorCode::Tls, fault).text;
 }
 
 QString plainLoginNotice()

@@ -8,11 +8,19 @@
 namespace posterak::pop3 {
 
 // The error the user sees: the code's short Czech text, then what the fault says (with `detail` in it where
-// it has a place for one, as the count of AbsurdCount), or else `detail` itself (a text from Qt or the TLS
-// library), and the server's own words (untrusted bytes, cleaned for display). Every sentence the engine
-// shows is chosen here.
+// it has a place for one, as the count of AbsurdCount), and the server's own words (untrusted bytes,
+// cleaned for display). Without a fault `detail` (a text from Qt) follows the code's text; with a fault that
+// has no place for it, it goes to Error::detail. Every sentence the engine shows is chosen here.
 Error sessionError(ErrorCode code, Fault fault = Fault::None, QByteArrayView serverText = {},
                    const QString& detail = {});
+
+// A certificate refused for `fault`: the sentence, then the fingerprint of the certificate presented (and
+// for a changed one the pinned fingerprint too); what the authorities' check found goes to Error::detail,
+// the certificate to Error::certificate.
+Error certificateError(Fault fault, const PeerCertificate& peer);
+
+// The sentence of a refused certificate without its fingerprints, for a window that shows them apart.
+QString certificateVerdict(Fault fault);
 
 // Said of a session whose password crossed the network without TLS.
 QString plainLoginNotice();

@@ -10,4 +10,7 @@ namespace posterak {
 // cleaned by the engine) when it said something.
 QString sessionErrorText(const pop3::Error& error);
 
+// The same for a terminal, where the technical words (Qt's, the TLS library's) are welcome after it.
+QString sessionErrorTextWithDetail(const pop3::Error& error);
+
 } // namespace posterak

@@ -9,6 +9,7 @@
 #include "gui/common/OwnedWindow.h"
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
+#include "gui/trust/CertificateWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,12 +32,13 @@ namespace {
 
 constexpr int CLIENT_WIDTH = 7215;
 constexpr int CLIENT_HEIGHT = 3030;
-// The window's outer height grows from 3510 to 4725 twips to show the frame below the buttons, and by the login
-// row's 420 more.
-constexpr int LOGIN_ROW_HEIGHT = 420;
-constexpr int FRAME_EXTRA_HEIGHT = 4725 - 3510 + LOGIN_ROW_HEIGHT;
+// The window's outer height grows from 3510 to 4725 twips to show the frame below the buttons, and by two more
+// rows: "Certifikát serveru…" beside the login method, and the login method's hint.
+constexpr int FRAME_ROW = 420;
+constexpr int FRAME_EXTRA_HEIGHT = 4725 - 3510 + 2 * FRAME_ROW;
 
 const QString PROGRAM_TITLE = u"POP3 Posterak"_s;
+const QString NO_KEYRING = u"Klíčenka není k dispozici: heslo zůstává v souboru ucty.dat."_s;
 
 QString accountsFile()
 {
@@ -97,6 +99,16 @@ void Ucty::setCredentials(AccountCredentials* credentials, IniSettings* ini)
     updateLoginRow();
 }
 
+void Ucty::setSessionOptions(const pop3::SessionOptions& options)
+{
+    m_sessionOptions = options;
+}
+
+void Ucty::showCertificate()
+{
+    CertificateWindow::open(this, m_text1->text(), m_text2->text(), m_sessionOptions);
+}
+
 void Ucty::buildControls()
 {
     m_listView1 = new QTreeView(this);
@@ -135,8 +147,9 @@ void Ucty::buildControls()
 
     buildFrame();
 
-    QWidget* order[] = {m_listView1, m_command1, m_command2, m_command3, m_command4, m_command5, m_text1,   m_text2,
-                        m_text3,     m_text4,    m_combo1,   m_check1,   m_command6, m_combo2,   m_command7};
+    QWidget* order[] = {m_listView1, m_command1, m_command2, m_command3,   m_command4, m_command5,
+                        m_text1,     m_text2,    m_text3,    m_text4,      m_combo1,   m_check1,
+                        m_command6,  m_combo2,   m_command7, m_certificate};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -146,7 +159,7 @@ void Ucty::buildFrame()
 {
     m_frame1 = new QFrame(this);
     m_frame1->setObjectName(u"Frame1"_s);
-    m_frame1->setGeometry(px(120), px(3120), px(6975), px(975 + LOGIN_ROW_HEIGHT));
+    m_frame1->setGeometry(px(120), px(3120), px(6975), px(975 + 2 * FRAME_ROW));
     m_frame1->setFrameShape(QFrame::Box);
     m_frame1->setFrameShadow(QFrame::Sunken);
 
@@ -208,9 +221,10 @@ void Ucty::buildFrame()
     m_command7->setObjectName(u"Command7"_s);
     m_command7->setGeometry(px(2520), px(990), px(1095), px(315));
     m_command7->setAutoDefault(false);
+    // The hint has the frame's last row to itself.
     m_label7 = new QLabel(m_frame1);
     m_label7->setObjectName(u"Label7"_s);
-    m_label7->setGeometry(px(3720), px(960), px(3135), px(405));
+    m_label7->setGeometry(px(120), px(1380), px(6735), px(405));
     m_label7->setWordWrap(true);
     m_label7->setTextFormat(Qt::PlainText);
     connect(m_combo2, &QComboBox::currentIndexChanged, this, [this] {
@@ -226,6 +240,14 @@ void Ucty::buildFrame()
     m_command6->setGeometry(px(6360), px(600), px(495), px(255));
     m_command6->setAutoDefault(false);
     connect(m_command6, &QPushButton::clicked, this, &Ucty::Command6_Click);
+
+    // Under the server it looks at.
+    m_certificate = new QPushButton(u"Certifikát serveru…"_s, m_frame1);
+    m_certificate->setObjectName(u"Certificate"_s);
+    m_certificate->setGeometry(px(3840), px(990), px(2055), px(285));
+    m_certificate->setAutoDefault(false);
+    textfit::widen(m_certificate, Qt::LeftEdge);
+    connect(m_certificate, &QPushButton::clicked, this, &Ucty::showCertificate);
 }
 
 void Ucty::setFrameShown(bool shown)
@@ -261,8 +283,7 @@ void Ucty::updateLoginRow()
     m_command7->setEnabled(usable && method != LoginMethod::Password && !m_signIn);
     // A token account has no password of its own.
     m_text4->setEnabled(!isOAuth(method));
-    m_label7->setText(usable ? applicationPasswordHint(m_text2->text(), method)
-                             : u"Klíčenka není k dispozici: heslo zůstává v souboru ucty.dat."_s);
+    m_label7->setText(usable ? applicationPasswordHint(m_text2->text(), method) : NO_KEYRING);
 }
 
 void Ucty::signIn()
@@ -276,7 +297,7 @@ void Ucty::signIn()
     }
     const auto stored = [this](const Keyring::Answer& answer) {
         if (answer.status == Keyring::Answer::Status::NoKeyring) {
-            signedIn(u"Klíčenka není k dispozici: heslo zůstává v souboru ucty.dat."_s);
+            signedIn(NO_KEYRING);
         } else if (answer.status != Keyring::Answer::Status::Ok) {
             signedIn(u"Klíčenka heslo nepřijala: "_s + answer.detail);
         } else {

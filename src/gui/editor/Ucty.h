@@ -2,6 +2,7 @@
 
 #include "base/accounts/AccountEditor.h"
 #include "base/auth/LoginMethod.h"
+#include "base/pop3/Pop3Types.h"
 
 #include <QWidget>
 #include <functional>
@@ -21,7 +22,8 @@ class IniSettings;
 class OAuthSignIn;
 
 // The account editor "Účty": shows the editor's working copy (AccountEditor) and its edit frame, and hands
-// the buttons' clicks to it. The window is created for every opening and destroyed when closed, so a mode
+// the buttons' clicks to it; the frame's "Certifikát serveru…" opens the certificate window for the server
+// as typed. The window is created for every opening and destroyed when closed, so a mode
 // left pending ends with it. Only its OK saves; the owner is told through saved().
 // The frame's last row is the login method (LoginMethod) with "Přihlásit…", which signs in with Google or
 // Microsoft or puts the password in the keyring through the owner's AccountCredentials; the method and the
@@ -40,6 +42,8 @@ public:
     void setCredentials(AccountCredentials* credentials, IniSettings* ini);
 
     AccountEditor& editor();
+    // How the accounts' sessions connect; "Certifikát serveru…" looks at the typed server with them.
+    void setSessionOptions(const pop3::SessionOptions& options);
 
 Q_SIGNALS:
     // The account file was written; the owner reloads it.
@@ -65,8 +69,10 @@ private:
     void Command4_Click();
     void Command5_Click();
     void Command6_Click();
+    void showCertificate();
 
     AccountEditor m_editor;
+    pop3::SessionOptions m_sessionOptions;
     QString m_readError;
 
     QTreeView* m_listView1 = nullptr;
@@ -89,6 +95,7 @@ private:
     AccountCredentials* m_credentials = nullptr;
     IniSettings* m_ini = nullptr;
     OAuthSignIn* m_signIn = nullptr;
+    QPushButton* m_certificate = nullptr;
 };
 
 } // namespace posterak

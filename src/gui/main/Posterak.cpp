@@ -1,5 +1,6 @@
 #include "gui/main/Posterak.h"
 
+#include "base/pop3/CertificatePins.h"
 #include "base/pop3/TlsMemory.h"
 #include "base/settings/DataDir.h"
 #include "base/tray/TrayRouting.h"
@@ -15,6 +16,7 @@
 #include "gui/settings/Info.h"
 #include "gui/settings/Konfigurace.h"
 #include "gui/summary/Summary.h"
+#include "gui/trust/AccountRowMenu.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -93,11 +95,14 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     showStatus();
 
     m_pop.setObjectName(u"POP"_s);
-    // The servers once seen with TLS, kept across restarts; every session of the program shares them (the
-    // summary's sessions take the main window's options).
+    // The servers once seen with TLS and the certificates the user trusts, kept across restarts; every session
+    // of the program shares them (the summary's sessions take the main window's options).
     pop3::SessionOptions options = m_pop.options();
     options.tlsMemory = pop3::TlsMemory::open(DataDir::filePath(QString::fromLatin1(pop3::TlsMemory::TLS_FILE_NAME)));
+    options.pins =
+        pop3::CertificatePins::open(DataDir::filePath(QString::fromLatin1(pop3::CertificatePins::PIN_FILE_NAME)));
     m_pop.setOptions(options);
+    new AccountRowMenu(m_listView1, m_accounts, [this] { return m_pop.options(); });
 
     m_timer1.setObjectName(u"Timer1"_s);
     m_timer1.setInterval(TIMER1_INTERVAL_MS);
@@ -261,7 +266,8 @@ void Posterak::setQuitAction(std::function<void()> quit)
 void Posterak::mnu_define_Click()
 {
     Ucty::open(
-        this, [this] { reload(); }, &m_credentials, &m_ini);
+        this, [this] { reload(); }, &m_credentials, &m_ini)
+        ->setSessionOptions(m_pop.options());
 }
 
 void Posterak::mnu_checknow_Click()

@@ -1,6 +1,7 @@
 #include "FakePop3Server.h"
 #include "SessionWait.h"
 #include "base/pop3/CapabilityCache.h"
+#include "base/pop3/CertificatePins.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/Pop3Protocol.h"
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void fetchHeader();
     void tls_data();
     void tls();
+    void pinnedCertificates_data();
+    void pinnedCertificates();
     void capabilityCache_data();
     void capabilityCache();
     void abortAndLifetime();
@@ -542,19 +545,20 @@ void TestMailboxSession::tls_data()
 {
     QTest::addColumn<QString>("certificateHost");
     QTest::addColumn<bool>("implicit");
-    QTest::addColumn<bool>("ok");
+    QTest::addColumn<Fault>("fault"); // Fault::None: accepted
 
-    QTest::newRow("pop3s, certificate for this host") << u"localhost"_s << true << true;
-    QTest::newRow("pop3s, certificate for another host") << u"other.example"_s << true << false;
-    QTest::newRow("STLS, certificate for this host") << u"localhost"_s << false << true;
-    QTest::newRow("STLS, certificate for another host") << u"other.example"_s << false << false;
+    QTest::newRow("pop3s, certificate for this host") << u"localhost"_s << true << Fault::None;
+    QTest::newRow("pop3s, certificate for another host") << u"other.example"_s << true << Fault::CertificateWrongHost;
+    QTest::newRow("STLS, certificate for this host") << u"localhost"_s << false << Fault::None;
+    QTest::newRow("STLS, certificate for another host") << u"other.example"_s << false << Fault::CertificateWrongHost;
 }
 
 void TestMailboxSession::tls()
 {
     QFETCH(QString, certificateHost);
     QFETCH(bool, implicit);
-    QFETCH(bool, ok);
+    QFETCH(Fault, fault);
+    const bool ok = fault == Fault::None;
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -591,8 +595,126 @@ void TestMailboxSession::tls()
     } else {
         QVERIFY(!result->ok());
         QCOMPARE(result->error().code, ErrorCode::Tls);
+        QCOMPARE(result->error().fault, fault);
+        // Qt's own words stay out of the tooltip's text, in the detail.
+        QVERIFY(!result->error().detail.isEmpty());
+        QVERIFY(!result->error().text.contains(result->error().detail));
         // The password never went out on a connection whose certificate was refused.
         QVERIFY(!server.received().contains("PASS " + PASSWORD.toUtf8()));
+    }
+}
+
+// A server with a self-signed certificate (a NAS, a club's server) and the pins the user made. Implicit TLS
+// and STLS alike: a refused certificate ends the connection before anything of the login leaves.
+void TestMailboxSession::pinnedCertificates_data()
+{
+    QTest::addColumn<bool>("implicit");
+    QTest::addColumn<QString>("pinnedServer");      // "host:port" of the pin ("this" for the server's), or empty
+    QTest::addColumn<QString>("pinnedCertificate"); // "served", "other": which certificate is pinned
+    QTest::addColumn<bool>("servedByAuthority");    // the server presents one an authority (caFile) vouches for
+    QTest::addColumn<bool>("damagedPinFile");
+    QTest::addColumn<Fault>("fault");
+
+    for (const bool implicit : {true, false}) {
+        const char* form = implicit ? "pop3s" : "STLS";
+        const auto row = [form](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(u"%1, %2"_s.arg(QLatin1StringView(form), QLatin1StringView(name))));
+        };
+        row("self-signed, no pin") << implicit << QString() << QString() << false << false
+                                   << Fault::CertificateSelfSigned;
+        row("self-signed, pinned") << implicit << u"this"_s << u"served"_s << false << false << Fault::None;
+        row("pinned to the certificate it had before")
+            << implicit << u"this"_s << u"other"_s << false << false << Fault::CertificateChanged;
+        row("an authority vouches for the new certificate, pinned to the old one")
+            << implicit << u"this"_s << u"other"_s << true << false << Fault::CertificateChanged;
+        row("pinned on another port") << implicit << u"localhost:1"_s << u"served"_s << false << false
+                                      << Fault::CertificateSelfSigned;
+        row("pinned for 127.0.0.1, reached as localhost")
+            << implicit << u"127.0.0.1"_s << u"served"_s << false << false << Fault::CertificateSelfSigned;
+        row("pin file damaged, an authority vouches")
+            << implicit << QString() << QString() << true << true << Fault::PinFileUnusable;
+    }
+}
+
+void TestMailboxSession::pinnedCertificates()
+{
+    QFETCH(bool, implicit);
+    QFETCH(QString, pinnedServer);
+    QFETCH(QString, pinnedCertificate);
+    QFETCH(bool, servedByAuthority);
+    QFETCH(bool, damagedPinFile);
+    QFETCH(Fault, fault);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    using posterak::test::ThrowAwayCertificate;
+    const ThrowAwayCertificate served = servedByAuthority
+                                            ? ThrowAwayCertificate::issued(dir.path(), u"served"_s, u"localhost"_s)
+                                            : ThrowAwayCertificate::selfSigned(dir.path(), u"served"_s, u"localhost"_s);
+    const ThrowAwayCertificate before = ThrowAwayCertificate::selfSigned(dir.path(), u"before"_s, u"localhost"_s);
+    QVERIFY(!served.isNull() && !before.isNull());
+
+    FakePop3Server server;
+    server.useCertificate(served);
+    server.setImplicitTls(implicit);
+    if (!implicit) {
+        server.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n");
+        server.expect("STLS").send("+OK begin\r\n").startTls();
+    } else {
+        server.send("+OK ready\r\n");
+    }
+    server.expect("CAPA").send(CAPA).expect("USER joe").send("+OK\r\n").expect("PASS " + PASSWORD.toUtf8());
+    server.send("+OK\r\n").expect("STAT").send("+OK 7 70\r\n").expect("QUIT").send("+OK\r\n");
+    QVERIFY(server.listen());
+
+    const QString pinFile = dir.filePath(QString::fromLatin1(CertificatePins::PIN_FILE_NAME));
+    const auto pins = CertificatePins::open(pinFile);
+    const QString servedPrint = CertificatePins::fingerprint(served.certificate);
+    const QString beforePrint = CertificatePins::fingerprint(before.certificate);
+    if (!pinnedServer.isEmpty()) {
+        const QString host = pinnedServer == "this"_L1 ? u"localhost"_s : pinnedServer.section(u':', 0, 0);
+        const quint16 port =
+            pinnedServer.contains(u':') ? quint16(pinnedServer.section(u':', 1).toUInt()) : server.port();
+        QVERIFY(pins->pin(host, port, pinnedCertificate == "served"_L1 ? servedPrint : beforePrint));
+    }
+    if (damagedPinFile) {
+        QFile file(pinFile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("localhost 995\n") > 0);
+    }
+
+    MailboxSession session;
+    SessionOptions options = fastOptions();
+    options.timeoutMs = 3000;
+    options.sessionDeadlineMs = 10000;
+    options.caFile = served.authorityFile;
+    options.pins = pins;
+    session.setOptions(options);
+    const QString address = (implicit ? u"pop3s://localhost:%1"_s : u"localhost:%1"_s).arg(server.port());
+    const auto result = waitForResult(session, &MailboxSession::countFinished, [&] {
+        session.count({address, u"joe"_s, PASSWORD});
+    });
+    QVERIFY(result);
+    if (fault == Fault::None) {
+        QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
+        QCOMPARE(result->value(), 7);
+        return;
+    }
+    QVERIFY(!result->ok());
+    const Error& error = result->error();
+    QCOMPARE(error.code, ErrorCode::Tls);
+    QCOMPARE(error.fault, fault);
+    QVERIFY(!server.received().contains("USER joe"));
+    if (fault == Fault::PinFileUnusable) {
+        QVERIFY2(error.text.contains(u"poškozený"_s), qPrintable(error.text));
+        return;
+    }
+    // The certificate as the server presented it, and its fingerprint for the user to compare.
+    QVERIFY(error.certificate);
+    QCOMPARE(error.certificate->chain.value(0), served.certificate);
+    QVERIFY2(error.text.contains(servedPrint), qPrintable(error.text));
+    if (fault == Fault::CertificateChanged) {
+        QVERIFY2(error.text.contains(beforePrint), qPrintable(error.text));
+        QCOMPARE(error.certificate->pinned, beforePrint);
     }
 }
 

@@ -1,7 +1,8 @@
-// posterak-cli's mail commands against the test servers, Dovecot and Courier, with the account file in a temporary
-// data folder.
+// posterak-cli's mail and trust commands against the test servers, Dovecot and Courier, with the account file in
+// a temporary data folder.
 #include "TestServerEnv.h"
 #include "base/accounts/AccountFile.h"
+#include "base/pop3/CertificatePins.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 using namespace Qt::StringLiterals;
 using posterak::Account;
 using posterak::AccountFile;
+using posterak::pop3::CertificatePins;
 using posterak::testing::TestServerEnv;
 
 namespace {
@@ -41,8 +43,13 @@ private Q_SLOTS:
     void deleteAndHeader();
     void usageErrors_data();
     void usageErrors();
+    void trustPinsAndForgets();
+    void trustChangedCertificate();
+    void unusablePinFile();
 
 private:
+    QString pinFile() const;
+    QString fingerprint() const;
     static Account account(const QString& name, const QString& user, const QString& form, bool active = true);
     void writeAccounts(QList<Account> accounts);
     CliRun cli(const QStringList& arguments, bool trustCa = true);
@@ -70,6 +77,17 @@ void TestServerCli::init()
     QString error;
     QVERIFY2(m_env.load(TESTS_BINARY_DIR "/"_L1 + server + "/env"_L1, &error), qPrintable(error));
     QFile::remove(m_dataDir.filePath(u"ucty.dat"_s));
+    QFile::remove(pinFile());
+}
+
+QString TestServerCli::pinFile() const
+{
+    return m_dataDir.filePath(QString::fromLatin1(CertificatePins::PIN_FILE_NAME));
+}
+
+QString TestServerCli::fingerprint() const
+{
+    return CertificatePins::fingerprint(QSslCertificate::fromPath(m_env.certificateFile()).value(0));
 }
 
 // An account of the server under test, named by its form ("stls", "tls" or "plain"); writeAccounts() puts in the
@@ -254,6 +272,12 @@ void TestServerCli::usageErrors_data()
     QTest::newRow("unknown option") << QStringList{u"count"_s, u"--rychle"_s};
     QTest::newRow("time-out not a number") << QStringList{u"count"_s, u"--timeout"_s, u"brzy"_s};
     QTest::newRow("--json only for list") << QStringList{u"count"_s, u"--json"_s};
+    QTest::newRow("trust without what to do") << QStringList{u"trust"_s};
+    QTest::newRow("trust, two things at once") << QStringList{u"trust"_s, u"--list"_s, u"--remove"_s, u"h:110"_s};
+    QTest::newRow("trust, an argument") << QStringList{u"trust"_s, u"--list"_s, u"Práce"_s};
+    QTest::newRow("trust --remove, not a server") << QStringList{u"trust"_s, u"--remove"_s, u"h:port"_s};
+    QTest::newRow("trust --remove, no pin") << QStringList{u"trust"_s, u"--remove"_s, u"127.0.0.1:110"_s};
+    QTest::newRow("trust, unknown account") << QStringList{u"trust"_s, u"--account"_s, u"Nikdo"_s};
 }
 
 void TestServerCli::usageErrors()
@@ -265,6 +289,98 @@ void TestServerCli::usageErrors()
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.lines.isEmpty());
     QVERIFY(!run.errors.isEmpty());
+}
+
+// The server's throw-away certificate, trusted by its pin alone (no --ca-file): looked at, refused when not
+// confirmed, pinned with --yes for its host and port only, listed and forgotten.
+void TestServerCli::trustPinsAndForgets()
+{
+    writeAccounts({account(u"Práce"_s, u"cli"_s, u"stls"_s), account(u"Zabezpečený"_s, u"cli"_s, u"tls"_s)});
+    const QString server = u"127.0.0.1:%1"_s.arg(m_env.pop3Port());
+    const QString trusted = u"Práce\ttrusted\t%1\t%2"_s.arg(server, fingerprint());
+
+    // Not a terminal and no --yes: shown, never pinned.
+    const CliRun asked = cli({u"trust"_s, u"--account"_s, u"Práce"_s}, false);
+    QCOMPARE(asked.exitCode, 1);
+    QVERIFY2(asked.lines.contains(u"SHA-256: "_s + fingerprint()), qPrintable(asked.lines.join(u'\n')));
+    QVERIFY(asked.lines.contains(u"Subject: CN=localhost"_s));
+    QVERIFY(asked.lines.contains(u"Issuer: CN=Posterak throw-away test CA"_s));
+    QVERIFY2(asked.lines.filter(u"Problem: "_s).value(0).contains(u"neznámá autorita"_s),
+             qPrintable(asked.lines.join(u'\n')));
+    QCOMPARE(asked.lines.last(), u"Práce\tnot trusted\t%1\t%2"_s.arg(server, fingerprint()));
+    QVERIFY2(asked.errors.contains(u"--yes"_s), qPrintable(asked.errors));
+    QVERIFY(!QFile::exists(pinFile()));
+
+    const CliRun pinned = cli({u"trust"_s, u"--account"_s, u"Práce"_s, u"--yes"_s}, false);
+    QCOMPARE(pinned.exitCode, 0);
+    QCOMPARE(pinned.lines.last(), trusted);
+    QCOMPARE(QFile::permissions(pinFile()) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+    // The pin is for the STLS port: the same server's POP3S port still needs an authority.
+    const CliRun counted = cli({u"count"_s}, false);
+    QCOMPARE(counted.exitCode, 1);
+    QCOMPARE(counted.lines.value(0), u"Práce\t2"_s);
+    QVERIFY2(counted.lines.value(1).startsWith(u"Zabezpečený\terror\t"_s), qPrintable(counted.lines.value(1)));
+
+    const CliRun again = cli({u"trust"_s, u"--account"_s, u"Práce"_s}, false);
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY(again.lines.contains(u"Status: pinned"_s));
+    QCOMPARE(again.lines.last(), trusted);
+
+    const CliRun listed = cli({u"trust"_s, u"--list"_s});
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(listed.lines, QStringList{server + u'\t' + fingerprint()});
+
+    const CliRun removed = cli({u"trust"_s, u"--remove"_s, server});
+    QCOMPARE(removed.exitCode, 0);
+    QCOMPARE(removed.lines, QStringList{server + u"\tremoved"_s});
+    QVERIFY(cli({u"trust"_s, u"--list"_s}).lines.isEmpty());
+    QCOMPARE(cli({u"count"_s, u"--account"_s, u"Práce"_s}, false).exitCode, 1);
+}
+
+// Pinned to the certificate the server had before: refused with both fingerprints, until the user pins the new one.
+void TestServerCli::trustChangedCertificate()
+{
+    writeAccounts({account(u"Práce"_s, u"cli"_s, u"stls"_s)});
+    const QString before =
+        u"00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF"_s;
+    QVERIFY(CertificatePins::open(pinFile())->pin(u"127.0.0.1"_s, m_env.pop3Port(), before));
+
+    // Also when the new certificate's authority is trusted.
+    const CliRun counted = cli({u"count"_s});
+    QCOMPARE(counted.exitCode, 1);
+    const QString line = counted.lines.value(0);
+    QVERIFY2(line.startsWith(u"Práce\terror\t"_s) && line.contains(u"změnil"_s), qPrintable(line));
+    QVERIFY2(line.contains(before) && line.contains(fingerprint()), qPrintable(line));
+
+    const CliRun replaced = cli({u"trust"_s, u"--account"_s, u"Práce"_s, u"--yes"_s}, false);
+    QCOMPARE(replaced.exitCode, 0);
+    QVERIFY(replaced.lines.contains(u"Pinned SHA-256: "_s + before));
+    QCOMPARE(cli({u"count"_s}, false).lines, QStringList{u"Práce\t2"_s});
+}
+
+// A pin file that cannot be used stops every command that needs it, and is left as it was.
+void TestServerCli::unusablePinFile()
+{
+    writeAccounts({account(u"Práce"_s, u"cli"_s, u"stls"_s)});
+    const QByteArray damaged = "127.0.0.1 " + QByteArray::number(m_env.pop3Port()) + "\n";
+    {
+        QFile file(pinFile());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(damaged) == damaged.size());
+    }
+    const QList<QStringList> commands{{u"count"_s},
+                                      {u"trust"_s, u"--list"_s},
+                                      {u"trust"_s, u"--account"_s, u"Práce"_s, u"--yes"_s},
+                                      {u"trust"_s, u"--remove"_s, u"127.0.0.1:%1"_s.arg(m_env.pop3Port())}};
+    for (const QStringList& command : commands) {
+        const CliRun run = cli(command);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.lines.isEmpty());
+        QVERIFY2(run.errors.contains(u"poškozený (řádek 1)"_s), qPrintable(run.errors));
+    }
+    QFile file(pinFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), damaged);
 }
 
 QTEST_GUILESS_MAIN(TestServerCli)

@@ -1,4 +1,4 @@
-#include "cli/PasswordPrompt.h"
+#include "cli/TerminalPrompt.h"
 
 #include <cstdio>
 #include <iostream>
@@ -117,7 +117,7 @@ std::optional<QString> readLine()
 
 } // namespace
 
-std::optional<QString> PasswordPrompt::read(const QString& prompt)
+std::optional<QString> TerminalPrompt::readPassword(const QString& prompt)
 {
     if (!isTerminal()) {
         return readLine();
@@ -126,6 +126,17 @@ std::optional<QString> PasswordPrompt::read(const QString& prompt)
     std::fflush(stderr);
     const EchoOff echoOff;
     return readLine();
+}
+
+std::optional<bool> TerminalPrompt::confirm(const QString& question)
+{
+    if (!isTerminal()) {
+        return std::nullopt;
+    }
+    std::fputs((question + QStringLiteral(" [y/N] ")).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    const QString answer = readLine().value_or(QString()).trimmed().toLower();
+    return answer == QLatin1String("y") || answer == QLatin1String("yes");
 }
 
 } // namespace posterak

@@ -1,0 +1,62 @@
+#include "base/pop3/CertificateCheck.h"
+
+#include "base/pop3/CertificatePins.h"
+
+#include <algorithm>
+
+namespace posterak::pop3 {
+
+namespace {
+
+bool anyOf(const QList<QSslError>& errors, std::initializer_list<QSslError::SslError> kinds)
+{
+    return std::any_of(errors.cbegin(), errors.cend(), [&](const QSslError& error) {
+        return std::find(kinds.begin(), kinds.end(), error.error()) != kinds.end();
+    });
+}
+
+} // namespace
+
+Fault CertificateCheck::judge(PeerCertificate& peer, const QList<QSslError>& errors, CertificatePins* pins)
+{
+    peer.findings.clear();
+    for (const QSslError& error : errors) {
+        peer.findings.append(error.errorString());
+    }
+    if (!pins) {
+        return errors.isEmpty() ? Fault::None : reason(errors);
+    }
+    if (!pins->problem().isEmpty()) {
+        return Fault::PinFileUnusable;
+    }
+    const std::optional<QString> pinned = pins->find(peer.host, peer.port);
+    if (!pinned) {
+        return errors.isEmpty() ? Fault::None : reason(errors);
+    }
+    peer.pinned = *pinned;
+    if (peer.chain.isEmpty() || CertificatePins::fingerprint(peer.chain.first()) != *pinned) {
+        return Fault::CertificateChanged;
+    }
+    return Fault::None;
+}
+
+Fault CertificateCheck::reason(const QList<QSslError>& errors)
+{
+    using E = QSslError;
+    if (anyOf(errors, {E::SelfSignedCertificate})) {
+        return Fault::CertificateSelfSigned;
+    }
+    if (anyOf(errors, {E::UnableToGetIssuerCertificate, E::UnableToGetLocalIssuerCertificate,
+                       E::UnableToVerifyFirstCertificate, E::SelfSignedCertificateInChain, E::CertificateUntrusted})) {
+        return Fault::CertificateUnknownAuthority;
+    }
+    if (anyOf(errors, {E::CertificateExpired, E::CertificateNotYetValid})) {
+        return Fault::CertificateExpired;
+    }
+    if (anyOf(errors, {E::HostNameMismatch})) {
+        return Fault::CertificateWrongHost;
+    }
+    return Fault::CertificateInvalid;
+}
+
+} // namespace posterak::pop3

@@ -1,0 +1,66 @@
+#include "base/trust/CertificateDescription.h"
+
+#include "base/pop3/CertificatePins.h"
+#include "base/pop3/HeaderDecoder.h"
+
+#include <QMultiMap>
+#include <utility>
+
+namespace posterak::trust {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A certificate may hold many names; a window or a terminal line needs only as many as anyone reads.
+constexpr int FIELD_LENGTH = 1000;
+
+template <typename Info> QString distinguishedName(Info info)
+{
+    static const std::pair<QSslCertificate::SubjectInfo, QString> ATTRIBUTES[] = {
+        {QSslCertificate::CommonName, u"CN"_s},
+        {QSslCertificate::Organization, u"O"_s},
+        {QSslCertificate::OrganizationalUnitName, u"OU"_s},
+        {QSslCertificate::LocalityName, u"L"_s},
+        {QSslCertificate::StateOrProvinceName, u"ST"_s},
+        {QSslCertificate::CountryName, u"C"_s},
+    };
+    QStringList parts;
+    for (const auto& [attribute, label] : ATTRIBUTES) {
+        for (const QString& value : info(attribute)) {
+            parts.append(label + u'=' + value);
+        }
+    }
+    return pop3::cleanDisplayText(parts.join(u", "_s), FIELD_LENGTH);
+}
+
+} // namespace
+
+CertificateDescription CertificateDescription::of(const QSslCertificate& certificate)
+{
+    CertificateDescription description;
+    description.subject = distinguishedName([&](QSslCertificate::SubjectInfo a) { return certificate.subjectInfo(a); });
+    description.issuer = distinguishedName([&](QSslCertificate::SubjectInfo a) { return certificate.issuerInfo(a); });
+    const auto names = certificate.subjectAlternativeNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        QString kind;
+        switch (it.key()) {
+        case QSsl::DnsEntry:
+            kind = u"DNS"_s;
+            break;
+        case QSsl::IpAddressEntry:
+            kind = u"IP"_s;
+            break;
+        case QSsl::EmailEntry:
+            kind = u"e-mail"_s;
+            break;
+        }
+        description.alternativeNames.append(pop3::cleanDisplayText(kind + u' ' + it.value(), FIELD_LENGTH));
+    }
+    description.validFrom = certificate.effectiveDate().toUTC();
+    description.validUntil = certificate.expiryDate().toUTC();
+    description.fingerprint = pop3::CertificatePins::fingerprint(certificate);
+    return description;
+}
+
+} // namespace posterak::trust

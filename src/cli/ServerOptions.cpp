@@ -1,0 +1,73 @@
+#include "cli/ServerOptions.h"
+
+#include "base/accounts/AccountFile.h"
+#include "base/pop3/CertificatePins.h"
+#include "base/pop3/TlsMemory.h"
+#include "base/settings/ConfigFile.h"
+#include "base/settings/DataDir.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+std::shared_ptr<pop3::CertificatePins> ServerOptions::openPins()
+{
+    return pop3::CertificatePins::open(DataDir::filePath(QString::fromLatin1(pop3::CertificatePins::PIN_FILE_NAME)));
+}
+
+void ServerOptions::addTo(QCommandLineParser& parser) const
+{
+    parser.addOptions({account, timeout, caFile});
+}
+
+QString ServerOptions::readSession(const QCommandLineParser& parser, pop3::SessionOptions& session) const
+{
+    qint32 poptimeout = DEFAULT_TIMEOUT_MS;
+    if (parser.isSet(timeout)) {
+        bool ok = false;
+        poptimeout = parser.value(timeout).toInt(&ok);
+        if (!ok || poptimeout < 1) {
+            return u"--timeout must be a positive number of milliseconds"_s;
+        }
+    } else {
+        qint32 balloon = 0;
+        nacti_nastaveni(DataDir::filePath(u"config.cfg"_s), poptimeout, balloon);
+        // A zero or negative time-out in config.cfg would fail every session at once.
+        if (poptimeout < 1) {
+            poptimeout = DEFAULT_TIMEOUT_MS;
+        }
+    }
+    session.timeoutMs = poptimeout;
+    if (parser.isSet(caFile)) {
+        const QFileInfo file(parser.value(caFile));
+        if (!file.isFile() || !file.isReadable()) {
+            return u"cannot read %1"_s.arg(parser.value(caFile));
+        }
+        session.caFile = file.absoluteFilePath();
+    }
+    session.tlsMemory = pop3::TlsMemory::open(DataDir::filePath(QString::fromLatin1(pop3::TlsMemory::TLS_FILE_NAME)));
+    session.pins = openPins();
+    return session.pins->problem();
+}
+
+QString ServerOptions::readAccounts(const QCommandLineParser& parser, QList<Account>& accounts) const
+{
+    const AccountReadResult read = AccountFile::read(DataDir::filePath(u"ucty.dat"_s));
+    if (!read.error.isEmpty()) {
+        return read.error;
+    }
+    for (const Account& candidate : read.accounts) {
+        if (parser.isSet(account) ? candidate.name == parser.value(account) : candidate.active) {
+            accounts.append(candidate);
+        }
+    }
+    if (parser.isSet(account) && accounts.isEmpty()) {
+        return u"no account named %1 in ucty.dat"_s.arg(parser.value(account));
+    }
+    return {};
+}
+
+} // namespace posterak

@@ -1,0 +1,242 @@
+#include "gui/trust/CertificateWindow.h"
+
+#include "Resources.h"
+#include "base/layout/DisplayText.h"
+#include "base/pop3/CertificatePins.h"
+#include "base/pop3/CertificateProbe.h"
+#include "base/pop3/HeaderDecoder.h"
+#include "base/pop3/SessionError.h"
+#include "base/summary/SessionErrorText.h"
+#include "base/trust/CertificateDescription.h"
+#include "gui/common/MessageBox.h"
+#include "gui/common/OwnedWindow.h"
+
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace posterak {
+
+namespace {
+
+const QString TITLE = u"Certifikát serveru"_s;
+// Characters per line of the heading and the verdict: a server's words or a name may be one long word.
+constexpr int LINE_LENGTH = 100;
+
+QString czechTime(const QDateTime& time)
+{
+    return QLocale(QLocale::Czech, QLocale::CzechRepublic).toString(time.toLocalTime(), u"d. M. yyyy H:mm"_s);
+}
+
+} // namespace
+
+CertificateWindow* CertificateWindow::open(QWidget* owner, const QString& accountName, const QString& server,
+                                           const pop3::SessionOptions& options)
+{
+    CertificateWindow* window = raiseOpenWindow<CertificateWindow>(owner);
+    if (!window) {
+        window = new CertificateWindow(options, owner);
+        window->show();
+    }
+    if (window->m_server != server || !window->m_probe->isBusy()) {
+        window->inspect(accountName, server);
+    }
+    return window;
+}
+
+CertificateWindow::CertificateWindow(const pop3::SessionOptions& options, QWidget* owner)
+    : QWidget(owner, Qt::Window), m_options(options), m_probe(new pop3::CertificateProbe(options, this))
+{
+    setObjectName(u"CertificateWindow"_s);
+    setWindowTitle(TITLE);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(builtinIcon(u"program"_s));
+    buildControls();
+    connect(m_probe, &pop3::CertificateProbe::finished, this, &CertificateWindow::showResult);
+}
+
+CertificateWindow::~CertificateWindow() = default;
+
+void CertificateWindow::buildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    m_heading = new QLabel(this);
+    m_heading->setObjectName(u"heading"_s);
+    QFont bold = m_heading->font();
+    bold.setBold(true);
+    m_heading->setFont(bold);
+    m_verdict = new QLabel(this);
+    m_verdict->setObjectName(u"verdict"_s);
+    m_verdict->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel* label : {m_heading, m_verdict}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+
+    m_form = new QFormLayout();
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const auto addField = [this](const char* name, const QString& label) {
+        auto* field = new QLineEdit(this);
+        field->setObjectName(QLatin1StringView(name));
+        field->setReadOnly(true);
+        field->setAccessibleName(label.chopped(1));
+        m_form->addRow(label, field);
+        return field;
+    };
+    m_subject = addField("subject", u"Vydán pro:"_s);
+    m_issuer = addField("issuer", u"Vydal:"_s);
+    m_names = addField("alternativeNames", u"Alternativní jména:"_s);
+    m_validFrom = addField("validFrom", u"Platný od:"_s);
+    m_validUntil = addField("validUntil", u"Platný do:"_s);
+    m_fingerprint = addField("fingerprint", u"Otisk SHA-256:"_s);
+    m_pinned = addField("pinnedFingerprint", u"Důvěřovaný otisk:"_s);
+    for (QLineEdit* field : {m_fingerprint, m_pinned}) {
+        field->setFont(fixed);
+        // A whole fingerprint stays in sight, to be compared with what the server's administrator says.
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QString(95, u'D')) + 16);
+    }
+    const auto addText = [this](const char* name, const QString& label) {
+        auto* text = new QPlainTextEdit(this);
+        text->setObjectName(QLatin1StringView(name));
+        text->setReadOnly(true);
+        text->setAccessibleName(label.chopped(1));
+        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 4 + 12);
+        m_form->addRow(label, text);
+        return text;
+    };
+    m_chain = addText("chain", u"Vydavatelé:"_s);
+    m_detail = addText("detail", u"Podrobnosti:"_s);
+    layout->addLayout(m_form);
+
+    auto* buttons = new QHBoxLayout();
+    m_again = new QPushButton(u"Zkusit znovu"_s, this);
+    m_again->setObjectName(u"again"_s);
+    m_trust = new QPushButton(u"Důvěřovat tomuto certifikátu"_s, this);
+    m_trust->setObjectName(u"trust"_s);
+    auto* close = new QPushButton(u"Zavřít"_s, this);
+    close->setObjectName(u"close"_s);
+    for (QPushButton* button : {m_again, m_trust, close}) {
+        button->setAutoDefault(false);
+    }
+    buttons->addWidget(m_again);
+    buttons->addStretch();
+    buttons->addWidget(m_trust);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+
+    connect(m_again, &QPushButton::clicked, this, [this] {
+        clearFields();
+        m_probe->start(m_server);
+    });
+    connect(m_trust, &QPushButton::clicked, this, &CertificateWindow::trustCertificate);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void CertificateWindow::inspect(const QString& accountName, const QString& server)
+{
+    m_server = server;
+    m_heading->setText(
+        u"Účet „%1“, server %2"_s.arg(pop3::cleanDisplayText(accountName), pop3::cleanDisplayText(server)));
+    clearFields();
+    m_probe->start(server);
+}
+
+// A window with a wrapping label does not grow on its own when the text grows: the label asks for the height
+// its text takes at the narrowest the window can be.
+void CertificateWindow::setLabel(QLabel* label, const QString& text)
+{
+    label->setText(displaytext::wrap(text, LINE_LENGTH));
+    label->setMinimumHeight(label->heightForWidth(m_fingerprint->minimumWidth()));
+}
+
+void CertificateWindow::clearFields()
+{
+    m_peer.reset();
+    setLabel(m_verdict, u"Připojuji se k serveru…"_s);
+    for (QLineEdit* field : {m_subject, m_issuer, m_names, m_validFrom, m_validUntil, m_fingerprint, m_pinned}) {
+        field->clear();
+    }
+    m_chain->clear();
+    m_detail->clear();
+    m_form->setRowVisible(m_pinned, false);
+    m_trust->setEnabled(false);
+    m_again->setEnabled(false);
+}
+
+void CertificateWindow::showResult(const pop3::Result<pop3::PeerCertificate>& result)
+{
+    m_again->setEnabled(true);
+    if (result.ok()) {
+        m_peer = result.value();
+        setLabel(m_verdict, m_peer->pinned.isEmpty()
+                                ? u"Certifikát je platný: ověřila ho certifikační autorita, které systém důvěřuje."_s
+                                : u"Tomuto certifikátu důvěřujete."_s);
+    } else {
+        m_peer = result.error().certificate;
+        // The fingerprints have fields of their own.
+        setLabel(m_verdict, m_peer ? pop3::certificateVerdict(result.error().fault) : sessionErrorText(result.error()));
+        m_detail->setPlainText(result.error().detail);
+    }
+    if (!m_peer || m_peer->chain.isEmpty()) {
+        return;
+    }
+    const trust::CertificateDescription leaf = trust::CertificateDescription::of(m_peer->chain.first());
+    m_subject->setText(leaf.subject);
+    m_issuer->setText(leaf.issuer);
+    m_names->setText(leaf.alternativeNames.join(u", "_s));
+    m_validFrom->setText(czechTime(leaf.validFrom));
+    m_validUntil->setText(czechTime(leaf.validUntil));
+    m_fingerprint->setText(leaf.fingerprint);
+    const bool changed = !m_peer->pinned.isEmpty() && m_peer->pinned != leaf.fingerprint;
+    m_pinned->setText(changed ? m_peer->pinned : QString());
+    m_form->setRowVisible(m_pinned, changed);
+    QStringList issuers;
+    for (qsizetype i = 1; i < m_peer->chain.size(); ++i) {
+        issuers.append(trust::CertificateDescription::of(m_peer->chain.at(i)).subject);
+    }
+    m_chain->setPlainText(issuers.isEmpty() ? u"(server poslal jen svůj certifikát)"_s : issuers.join(u'\n'));
+    for (QLineEdit* field : {m_subject, m_issuer, m_names}) {
+        field->setCursorPosition(0);
+    }
+    m_trust->setEnabled(m_options.pins && m_peer->pinned != leaf.fingerprint);
+}
+
+void CertificateWindow::trustCertificate()
+{
+    if (!m_peer || m_peer->chain.isEmpty() || !m_options.pins) {
+        return;
+    }
+    const QString fingerprint = pop3::CertificatePins::fingerprint(m_peer->chain.first());
+    const QString server = pop3::CertificatePins::serverName(m_peer->host, m_peer->port);
+    const std::optional<QString> old = m_options.pins->find(m_peer->host, m_peer->port);
+    if (old && *old != fingerprint) {
+        const QMessageBox::StandardButton answer = MessageBox::show(
+            this, QMessageBox::Warning, TITLE,
+            u"Serveru %1 už důvěřujete s jiným certifikátem.\n\nDosavadní otisk: %2\nNový otisk: %3\n\n"
+            u"Důvěřovat místo něj tomuto certifikátu?"_s.arg(server, *old, fingerprint),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            return;
+        }
+    }
+    if (!m_options.pins->pin(m_peer->host, m_peer->port, fingerprint)) {
+        MessageBox::show(this, QMessageBox::Warning, TITLE,
+                         u"Certifikát se nepodařilo uložit: %1"_s.arg(m_options.pins->lastError()));
+        return;
+    }
+    m_peer->pinned = fingerprint;
+    m_form->setRowVisible(m_pinned, false);
+    m_trust->setEnabled(false);
+    setLabel(m_verdict, u"Tomuto certifikátu teď důvěřujete; příští kontrola účtu ho přijme."_s);
+}
+
+} // namespace posterak
