@@ -203,6 +203,13 @@ LocalAuthServer::Response LocalAuthServer::token(const QUrlQuery& form)
     return error(400, u"unsupported_grant_type"_s);
 }
 
+QString LocalAuthServer::grantFor(const QString& user)
+{
+    const QString refresh = randomWord(60);
+    m_refreshTokens.insert(refresh, Grant{user, {}, {}, true});
+    return refresh;
+}
+
 LocalAuthServer::Response LocalAuthServer::issue(const QString& refreshToken, const QString& user)
 {
     // About as long as a Microsoft token: XOAUTH2 then needs the two-step form.

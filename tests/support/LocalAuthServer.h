@@ -41,6 +41,8 @@ public:
     void setAccessTokenLifetime(int seconds);
     // Every access token issued so far stops being active, as if its time ran out.
     void expireAccessTokens();
+    // A grant `user` gave before (a sign-in of an earlier run): its refresh token.
+    QString grantFor(const QString& user);
     // The user withdrew the grant: refresh tokens and their access tokens stop working.
     void revokeAll();
 

@@ -32,8 +32,14 @@ pop3::Error keyringError(const Keyring::Answer& answer)
 } // namespace
 
 AccountCredentials::AccountCredentials(QSettings& settings, Keyring& keyring, QObject* parent)
-    : QObject(parent), m_settings(settings), m_keyring(keyring)
+    : QObject(parent), m_settings(settings), m_keyring(keyring),
+      m_providers([&settings](LoginMethod method) { return OAuthProvider::forMethod(method, settings); })
 {
+}
+
+void AccountCredentials::setProviders(Providers providers)
+{
+    m_providers = std::move(providers);
 }
 
 QString AccountCredentials::accountKey(const QString& server, const QString& user)
@@ -92,7 +98,7 @@ void AccountCredentials::token(const Account& account, LoginMethod method, Done 
     if (fetching) {
         return;
     }
-    const pop3::Result<OAuthProvider> provider = OAuthProvider::forMethod(method, m_settings);
+    const pop3::Result<OAuthProvider> provider = m_providers(method);
     if (!provider.ok()) {
         answerWaiting(key, provider.error());
         return;

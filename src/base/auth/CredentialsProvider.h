@@ -44,6 +44,10 @@ public:
 
     void credentials(const Account& account, Done done) override;
 
+    using Providers = std::function<pop3::Result<OAuthProvider>(LoginMethod)>;
+    // Where each method's tokens come from; OAuthProvider::forMethod with the settings unless set.
+    void setProviders(Providers providers);
+
     using Stored = std::function<void(const Keyring::Answer&)>;
     // After a sign-in: the refresh token goes to the keyring, the method to posterak.ini, the access token to
     // memory. The settings are synced by the caller.
@@ -67,6 +71,7 @@ private:
 
     QSettings& m_settings;
     Keyring& m_keyring;
+    Providers m_providers;
     TokenClient m_tokens;
     QHash<QString, Cached> m_cache;
     QHash<QString, QList<Done>> m_waiting; // requests of an account whose token is being fetched

@@ -1,7 +1,9 @@
 // The keyring against a real Secret Service: gnome-keyring-daemon on a private session bus
 // (tests/support/keyring-session.sh), and a desktop without any (noKeyring, run with no bus at all).
+#include "LocalAuthServer.h"
 #include "base/auth/CredentialsProvider.h"
 #include "base/auth/Keyring.h"
+#include "base/pop3/SessionError.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -12,6 +14,7 @@
 using namespace Qt::StringLiterals;
 using namespace posterak;
 using Status = Keyring::Answer::Status;
+using posterak::testing::LocalAuthServer;
 
 namespace {
 
@@ -69,6 +72,8 @@ class TestKeyring : public QObject
 
 private Q_SLOTS:
     void storeAndReadBack();
+    void accessToken_data();
+    void accessToken();
     void lockedKeyring();
     void readAfterRestart();
     void readBack();
@@ -155,6 +160,81 @@ void TestKeyring::readBack()
     const pop3::Result<pop3::Credentials> credentials = credentialsOf(provider, ACCOUNT);
     QVERIFY2(credentials.ok(), qPrintable(credentials.ok() ? QString() : credentials.error().text));
     QCOMPARE(credentials.value().password, u"p4ss"_s);
+}
+
+void TestKeyring::accessToken_data()
+{
+    QTest::addColumn<int>("lifetime"); // of the access tokens, in seconds
+    QTest::addColumn<bool>("revoke");  // the user withdraws the grant before the second check
+    QTest::addColumn<int>("refreshes");
+    QTest::addColumn<bool>("sameToken");
+    constexpr int margin = AccountCredentials::REFRESH_MARGIN_S;
+    QTest::newRow("kept while it lasts") << 3600 << false << 1 << true;
+    QTest::newRow("refreshed before it expires") << margin - 60 << false << 2 << false;
+    QTest::newRow("grant withdrawn") << margin - 60 << true << 2 << false;
+}
+
+// An OAuth2 account: its refresh token in the keyring, the access token from the authorization server when the
+// one in memory is about to expire; two checks at once share one refresh.
+void TestKeyring::accessToken()
+{
+    if (qEnvironmentVariableIsEmpty("POSTERAK_KEYRING_PASSWORD")) {
+        QSKIP("needs tests/support/keyring-session.sh");
+    }
+    QFETCH(int, lifetime);
+    QFETCH(bool, revoke);
+    QFETCH(int, refreshes);
+    QFETCH(bool, sameToken);
+
+    LocalAuthServer auth;
+    QVERIFY(auth.listen());
+    auth.setAccessTokenLifetime(lifetime);
+    const Account account{u"Gmail"_s, u"pop3s://pop.example.com"_s, u"novak"_s, QString(), u"5"_s, true};
+    Keyring keyring;
+    QSettings ini(m_dir.filePath(u"token.ini"_s), QSettings::IniFormat);
+    AccountCredentials provider(ini, keyring);
+    provider.setProviders([&auth](LoginMethod method) {
+        OAuthProvider local = OAuthProvider::preset(method);
+        local.authorizationUrl = auth.authorizationUrl();
+        local.tokenUrl = auth.tokenUrl();
+        local.clientId = QString::fromLatin1(LocalAuthServer::CLIENT_ID);
+        return pop3::Result<OAuthProvider>(local);
+    });
+    // Signed in earlier: the access token of then has run out.
+    const TokenGrant earlier{u"at.old"_s, auth.grantFor(account.user), QDateTime::currentDateTimeUtc()};
+    QCOMPARE(wait([&](Keyring::Done done) {
+                 provider.storeSignIn(account.server, account.user, LoginMethod::Google, earlier, done);
+             }).status,
+             Status::Ok);
+
+    std::optional<pop3::Result<pop3::Credentials>> first;
+    std::optional<pop3::Result<pop3::Credentials>> second;
+    provider.credentials(account, [&first](const pop3::Result<pop3::Credentials>& r) { first = r; });
+    provider.credentials(account, [&second](const pop3::Result<pop3::Credentials>& r) { second = r; });
+    QVERIFY(QTest::qWaitFor([&] { return first && second; }, 20000));
+    QVERIFY(first->ok() && second->ok());
+    QCOMPARE(first->value().method, pop3::AuthMethod::OAuth2);
+    QVERIFY(first->value().password != earlier.accessToken);
+    QCOMPARE(second->value().password, first->value().password);
+    QCOMPARE(auth.refreshRequests(), 1);
+
+    if (revoke) {
+        auth.revokeAll();
+    }
+    const pop3::Result<pop3::Credentials> later = credentialsOf(provider, account);
+    QCOMPARE(auth.refreshRequests(), refreshes);
+    if (revoke) {
+        QVERIFY(!later.ok());
+        QCOMPARE(later.error().code, pop3::ErrorCode::SignIn);
+        QCOMPARE(later.error().fault, pop3::Fault::GrantRevoked);
+        return;
+    }
+    QVERIFY(later.ok());
+    QCOMPARE(later.value().password == first->value().password, sameToken);
+    ini.sync();
+    QFile file(ini.fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains(later.value().password.left(20).toUtf8()));
 }
 
 // No Secret Service at all: the account falls back to the password of ucty.dat, and saving says why not.
