@@ -2,8 +2,9 @@
 
 #include "base/accounts/AccountFile.h"
 #include "base/accounts/Interval.h"
-#include "base/pop3/HeaderDecoder.h"
+#include "base/common/ErrorText.h"
 #include "base/settings/DataDir.h"
+#include "base/text/DisplayText.h"
 #include "cli/ExitStatus.h"
 #include "cli/TerminalPrompt.h"
 
@@ -26,8 +27,13 @@ QString accountFilePath()
 
 int fail(const QString& message)
 {
-    QTextStream(stderr) << "posterak-cli: " << pop3::cleanDisplayText(message, 2000) << '\n';
+    QTextStream(stderr) << "posterak-cli: " << displaytext::cleanDisplayText(message, 2000) << '\n';
     return EXIT_BAD;
+}
+
+int fail(const Error& error)
+{
+    return fail(errorMessage(error));
 }
 
 // Parses the options after "accounts <sub>"; an unknown option or a stray argument is bad input.
@@ -44,7 +50,7 @@ bool parse(QCommandLineParser& parser, const QStringList& arguments, const QStri
 // A field as one clean line for a terminal: text from the file could hold tabs, line breaks or escape codes.
 QString shown(const QString& field)
 {
-    return pop3::cleanDisplayText(field, 32767);
+    return displaytext::cleanDisplayText(field, 32767);
 }
 
 int list(const QStringList& arguments)
@@ -60,8 +66,8 @@ int list(const QStringList& arguments)
         return fail(u"accounts list takes no arguments"_s);
     }
     const AccountReadResult result = AccountFile::read(accountFilePath());
-    if (!result.error.isEmpty()) {
-        return fail(result.error);
+    if (!result.status.ok()) {
+        return fail(result.status.error());
     }
     QTextStream out(stdout);
     if (parser.isSet(json)) {
@@ -123,8 +129,8 @@ int add(const QStringList& arguments)
     // Read before asking for the password, so a damaged file is reported at once and never overwritten.
     const QString path = accountFilePath();
     AccountReadResult stored = AccountFile::read(path);
-    if (!stored.error.isEmpty()) {
-        return fail(stored.error);
+    if (!stored.status.ok()) {
+        return fail(stored.status.error());
     }
     const std::optional<QString> password = TerminalPrompt::readPassword(u"Heslo: "_s);
     if (!password) {
@@ -132,9 +138,8 @@ int add(const QStringList& arguments)
     }
     account.password = *password;
     stored.accounts.append(account);
-    error = AccountFile::write(path, stored.accounts);
-    if (!error.isEmpty()) {
-        return fail(error);
+    if (const Result<void> written = AccountFile::write(path, stored.accounts); !written.ok()) {
+        return fail(written.error());
     }
     return EXIT_OK;
 }
@@ -153,14 +158,13 @@ int remove(const QStringList& arguments)
     const QString name = parser.positionalArguments().constFirst();
     const QString path = accountFilePath();
     AccountReadResult stored = AccountFile::read(path);
-    if (!stored.error.isEmpty()) {
-        return fail(stored.error);
+    if (!stored.status.ok()) {
+        return fail(stored.status.error());
     }
     const qsizetype removed = stored.accounts.removeIf([&](const Account& account) { return account.name == name; });
     if (removed > 0) {
-        error = AccountFile::write(path, stored.accounts);
-        if (!error.isEmpty()) {
-            return fail(error);
+        if (const Result<void> written = AccountFile::write(path, stored.accounts); !written.ok()) {
+            return fail(written.error());
         }
     }
     QTextStream(stdout) << removed << '\n';

@@ -4,10 +4,10 @@
 #include "base/auth/CredentialsProvider.h"
 #include "base/auth/Keyring.h"
 #include "base/auth/OAuthSignIn.h"
-#include "base/pop3/HeaderDecoder.h"
+#include "base/common/ErrorText.h"
 #include "base/settings/DataDir.h"
 #include "base/settings/IniSettings.h"
-#include "base/summary/SessionErrorText.h"
+#include "base/text/DisplayText.h"
 #include "cli/ExitStatus.h"
 #include "cli/TerminalPrompt.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 int fail(int code, const QString& message)
 {
-    QTextStream(stderr) << "posterak-cli: " << pop3::cleanDisplayText(message, 2000) << '\n';
+    QTextStream(stderr) << "posterak-cli: " << displaytext::cleanDisplayText(message, 2000) << '\n';
     return code;
 }
 
@@ -81,8 +81,8 @@ int LoginCommand::run(const QStringList& arguments)
         return fail(EXIT_BAD, u"login needs --account NAME and takes no other arguments"_s);
     }
     const AccountReadResult read = AccountFile::read(DataDir::filePath(u"ucty.dat"_s));
-    if (!read.error.isEmpty()) {
-        return fail(EXIT_BAD, read.error);
+    if (!read.status.ok()) {
+        return fail(EXIT_BAD, errorMessage(read.status.error()));
     }
     QList<Account> found;
     for (const Account& candidate : read.accounts) {
@@ -115,9 +115,9 @@ int LoginCommand::run(const QStringList& arguments)
         }
         stored = waitFor([&](auto done) { credentials.storePassword(target.server, target.user, *password, done); });
     } else {
-        const pop3::Result<OAuthProvider> provider = OAuthProvider::forMethod(*chosen, ini.settings());
+        const posterak::Result<OAuthProvider> provider = OAuthProvider::forMethod(*chosen, ini.settings());
         if (!provider.ok()) {
-            return fail(EXIT_FAILED, sessionErrorText(provider.error()));
+            return fail(EXIT_FAILED, errorMessage(provider.error()));
         }
         OAuthSignIn signIn;
         if (!parser.isSet(noBrowser)) {
@@ -130,9 +130,9 @@ int LoginCommand::run(const QStringList& arguments)
                                             : "Open this address in a browser and sign in:\n")
                                 << url.toString(QUrl::FullyEncoded) << '\n';
         });
-        std::optional<pop3::Result<TokenGrant>> grant;
+        std::optional<posterak::Result<TokenGrant>> grant;
         QEventLoop loop;
-        QObject::connect(&signIn, &OAuthSignIn::finished, &loop, [&](const pop3::Result<TokenGrant>& result) {
+        QObject::connect(&signIn, &OAuthSignIn::finished, &loop, [&](const posterak::Result<TokenGrant>& result) {
             grant = result;
             loop.quit();
         });
@@ -141,7 +141,7 @@ int LoginCommand::run(const QStringList& arguments)
             loop.exec();
         }
         if (!grant->ok()) {
-            return fail(EXIT_FAILED, sessionErrorText(grant->error()));
+            return fail(EXIT_FAILED, errorMessage(grant->error()));
         }
         stored = waitFor(
             [&](auto done) { credentials.storeSignIn(target.server, target.user, *chosen, grant->value(), done); });
@@ -149,11 +149,10 @@ int LoginCommand::run(const QStringList& arguments)
     if (stored.status != Keyring::Answer::Status::Ok) {
         return fail(EXIT_FAILED, keyringText(stored));
     }
-    const QString error = ini.sync();
-    if (!error.isEmpty()) {
-        return fail(EXIT_BAD, error);
+    if (const Result<void> synced = ini.sync(); !synced.ok()) {
+        return fail(EXIT_BAD, errorMessage(synced.error()));
     }
-    QTextStream(stdout) << "Login method of " << pop3::cleanDisplayText(target.name, 200) << ": "
+    QTextStream(stdout) << "Login method of " << displaytext::cleanDisplayText(target.name, 200) << ": "
                         << methodLabel(*chosen) << '\n';
     return EXIT_OK;
 }

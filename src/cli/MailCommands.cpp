@@ -3,12 +3,12 @@
 #include "base/accounts/Account.h"
 #include "base/auth/CredentialsProvider.h"
 #include "base/auth/Keyring.h"
-#include "base/pop3/HeaderDecoder.h"
+#include "base/common/ErrorText.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
 #include "base/settings/DataDir.h"
 #include "base/settings/IniSettings.h"
-#include "base/summary/SessionErrorText.h"
+#include "base/text/DisplayText.h"
 #include "cli/ExitStatus.h"
 #include "cli/ServerOptions.h"
 
@@ -42,16 +42,17 @@ struct Request
 // Account names are the user's own text: one line without tabs, so the columns stay columns.
 QString shownName(const Account& account)
 {
-    return cleanDisplayText(account.name, 32767);
+    return displaytext::cleanDisplayText(account.name, 32767);
 }
 
-QString errorLine(const QString& name, const Error& error)
+// The leading columns of a line about one message.
+QString messageColumns(const QString& name, int number)
 {
-    return u"%1\terror\t%2"_s.arg(name, sessionErrorTextWithDetail(error));
+    return u"%1\t%2"_s.arg(name, QString::number(number));
 }
 
 // Standard output stays one line per result; the note goes to standard error.
-template <typename T> void notePlainLogin(const QString& name, const Result<T>& result)
+template <typename T> void notePlainLogin(const QString& name, const SessionResult<T>& result)
 {
     if (result.plainLogin()) {
         QTextStream(stderr) << "posterak-cli: " << name << ": " << plainLoginNotice() << '\n';
@@ -73,18 +74,17 @@ std::optional<MessageRef> parseMessage(const QString& text)
 // Runs one session per account at the same time and waits on the event loop until all have ended. Each account's
 // credentials come first (its keyring password, its OAuth2 token); an account without them fails alone.
 template <typename T, typename Start>
-QList<Result<T>> runSessions(const QList<Account>& accounts, const SessionOptions& options,
-                             void (MailboxSession::*finished)(const Result<T>&), Start start)
+QList<SessionResult<T>> runSessions(const QList<Account>& accounts, const SessionOptions& options,
+                                    void (MailboxSession::*finished)(const SessionResult<T>&), Start start)
 {
-    QList<Result<T>> results(accounts.size());
+    std::vector<std::optional<SessionResult<T>>> ended(accounts.size());
     std::vector<std::unique_ptr<MailboxSession>> sessions;
     qsizetype pending = accounts.size();
     QEventLoop loop;
     IniSettings ini(DataDir::path());
     Keyring keyring;
     AccountCredentials provider(ini.settings(), keyring);
-    const auto ended = [&](qsizetype i, const Result<T>& result) {
-        results[i] = result;
+    const auto oneEnded = [&] {
         if (--pending == 0) {
             loop.quit();
         }
@@ -92,18 +92,26 @@ QList<Result<T>> runSessions(const QList<Account>& accounts, const SessionOption
     for (qsizetype i = 0; i < accounts.size(); ++i) {
         auto& session = sessions.emplace_back(std::make_unique<MailboxSession>());
         session->setOptions(options);
-        QObject::connect(session.get(), finished, &loop, [&, i](const Result<T>& result) { ended(i, result); });
+        QObject::connect(session.get(), finished, &loop, [&, i](const SessionResult<T>& result) {
+            ended[i] = result;
+            oneEnded();
+        });
         MailboxSession* own = session.get();
-        provider.credentials(accounts.at(i), [&, i, own](const Result<Credentials>& credentials) {
+        provider.credentials(accounts.at(i), [&, i, own](const posterak::Result<Credentials>& credentials) {
             if (credentials.ok()) {
                 start(*own, credentials.value());
             } else {
-                ended(i, Result<T>(credentials.error()));
+                ended[i].emplace(credentials.error());
+                oneEnded();
             }
         });
     }
     if (pending > 0) {
         loop.exec();
+    }
+    QList<SessionResult<T>> results;
+    for (std::optional<SessionResult<T>>& result : ended) {
+        results.append(std::move(*result));
     }
     return results;
 }
@@ -191,7 +199,7 @@ int count(const Request& request, QTextStream& out)
     return exitCode;
 }
 
-QList<Result<QList<MessageSummary>>> listAll(const Request& request)
+QList<SessionResult<QList<MessageSummary>>> listAll(const Request& request)
 {
     return runSessions(request.accounts, request.session, &MailboxSession::listFinished,
                        [](MailboxSession& session, const Credentials& c) { session.list(c); });
@@ -210,7 +218,7 @@ int list(const Request& request, QTextStream& out)
             exitCode = EXIT_FAILED;
             if (request.json) {
                 accounts.append(
-                    QJsonObject{{u"account"_s, name}, {u"error"_s, sessionErrorTextWithDetail(result.error())}});
+                    QJsonObject{{u"account"_s, name}, {u"error"_s, errorMessageWithDetail(result.error())}});
             } else {
                 out << errorLine(name, result.error()) << '\n';
             }
@@ -221,14 +229,15 @@ int list(const Request& request, QTextStream& out)
             // JSON gives the sender and subject whole; a reader gets them cut with a mark.
             if (request.json) {
                 messages.append(QJsonObject{{u"number"_s, message.number},
-                                            {u"uid"_s, printableUid(message.uid)},
+                                            {u"uid"_s, displaytext::printableUid(message.uid)},
                                             {u"from"_s, message.from},
                                             {u"subject"_s, message.subject},
                                             {u"date"_s, message.date},
                                             {u"size"_s, message.size}});
             } else {
-                out << name << '\t' << message.number << '\t' << printableUid(message.uid) << '\t'
-                    << cutForReading(message.from) << '\t' << cutForReading(message.subject) << '\n';
+                out << name << '\t' << message.number << '\t' << displaytext::printableUid(message.uid) << '\t'
+                    << displaytext::cutForReading(message.from) << '\t' << displaytext::cutForReading(message.subject)
+                    << '\n';
             }
         }
         if (request.json) {
@@ -254,14 +263,13 @@ int deleteMessages(const Request& request, QTextStream& out)
     notePlainLogin(name, result);
     if (!result.ok()) {
         for (const MessageRef& ref : request.messages) {
-            out << name << '\t' << ref.number << "\terror\t" << sessionErrorTextWithDetail(result.error()) << '\n';
+            out << errorLine(messageColumns(name, ref.number), result.error()) << '\n';
         }
         return EXIT_FAILED;
     }
     // What stayed on the server first, then what went.
     for (const DeleteOutcome::Failed& failed : result.value().failed) {
-        out << name << '\t' << failed.requested.number << "\terror\t" << sessionErrorTextWithDetail(failed.error)
-            << '\n';
+        out << errorLine(messageColumns(name, failed.requested.number), failed.error) << '\n';
     }
     for (const DeleteOutcome::Deleted& deleted : result.value().deleted) {
         out << name << '\t' << deleted.requested.number << "\tdeleted\n";
@@ -279,7 +287,7 @@ int header(const Request& request, QTextStream& out)
             .first();
     notePlainLogin(name, result);
     if (!result.ok()) {
-        out << errorLine(u"%1\t%2"_s.arg(name, QString::number(message.number)), result.error()) << '\n';
+        out << errorLine(messageColumns(name, message.number), result.error()) << '\n';
         return EXIT_FAILED;
     }
     const HeaderInfo& info = result.value();
@@ -340,7 +348,8 @@ int MailCommands::run(const QStringList& arguments)
         return EXIT_OK;
     }
     if (!error.isEmpty()) {
-        QTextStream(stderr) << "posterak-cli: " << cleanDisplayText(error, 2000) << " (see posterak-cli --help)\n";
+        QTextStream(stderr) << "posterak-cli: " << displaytext::cleanDisplayText(error, 2000)
+                            << " (see posterak-cli --help)\n";
         return EXIT_BAD;
     }
     if (request.command == "count"_L1) {

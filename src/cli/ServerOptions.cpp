@@ -1,6 +1,7 @@
 #include "cli/ServerOptions.h"
 
 #include "base/accounts/AccountFile.h"
+#include "base/common/ErrorText.h"
 #include "base/pop3/CertificatePins.h"
 #include "base/pop3/TlsMemory.h"
 #include "base/settings/ConfigFile.h"
@@ -50,14 +51,17 @@ QString ServerOptions::readSession(const QCommandLineParser& parser, pop3::Sessi
     }
     session.tlsMemory = pop3::TlsMemory::open(DataDir::filePath(QString::fromLatin1(pop3::TlsMemory::TLS_FILE_NAME)));
     session.pins = openPins();
-    return session.pins->problem();
+    if (const Result<void> usable = session.pins->usable(); !usable.ok()) {
+        return errorMessage(usable.error());
+    }
+    return {};
 }
 
 QString ServerOptions::readAccounts(const QCommandLineParser& parser, QList<Account>& accounts) const
 {
     const AccountReadResult read = AccountFile::read(DataDir::filePath(u"ucty.dat"_s));
-    if (!read.error.isEmpty()) {
-        return read.error;
+    if (!read.status.ok()) {
+        return errorMessage(read.status.error());
     }
     for (const Account& candidate : read.accounts) {
         if (parser.isSet(account) ? candidate.name == parser.value(account) : candidate.active) {

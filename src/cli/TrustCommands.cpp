@@ -1,10 +1,10 @@
 #include "cli/TrustCommands.h"
 
+#include "base/common/ErrorText.h"
 #include "base/pop3/CertificatePins.h"
 #include "base/pop3/CertificateProbe.h"
-#include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/ServerAddress.h"
-#include "base/summary/SessionErrorText.h"
+#include "base/text/DisplayText.h"
 #include "base/trust/CertificateDescription.h"
 #include "cli/ExitStatus.h"
 #include "cli/ServerOptions.h"
@@ -14,6 +14,8 @@
 #include <QEventLoop>
 #include <QTextStream>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace posterak::pop3;
@@ -24,14 +26,15 @@ namespace {
 
 int bad(const QString& message)
 {
-    QTextStream(stderr) << "posterak-cli: " << cleanDisplayText(message, 2000) << " (see posterak-cli trust --help)\n";
+    QTextStream(stderr) << "posterak-cli: " << displaytext::cleanDisplayText(message, 2000)
+                        << " (see posterak-cli trust --help)\n";
     return EXIT_BAD;
 }
 
 Result<PeerCertificate> probe(const SessionOptions& options, const QString& server)
 {
     CertificateProbe probe(options);
-    Result<PeerCertificate> result;
+    std::optional<Result<PeerCertificate>> result;
     QEventLoop loop;
     QObject::connect(&probe, &CertificateProbe::finished, &loop, [&](const Result<PeerCertificate>& value) {
         result = value;
@@ -39,7 +42,7 @@ Result<PeerCertificate> probe(const SessionOptions& options, const QString& serv
     });
     probe.start(server);
     loop.exec();
-    return result;
+    return std::move(*result);
 }
 
 QString utc(const QDateTime& time)
@@ -78,12 +81,12 @@ int trustAccount(const QCommandLineParser& parser, const ServerOptions& options,
     if (std::any_of(accounts.cbegin(), accounts.cend(), [&](const Account& a) { return a.server != server; })) {
         return bad(u"several accounts named %1 have different servers"_s.arg(parser.value(options.account)));
     }
-    const QString name = cleanDisplayText(accounts.first().name, 32767);
+    const QString name = displaytext::cleanDisplayText(accounts.first().name, 32767);
 
     QTextStream out(stdout);
     const Result<PeerCertificate> result = probe(session, server);
     if (!result.ok() && !result.error().certificate) {
-        out << name << "\terror\t" << sessionErrorTextWithDetail(result.error()) << '\n';
+        out << errorLine(name, result.error()) << '\n';
         return EXIT_FAILED;
     }
     const PeerCertificate peer = result.ok() ? result.value() : *result.error().certificate;
@@ -92,7 +95,7 @@ int trustAccount(const QCommandLineParser& parser, const ServerOptions& options,
     if (result.ok()) {
         out << "Status: " << (peer.pinned.isEmpty() ? "trusted by the certificate authorities" : "pinned") << '\n';
     } else {
-        out << "Problem: " << sessionErrorTextWithDetail(result.error()) << '\n';
+        out << "Problem: " << errorMessageWithDetail(result.error()) << '\n';
     }
     if (peer.chain.isEmpty()) {
         out << name << "\terror\tthe server presented no certificate\n";
@@ -118,8 +121,8 @@ int trustAccount(const QCommandLineParser& parser, const ServerOptions& options,
             return EXIT_FAILED;
         }
     }
-    if (!session.pins->pin(peer.host, peer.port, fingerprint)) {
-        return bad(session.pins->lastError());
+    if (const Result<void> pinned = session.pins->pin(peer.host, peer.port, fingerprint); !pinned.ok()) {
+        return bad(errorMessage(pinned.error()));
     }
     out << name << "\ttrusted\t" << serverName << '\t' << fingerprint << '\n';
     return EXIT_OK;
@@ -128,13 +131,13 @@ int trustAccount(const QCommandLineParser& parser, const ServerOptions& options,
 int list()
 {
     const std::shared_ptr<CertificatePins> pins = ServerOptions::openPins();
-    if (const QString problem = pins->problem(); !problem.isEmpty()) {
-        return bad(problem);
+    if (const Result<void> usable = pins->usable(); !usable.ok()) {
+        return bad(errorMessage(usable.error()));
     }
     QTextStream out(stdout);
     for (const CertificatePins::Pin& pin : pins->pins()) {
-        out << cleanDisplayText(CertificatePins::serverName(pin.host, pin.port), 2000) << '\t' << pin.fingerprint
-            << '\n';
+        out << displaytext::cleanDisplayText(CertificatePins::serverName(pin.host, pin.port), 2000) << '\t'
+            << pin.fingerprint << '\n';
     }
     return EXIT_OK;
 }
@@ -146,8 +149,8 @@ int remove(const QString& serverText)
         return bad(u"%1: %2"_s.arg(serverText, address.error().text));
     }
     const std::shared_ptr<CertificatePins> pins = ServerOptions::openPins();
-    if (const QString problem = pins->problem(); !problem.isEmpty()) {
-        return bad(problem);
+    if (const Result<void> usable = pins->usable(); !usable.ok()) {
+        return bad(errorMessage(usable.error()));
     }
     const QString host = address.value().host();
     const quint16 port = address.value().port();
@@ -155,8 +158,8 @@ int remove(const QString& serverText)
     if (!pins->find(host, port)) {
         return bad(u"no certificate is pinned for %1"_s.arg(serverName));
     }
-    if (!pins->remove(host, port)) {
-        return bad(pins->lastError());
+    if (const Result<void> removed = pins->remove(host, port); !removed.ok()) {
+        return bad(errorMessage(removed.error()));
     }
     QTextStream(stdout) << serverName << "\tremoved\n";
     return EXIT_OK;

@@ -19,13 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArray saved;
     QBuffer output(&saved);
     output.open(QIODevice::WriteOnly);
-    if (!AccountFile::write(output, read.accounts).isEmpty()) {
+    if (!AccountFile::write(output, read.accounts).ok()) {
         return 0;
     }
     output.close();
     output.open(QIODevice::ReadOnly);
     const auto reread = AccountFile::read(output);
-    if (!reread.error.isEmpty() || reread.accounts != read.accounts) {
+    if (!reread.status.ok() || reread.accounts != read.accounts) {
         std::fprintf(stderr, "broken rule: saved accounts read back differently\n");
         std::abort();
     }

@@ -2,6 +2,7 @@
 // gives the list cells, notifications and the header box must hold nothing that breaks a line,
 // hides text or reorders it.
 #include "base/pop3/HeaderDecoder.h"
+#include "base/text/DisplayText.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <string>
 
 using namespace Qt::StringLiterals;
-using posterak::pop3::cleanDisplayText;
+using posterak::displaytext::cleanDisplayText;
 using posterak::pop3::decodeHeader;
 using posterak::pop3::decodeSummary;
 
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto header = decodeHeader(raw);
     checkDisplayLine(header.from, FIELD_LENGTH);
     checkDisplayLine(header.subject, FIELD_LENGTH);
-    checkDisplayLine(posterak::pop3::cutForReading(header.subject), DISPLAY_LENGTH + 1);
+    checkDisplayLine(posterak::displaytext::cutForReading(header.subject), DISPLAY_LENGTH + 1);
     checkDisplayLine(header.date, DISPLAY_LENGTH);
     for (const QString& line : header.text.split(u"\r\n"_s)) {
         require(!hasForbidden(line), "header box line holds a control, bidi or line-break character");

@@ -78,6 +78,7 @@ expect "count --ca-file" "$work/auth" "$work/authority.pem"
 # --- Every command and long option of posterak-cli --help is offered where it belongs: a new command or option
 # in the program fails here until the completion knows it.
 help=$("$cli" --help)
+# grep reads every candidate (no -q): under pipefail, a grep that stopped early would fail the printf feeding it.
 while read -r line; do
     read -r -a words <<<"$line"
     command=("${words[0]}")

@@ -1,4 +1,5 @@
 #include "RecordingTrayPort.h"
+#include "TestFiles.h"
 #include "gui/common/MessageBox.h"
 #include "gui/main/Posterak.h"
 
@@ -71,11 +72,8 @@ private Q_SLOTS:
         QVERIFY(!item->isChecked());
 
         // Made by an earlier run (or by hand): the mark shows when the menu opens.
-        QDir().mkpath(m_config.filePath(u"autostart"_s));
-        QFile entry(entryPath());
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=POP3 Posterak\nExec=/usr/bin/posterak noshow\n");
-        entry.close();
+        QVERIFY(testing::writeFile(
+            entryPath(), "[Desktop Entry]\nType=Application\nName=POP3 Posterak\nExec=/usr/bin/posterak noshow\n"));
         Q_EMIT main.findChild<QMenu*>(u"mnusetup"_s)->aboutToShow();
         QVERIFY(item->isChecked());
     }
@@ -119,9 +117,7 @@ private Q_SLOTS:
     // Root may write anywhere the mode bits forbid, so a file stands where the folder should be.
     void failureReplacesConfirmation()
     {
-        QFile blocker(m_config.filePath(u"autostart"_s));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QVERIFY(testing::writeFile(m_config.filePath(u"autostart"_s), {}));
 
         runCommand();
         const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();

@@ -1,7 +1,8 @@
 // The certificate window against the test Dovecot and its throw-away certificate: an account fails on it, the
 // row's menu shows the certificate as the server presents it, "Důvěřovat tomuto certifikátu" pins it, and the
 // account then checks without error; replacing a pin asks first; the editor looks at the server as typed.
-#include "RecordingTrayPort.h"
+#include "MainWindowFixture.h"
+#include "ResultCheck.h"
 #include "TestServerEnv.h"
 #include "base/accounts/AccountFile.h"
 #include "base/checking/MailChecker.h"
@@ -12,7 +13,6 @@
 #include "gui/trust/CertificateWindow.h"
 
 #include <QAction>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <memory>
@@ -73,9 +72,8 @@ private:
     testing::TestServerEnv m_env;
     QSslCertificate m_certificate;
     QString m_fingerprint;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    RecordingTrayPort m_port;
-    std::unique_ptr<Posterak> m_main;
+    std::unique_ptr<testing::MainWindowFixture> m_fixture;
+    Posterak* m_main = nullptr;
 };
 
 void TstCertificateWindow::initTestCase()
@@ -89,26 +87,23 @@ void TstCertificateWindow::initTestCase()
 
 void TstCertificateWindow::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    qputenv("POSTERAK_DATA_DIR", QFile::encodeName(m_dir->path()));
+    m_fixture = std::make_unique<testing::MainWindowFixture>();
+    QVERIFY(m_fixture->dir.isValid());
     const Account account{u"Novák"_s, m_env.stlsServer(), u"novak"_s, m_env.password(), u"1"_s, true};
-    QCOMPARE(AccountFile::write(m_dir->filePath(u"ucty.dat"_s), {account}), QString());
-    m_main = std::make_unique<Posterak>(QStringList{}, &m_port);
-    m_main->setTrayAvailability([] { return true; });
-    m_main->setQuitAction([] {});
-    m_main->start();
+    QVERIFY_OK(AccountFile::write(m_fixture->dataFile(u"ucty.dat"_s), {account}));
+    m_main = &m_fixture->start();
 }
 
 void TstCertificateWindow::cleanup()
 {
-    m_main.reset();
+    m_main = nullptr;
+    m_fixture.reset();
     MessageBox::clearLastShown();
 }
 
 QString TstCertificateWindow::pinFile() const
 {
-    return m_dir->filePath(QString::fromLatin1(pop3::CertificatePins::PIN_FILE_NAME));
+    return m_fixture->dataFile(QString::fromLatin1(pop3::CertificatePins::PIN_FILE_NAME));
 }
 
 std::pair<QString, QString> TstCertificateWindow::checkNow()
@@ -149,7 +144,7 @@ void TstCertificateWindow::pinFromTheAccountRow()
     item->trigger();
     menu->hide();
 
-    CertificateWindow* window = waitForCertificate(m_main.get());
+    CertificateWindow* window = waitForCertificate(m_main);
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), u"Certifikát serveru"_s);
     QVERIFY(text(window, "heading").contains(m_env.stlsServer()));
@@ -182,7 +177,7 @@ void TstCertificateWindow::pinFromTheAccountRow()
 
     // Looked at again, it is the one trusted.
     button(window, "again")->click();
-    QVERIFY(waitForCertificate(m_main.get()));
+    QVERIFY(waitForCertificate(m_main));
     QCOMPARE(text(window, "verdict"), u"Tomuto certifikátu důvěřujete."_s);
     QVERIFY(!trust->isEnabled());
 }
@@ -191,13 +186,13 @@ void TstCertificateWindow::replacingAPinAsks()
 {
     const QString before =
         u"00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF"_s;
-    QVERIFY(pop3::CertificatePins::open(pinFile())->pin(u"127.0.0.1"_s, m_env.pop3Port(), before));
+    QVERIFY_OK(pop3::CertificatePins::open(pinFile())->pin(u"127.0.0.1"_s, m_env.pop3Port(), before));
     const auto [failed, reason] = checkNow();
     QCOMPARE(failed, u"Chyba"_s);
     QVERIFY2(reason.contains(before) && reason.contains(m_fingerprint), qPrintable(reason));
 
-    CertificateWindow::open(m_main.get(), u"Novák"_s, m_env.stlsServer(), m_main->pop().options());
-    CertificateWindow* window = waitForCertificate(m_main.get());
+    CertificateWindow::open(m_main, u"Novák"_s, m_env.stlsServer(), m_main->pop().options());
+    CertificateWindow* window = waitForCertificate(m_main);
     QVERIFY(window);
     QVERIFY(text(window, "verdict").contains(u"změnil"_s));
     QVERIFY(window->findChild<QLineEdit*>(u"pinnedFingerprint"_s)->isVisibleTo(window));

@@ -1,5 +1,7 @@
 #include "FakePop3Server.h"
-#include "RecordingTrayPort.h"
+#include "MainWindowFixture.h"
+#include "ResultCheck.h"
+#include "TestFiles.h"
 #include "base/accounts/AccountFile.h"
 #include "base/checking/MailChecker.h"
 #include "gui/common/MessageBox.h"
@@ -34,44 +36,23 @@ class TstChecking : public QObject
     Q_OBJECT
 
 private:
-    struct Fixture
+    // The main window started on one account, whose server greets and then says nothing more.
+    struct Fixture : testing::MainWindowFixture
     {
-        QTemporaryDir dir;
-        RecordingTrayPort port;
         test::FakePop3Server server;
-        int quits = 0;
-        std::unique_ptr<Posterak> window;
 
         Fixture()
         {
             server.send("+OK Posterak fake server\r\n").stall();
             QVERIFY(server.listen());
-            qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
-            QFile config(dir.filePath(u"config.cfg"_s));
-            QVERIFY(config.open(QIODevice::WriteOnly));
             // A short POP3 time-out, so the hanging check ends within the test.
-            config.write(" 1500 \r\n 1000 \r\n");
-            config.close();
+            QVERIFY(testing::writeFile(dataFile(u"config.cfg"_s), " 1500 \r\n 1000 \r\n"));
             const Account slow{u"Pomalý"_s, server.address(), u"jana"_s, u"heslo"_s, u"1"_s, true};
-            QCOMPARE(AccountFile::write(dir.filePath(u"ucty.dat"_s), {slow}), QString());
-
-            window = std::make_unique<Posterak>(QStringList{}, &port);
-            window->setTrayAvailability([] { return true; });
-            window->setQuitAction([this] { ++quits; });
-            window->start();
+            QVERIFY_OK(AccountFile::write(dataFile(u"ucty.dat"_s), {slow}));
+            start();
         }
-
-        template <typename T> T* child(const char* name) const
-        {
-            return window->findChild<T*>(QLatin1StringView(name));
-        }
-
-        void trigger(const char* action) const
-        {
-            QAction* item = child<QAction>(action);
-            QVERIFY(item);
-            item->trigger();
-        }
+        // The window goes before the server it talks to.
+        ~Fixture() { window.reset(); }
 
         QString label() const { return child<QLabel>("Label1")->text(); }
         QString statusCell() const

@@ -1,6 +1,7 @@
 // The pictures of the program's states: a file in the data folder wins over the built-in picture and is read
 // anew at every call, so a replaced file shows at the next change of state; a picture shown again is the same
 // QIcon, so a program that changes state at every check does not pile up pixmaps in Qt's pixmap cache.
+#include "TestFiles.h"
 #include "gui/main/IconLoader.h"
 
 #include <QBuffer>
@@ -54,8 +55,6 @@ private Q_SLOTS:
     void fileReadAgain();
 
 private:
-    void writeCheckIco(const QByteArray& bytes);
-
     QTemporaryDir m_dataDir;
     QString m_checkIco;
 };
@@ -70,13 +69,6 @@ void TestIconLoader::initTestCase()
 void TestIconLoader::init()
 {
     QFile::remove(m_checkIco);
-}
-
-void TestIconLoader::writeCheckIco(const QByteArray& bytes)
-{
-    QFile file(m_checkIco);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 void TestIconLoader::pictureShownAgainIsTheSame_data()
@@ -120,14 +112,14 @@ void TestIconLoader::fileReadAgain()
 
     IconLoader loader;
     const qint64 builtIn = loader.icon(TrayIcon::Check).cacheKey();
-    writeCheckIco(pictureFile(Qt::red));
+    QVERIFY(testing::writeFile(m_checkIco, pictureFile(Qt::red)));
     const QIcon first = loader.icon(TrayIcon::Check);
     QCOMPARE(colourOf(first), QColor(Qt::red));
 
     if (removed) {
         QVERIFY(QFile::remove(m_checkIco));
     } else {
-        writeCheckIco(contents);
+        QVERIFY(testing::writeFile(m_checkIco, contents));
     }
     const QIcon second = loader.icon(TrayIcon::Check);
     switch (then) {

@@ -1,4 +1,4 @@
-#include "RecordingTrayPort.h"
+#include "MainWindowFixture.h"
 #include "gui/main/Posterak.h"
 #include "gui/settings/Info.h"
 
@@ -44,16 +44,12 @@ private Q_SLOTS:
 
 void TestInfo::openedFromMenu()
 {
-    QTemporaryDir dir;
-    qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
-    RecordingTrayPort port;
-    Posterak main({}, &port);
-    main.setTrayAvailability([] { return true; });
-    main.start();
-    main.findChild<QAction*>(u"mnu_info"_s)->trigger();
-    main.findChild<QAction*>(u"mnu_info"_s)->trigger();
+    testing::MainWindowFixture f;
+    f.start();
+    f.trigger("mnu_info");
+    f.trigger("mnu_info");
 
-    const QList<Info*> windows = main.findChildren<Info*>();
+    const QList<Info*> windows = f.window->findChildren<Info*>();
     QCOMPARE(windows.size(), 1);
     Info* info = windows.first();
     QVERIFY(info->isVisible());

@@ -1,4 +1,5 @@
-#include "RecordingTrayPort.h"
+#include "MainWindowFixture.h"
+#include "TestFiles.h"
 #include "gui/common/MessageBox.h"
 #include "gui/main/Posterak.h"
 #include "gui/settings/Konfigurace.h"
@@ -18,46 +19,29 @@ using namespace Qt::StringLiterals;
 
 namespace posterak {
 
+using testing::readFile;
+
 namespace {
 
-QByteArray readFile(const QString& path)
+// The main window started, and its configuration window.
+struct Fixture : testing::MainWindowFixture
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The main window on a recording tray with its data folder in a temporary folder, and its configuration window.
-struct Fixture
-{
-    QTemporaryDir dir;
-    RecordingTrayPort port;
-    std::unique_ptr<Posterak> window;
     QPointer<Konfigurace> konfigurace;
-    int quits = 0;
 
     // config: what config.cfg holds when the program starts; a null array for no file.
     explicit Fixture(const QByteArray& config = {})
     {
-        qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
         if (!config.isNull()) {
-            QFile file(configPath());
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(config);
-            }
+            QVERIFY(testing::writeFile(configPath(), config));
         }
-        window = std::make_unique<Posterak>(QStringList{}, &port);
-        window->setTrayAvailability([] { return true; });
-        window->setQuitAction([this] { ++quits; });
-        window->start();
+        start();
     }
 
-    QString configPath() const { return dir.filePath(u"config.cfg"_s); }
+    QString configPath() const { return dataFile(u"config.cfg"_s); }
 
     Konfigurace* open()
     {
-        window->findChild<QAction*>(u"configuration"_s)->trigger();
-        const QList<Konfigurace*> windows = window->findChildren<Konfigurace*>();
-        konfigurace = windows.isEmpty() ? nullptr : windows.last();
+        konfigurace = opened<Konfigurace>("configuration");
         return konfigurace;
     }
 

@@ -1,5 +1,6 @@
 #include "FakePop3Server.h"
-#include "RecordingTrayPort.h"
+#include "MainWindowFixture.h"
+#include "ResultCheck.h"
 #include "base/accounts/AccountFile.h"
 #include "base/summary/SummaryList.h"
 #include "base/tray/StatusDisplay.h"
@@ -55,54 +56,41 @@ enum class Scene {
     Certificate,
 };
 
-struct Fixture
+struct Fixture : testing::MainWindowFixture
 {
-    QTemporaryDir dir;
-    RecordingTrayPort port;
-    std::unique_ptr<Posterak> main;
     std::unique_ptr<Vlastnosti> properties;
     test::FakePop3Server server;
 
     Fixture()
     {
-        qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
-        AccountFile::write(dir.filePath(u"ucty.dat"_s),
-                           {{u"Práce"_s, u"pop3.firma.cz"_s, u"jana.novakova"_s, u"heslo-1"_s, u"5"_s, true},
-                            {u"Škola"_s, u"pop3s://pop3.skola.cz:1995"_s, u"student"_s, u"heslo-2"_s, u"30"_s, false}});
-        main = std::make_unique<Posterak>(QStringList{}, &port);
-        main->setTrayAvailability([] { return true; });
-        main->setQuitAction([] {});
-        main->start();
-    }
-
-    template <typename T> T* opened(const char* action)
-    {
-        main->findChild<QAction*>(QLatin1StringView(action))->trigger();
-        const QList<T*> windows = main->findChildren<T*>();
-        return windows.isEmpty() ? nullptr : windows.last();
+        QVERIFY_OK(AccountFile::write(
+            dataFile(u"ucty.dat"_s),
+            {{u"Práce"_s, u"pop3.firma.cz"_s, u"jana.novakova"_s, u"heslo-1"_s, u"5"_s, true},
+             {u"Škola"_s, u"pop3s://pop3.skola.cz:1995"_s, u"student"_s, u"heslo-2"_s, u"30"_s, false}}));
+        start();
     }
 
     QWidget* build(Scene scene)
     {
         switch (scene) {
         case Scene::MainIdle:
-            return main.get();
+            return window.get();
         case Scene::MainMaximised:
-            main->showMaximized();
-            return main.get();
+            window->showMaximized();
+            return window.get();
         case Scene::MainChecking:
-            main->statusDisplay().setLabel(u"KONTROLA"_s);
-            return main.get();
+            window->statusDisplay().setLabel(u"KONTROLA"_s);
+            return window.get();
         case Scene::MainDownloading:
-            main->statusDisplay().setLabel(u"STAHOVÁNÍ"_s);
-            return main.get();
+            window->statusDisplay().setLabel(u"STAHOVÁNÍ"_s);
+            return window.get();
         case Scene::EditorWithFields: {
             QWidget* editor = opened<Ucty>("mnu_define");
             editor->findChild<QPushButton*>(u"Command3"_s)->click();
             return editor;
         }
         case Scene::SummaryWithRows: {
-            Summary* summary = main->summaryHost().ensureSummary();
+            Summary* summary = window->summaryHost().ensureSummary();
             for (int n = 1; n <= 3; ++n) {
                 summary->list().append({u"Práce"_s, u"Šimon Čermák %1 <simon@example.cz>"_s.arg(n),
                                         u"Předmět zprávy %1"_s.arg(n), n, u"pop3.firma.cz"_s, u"jana.novakova"_s,
@@ -113,7 +101,7 @@ struct Fixture
         }
         case Scene::PropertiesBusy:
         case Scene::PropertiesFailed:
-            properties = std::make_unique<Vlastnosti>(main->accountTable(), std::nullopt, pop3::SessionOptions{});
+            properties = std::make_unique<Vlastnosti>(window->accountTable(), std::nullopt, pop3::SessionOptions{});
             properties->show();
             if (scene == Scene::PropertiesFailed) {
                 auto* notice = properties->findChild<QLabel*>(u"Label4"_s);
@@ -135,10 +123,10 @@ struct Fixture
             if (!server.listen()) {
                 return nullptr;
             }
-            CertificateWindow* window = CertificateWindow::open(
-                main.get(), u"Škola"_s, u"pop3s://localhost:%1"_s.arg(server.port()), main->pop().options());
-            auto* again = window->findChild<QPushButton*>(u"again"_s);
-            return QTest::qWaitFor([again] { return again->isEnabled(); }, 20000) ? window : nullptr;
+            CertificateWindow* certificate = CertificateWindow::open(
+                window.get(), u"Škola"_s, u"pop3s://localhost:%1"_s.arg(server.port()), window->pop().options());
+            auto* again = certificate->findChild<QPushButton*>(u"again"_s);
+            return QTest::qWaitFor([again] { return again->isEnabled(); }, 20000) ? certificate : nullptr;
         }
         }
         return nullptr;

@@ -1,4 +1,5 @@
-#include "RecordingTrayPort.h"
+#include "MainWindowFixture.h"
+#include "TestFiles.h"
 #include "gui/common/MessageBox.h"
 #include "gui/main/Posterak.h"
 #include "gui/summary/Summary.h"
@@ -28,41 +29,14 @@ class TstMainWindow : public QObject
 private:
     using Operations = QList<TrayOperation>;
 
-    // A main window on a recording tray, with its data folder in a temporary folder, a tray whose presence
-    // the test decides, and an exit that only counts.
-    struct Fixture
+    // The main window made at once (started by each test), its exit only counted.
+    struct Fixture : testing::MainWindowFixture
     {
-        QTemporaryDir dir;
-        RecordingTrayPort port;
-        bool trayAvailable = true;
-        int quits = 0;
-        std::unique_ptr<Posterak> window;
-
-        explicit Fixture(const QStringList& arguments = {})
-        {
-            qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
-            window = std::make_unique<Posterak>(arguments, &port);
-            window->setTrayAvailability([this] { return trayAvailable; });
-            window->setQuitAction([this] { ++quits; });
-        }
+        explicit Fixture(const QStringList& arguments = {}) { makeWindow(arguments); }
 
         void writeConfig(const QByteArray& bytes) const
         {
-            QFile file(dir.filePath(u"config.cfg"_s));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        }
-
-        template <typename T> T* child(const char* name) const
-        {
-            return window->findChild<T*>(QLatin1StringView(name));
-        }
-
-        void trigger(const char* action) const
-        {
-            QAction* item = child<QAction>(action);
-            QVERIFY(item);
-            item->trigger();
+            QVERIFY(testing::writeFile(dataFile(u"config.cfg"_s), bytes));
         }
 
         void hideInTray()

@@ -1,11 +1,12 @@
 #include "FakePop3Server.h"
 #include "PrivateDesktop.h"
 #include "RecordingTrayPort.h"
+#include "TestFiles.h"
 #include "base/accounts/AccountTable.h"
-#include "base/layout/DisplayText.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/summary/DeleteJob.h"
 #include "base/summary/MailboxKey.h"
+#include "base/text/DisplayText.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
 #include "gui/common/MessageBox.h"
@@ -90,14 +91,6 @@ struct Fixture
     }
 };
 
-void writeFile(const QString& path, const QByteArray& contents)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-}
-
 } // namespace
 
 class TestSummary : public QObject
@@ -136,12 +129,12 @@ void TestSummary::initTestCase()
     QVERIFY(m_xdg.isValid());
     const QDir dir(m_xdg.path());
     testing::usePrivateDesktop(m_xdg.path());
-    writeFile(dir.filePath(u"bin/standin.sh"_s), "#!/bin/sh\ntouch \"$(dirname \"$0\")/mark\"\n");
+    QVERIFY(testing::writeFile(dir.filePath(u"bin/standin.sh"_s), "#!/bin/sh\ntouch \"$(dirname \"$0\")/mark\"\n"));
     QVERIFY(QFile::setPermissions(dir.filePath(u"bin/standin.sh"_s),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    writeFile(dir.filePath(u"data/applications/standin.desktop"_s),
-              "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + dir.filePath(u"bin/standin.sh"_s).toUtf8() +
-                  " %u\n");
+    QVERIFY(testing::writeFile(dir.filePath(u"data/applications/standin.desktop"_s),
+                               "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" +
+                                   dir.filePath(u"bin/standin.sh"_s).toUtf8() + " %u\n"));
 }
 
 void TestSummary::init()
@@ -510,9 +503,9 @@ void TestSummary::handOver()
 
     const QDir dir(m_xdg.path());
     QFile::remove(dir.filePath(u"bin/mark"_s));
-    writeFile(dir.filePath(u"config/mimeapps.list"_s),
-              registered ? "[Default Applications]\nx-scheme-handler/mailto=standin.desktop\n"_ba
-                         : "[Default Applications]\n"_ba);
+    QVERIFY(testing::writeFile(dir.filePath(u"config/mimeapps.list"_s),
+                               registered ? "[Default Applications]\nx-scheme-handler/mailto=standin.desktop\n"_ba
+                                          : "[Default Applications]\n"_ba));
     Fixture f;
     f.listMessages(u"pop.a.cz"_s, 1);
     QPointer<Summary> summary = f.summary();

@@ -1,4 +1,6 @@
-#include "RecordingTrayPort.h"
+#include "MainWindowFixture.h"
+#include "ResultCheck.h"
+#include "TestFiles.h"
 #include "base/accounts/AccountFile.h"
 #include "gui/common/MessageBox.h"
 #include "gui/editor/Ucty.h"
@@ -22,6 +24,8 @@ using namespace Qt::StringLiterals;
 
 namespace posterak {
 
+using testing::readFile;
+
 namespace {
 
 const QString LOCKED = u"Nepřístupné"_s;
@@ -37,41 +41,26 @@ const QList<Account> STORED{
     {u"Škola"_s, u"pop3.skola.cz:1110"_s, u"student"_s, u"heslo-3"_s, u"30"_s, true},
 };
 
-QByteArray readFile(const QString& path)
+// The main window started on the stored accounts, and its editor.
+struct Fixture : testing::MainWindowFixture
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The main window on a recording tray, its data folder holding the stored accounts, and its editor.
-struct Fixture
-{
-    QTemporaryDir dir;
-    RecordingTrayPort port;
-    std::unique_ptr<Posterak> window;
     QPointer<Ucty> ucty;
 
     explicit Fixture(const QList<Account>& accounts = STORED)
     {
-        qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
         if (!accounts.isEmpty()) {
-            AccountFile::write(accountsPath(), accounts);
+            QVERIFY_OK(AccountFile::write(accountsPath(), accounts));
         }
-        window = std::make_unique<Posterak>(QStringList{}, &port);
-        window->setTrayAvailability([] { return true; });
-        window->setQuitAction([] {});
-        window->start();
+        start();
         // Marks the main window's table, so that a reload shows.
         window->accountTable().setStatus(0, u"Kontrola"_s);
     }
 
-    QString accountsPath() const { return dir.filePath(u"ucty.dat"_s); }
+    QString accountsPath() const { return dataFile(u"ucty.dat"_s); }
 
     Ucty* open()
     {
-        window->findChild<QAction*>(u"mnu_define"_s)->trigger();
-        const QList<Ucty*> editors = window->findChildren<Ucty*>();
-        ucty = editors.isEmpty() ? nullptr : editors.last();
+        ucty = opened<Ucty>("mnu_define");
         return ucty;
     }
 
@@ -806,11 +795,7 @@ void TestUcty::damagedFileKeptAside()
     Fixture f;
     QByteArray damaged = readFile(f.accountsPath());
     damaged += QByteArray("\x81\r\n", 3);
-    {
-        QFile file(f.accountsPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(damaged);
-    }
+    QVERIFY(testing::writeFile(f.accountsPath(), damaged));
     MessageBox::setNextAnswer(QMessageBox::Ok);
     f.open();
 
@@ -826,7 +811,7 @@ void TestUcty::damagedFileKeptAside()
     QVERIFY(!f.ucty);
     QCOMPARE(readFile(f.accountsPath() + u".bak"_s), damaged);
     QCOMPARE(AccountFile::read(f.accountsPath()).accounts, STORED);
-    QVERIFY(AccountFile::read(f.accountsPath()).error.isEmpty());
+    QVERIFY_OK(AccountFile::read(f.accountsPath()).status);
 }
 
 void TestUcty::oneEditorFreshAtEveryOpening()

@@ -10,16 +10,16 @@
 
 namespace posterak::testing {
 
-// Starts a session operation and runs the event loop until its finished signal arrives, for tests and
-// benchmarks that need the result before going on. Empty when no signal came within `limitMs`.
-template <typename T>
-std::optional<pop3::Result<T>> waitForResult(pop3::MailboxSession& session,
-                                             void (pop3::MailboxSession::*finished)(const pop3::Result<T>&),
+// Starts a session operation (or a certificate probe) and runs the event loop until its finished signal
+// arrives, for tests and benchmarks that need the result before going on. Empty when no signal came within
+// `limitMs`.
+template <typename Sender, typename T>
+std::optional<pop3::Result<T>> waitForResult(Sender& sender, void (Sender::*finished)(const pop3::Result<T>&),
                                              const std::function<void()>& start, int limitMs = 60000)
 {
     std::optional<pop3::Result<T>> result;
     QEventLoop loop;
-    QObject::connect(&session, finished, &loop, [&](const pop3::Result<T>& value) {
+    QObject::connect(&sender, finished, &loop, [&](const pop3::Result<T>& value) {
         result = value;
         loop.quit();
     });

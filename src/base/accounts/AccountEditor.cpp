@@ -19,12 +19,12 @@ AccountTable& AccountEditor::table()
     return m_table;
 }
 
-QString AccountEditor::load(const QString& path)
+Result<void> AccountEditor::load(const QString& path)
 {
     AccountReadResult result = AccountFile::read(path);
     m_table.setAccounts(result.accounts);
-    m_readWhole = result.error.isEmpty();
-    return result.error;
+    m_readWhole = result.status.ok();
+    return result.status;
 }
 
 Account AccountEditor::startAdd()
@@ -45,22 +45,22 @@ std::optional<Account> AccountEditor::startEdit(int row)
     return m_table.account(row);
 }
 
-QString AccountEditor::apply(const Account& fields, int selectedRow)
+Result<void> AccountEditor::apply(const Account& fields, int selectedRow)
 {
     if (!m_pridat && !m_edit) {
-        return {};
+        return Result<void>::success();
     }
     // The round only schedules what it can read as minutes; anything else would never be checked.
     if (!checkInterval(fields.interval)) {
-        return intervalError();
+        return Error{ErrorCode::InvalidInput, intervalError()};
     }
     if (m_edit && (selectedRow < 0 || selectedRow >= m_table.rowCount())) {
-        return u"Vyberte v seznamu účet, do kterého se mají změny zapsat."_s;
+        return Error{ErrorCode::InvalidInput, u"Vyberte v seznamu účet, do kterého se mají změny zapsat."_s};
     }
     // Refused here, where the user still has the field in front of them, not only when the list is saved.
-    const QString unstorable = AccountFile::check(m_pridat ? m_table.rowCount() : selectedRow, fields);
-    if (!unstorable.isEmpty()) {
-        return unstorable;
+    Result<void> storable = AccountFile::check(m_pridat ? m_table.rowCount() : selectedRow, fields);
+    if (!storable.ok()) {
+        return storable;
     }
     if (m_pridat) {
         m_pridat = false;
@@ -70,7 +70,7 @@ QString AccountEditor::apply(const Account& fields, int selectedRow)
         m_edit = false;
         m_table.updateAccount(selectedRow, fields);
     }
-    return {};
+    return Result<void>::success();
 }
 
 void AccountEditor::remove(int row)
@@ -78,7 +78,7 @@ void AccountEditor::remove(int row)
     m_table.removeAccount(row);
 }
 
-QString AccountEditor::save(const QString& path) const
+Result<void> AccountEditor::save(const QString& path) const
 {
     // The accounts that could not be read from a damaged file are not in the table: keep them aside
     // before the file is replaced.
@@ -86,8 +86,9 @@ QString AccountEditor::save(const QString& path) const
         const QString backup = path + u".bak"_s;
         QFile::remove(backup);
         if (!QFile::copy(path, backup)) {
-            return u"Poškozený soubor %1 se nepodařilo zálohovat do %2; účty nebyly uloženy."_s.arg(
-                QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup));
+            return Error{ErrorCode::FileNotWritten,
+                         u"Poškozený soubor %1 se nepodařilo zálohovat do %2; účty nebyly uloženy."_s.arg(
+                             QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup))};
         }
     }
     return AccountFile::write(path, m_table.accounts());

@@ -2,6 +2,7 @@
 
 #include "base/accounts/Account.h"
 #include "base/accounts/AccountTable.h"
+#include "base/common/Result.h"
 
 #include <QString>
 #include <optional>
@@ -18,9 +19,9 @@ public:
 
     AccountTable& table();
 
-    // Fills the table from the file. Returns why the file could not be read whole (empty when it could);
-    // what was read stands in the table, and the next save() keeps a copy of the file it replaces.
-    QString load(const QString& path);
+    // Fills the table from the file. Fails when the file could not be read whole: what was read stands in the
+    // table, and the next save() keeps a copy of the file it replaces.
+    Result<void> load(const QString& path);
 
     // Starts adding: the fields' new texts (the active flag of the result is not meant for the fields).
     Account startAdd();
@@ -30,15 +31,14 @@ public:
 
     // OK in the frame. With a mode pending the interval must be a whole number of minutes from 1 to 32767,
     // every field must be one the account file can store, and a pending edit needs a selected row; otherwise
-    // an error text comes back and nothing changes.
+    // it fails and nothing changes.
     // On success the add step (a new last row), then the edit step (on selectedRow) run and end their modes.
-    QString apply(const Account& fields, int selectedRow);
+    Result<void> apply(const Account& fields, int selectedRow);
 
     void remove(int row);
 
-    // Writes the table to the file. Returns an error text, or an empty string on success; a failure leaves
-    // the old file as it was.
-    QString save(const QString& path) const;
+    // Writes the table to the file; a failure leaves the old file as it was.
+    Result<void> save(const QString& path) const;
 
     bool pridat() const;
     bool edit() const;

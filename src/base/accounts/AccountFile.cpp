@@ -31,9 +31,10 @@ enum Line {
     FlagLine,
 };
 
-QString damaged(qsizetype lineNumber, const QString& reason)
+Error damaged(qsizetype lineNumber, const QString& reason)
 {
-    return u"Soubor účtů je poškozený: řádek %1 %2"_s.arg(QString::number(lineNumber), reason);
+    return {ErrorCode::FileDamaged,
+            u"Soubor účtů je poškozený: řádek %1 %2"_s.arg(QString::number(lineNumber), reason)};
 }
 
 Account accountFromLines(const std::array<QString, LINES_PER_RECORD>& lines)
@@ -56,9 +57,14 @@ QString describeAccount(qsizetype row, const Account& account)
     return u"Účet č. %1 („%2“)"_s.arg(QString::number(row + 1), account.name);
 }
 
+Error refusedField(qsizetype row, const Account& account, const QString& label, const QString& what)
+{
+    return {ErrorCode::InvalidInput, u"%1: pole „%2“ %3"_s.arg(describeAccount(row, account), label, what)};
+}
+
 // The record's six lines as bytes, or an error naming the account and the field. Nothing about the
 // password's content goes into the message.
-QString encodeRecord(qsizetype row, const Account& account, QByteArray& out)
+Result<void> encodeRecord(qsizetype row, const Account& account, QByteArray& out)
 {
     const std::array<std::pair<const QString*, QString>, 5> fields{{
         {&account.name, u"název"_s},
@@ -69,31 +75,29 @@ QString encodeRecord(qsizetype row, const Account& account, QByteArray& out)
     }};
     for (const auto& [text, label] : fields) {
         if (text->size() > MAX_FIELD_LENGTH) {
-            return u"%1: pole „%2“ je delší než %3 znaků."_s.arg(describeAccount(row, account), label,
-                                                                 QString::number(MAX_FIELD_LENGTH));
+            return refusedField(row, account, label, u"je delší než %1 znaků."_s.arg(MAX_FIELD_LENGTH));
         }
         // A CR would end the line early and shift every later line of the file into the wrong field.
         if (text->contains(u'\r')) {
-            return u"%1: pole „%2“ obsahuje konec řádku."_s.arg(describeAccount(row, account), label);
+            return refusedField(row, account, label, u"obsahuje konec řádku."_s);
         }
         const std::optional<QByteArray> bytes = Windows1250::fromUnicode(encode(*text));
         if (!bytes) {
-            return u"%1: pole „%2“ obsahuje znak, který nelze uložit v kódování Windows-1250."_s.arg(
-                describeAccount(row, account), label);
+            return refusedField(row, account, label, u"obsahuje znak, který nelze uložit v kódování Windows-1250."_s);
         }
         out += *bytes;
         out += "\r\n";
     }
     out += account.active ? encode(ACTIVE_WORD).toLatin1() : QByteArray(INACTIVE_LINE.data(), INACTIVE_LINE.size());
     out += "\r\n";
-    return {};
+    return Result<void>::success();
 }
 
 } // namespace
 
 AccountReadResult AccountFile::read(QIODevice& device)
 {
-    AccountReadResult result;
+    AccountReadResult result{{}, Result<void>::success()};
     LineReader reader(device, MAX_FIELD_LENGTH);
     qsizetype lineNumber = 0;
     for (;;) {
@@ -108,16 +112,17 @@ AccountReadResult AccountFile::read(QIODevice& device)
             }
             ++lineNumber;
             if (status == LineReader::Result::TooLong) {
-                result.error = damaged(lineNumber, u"je delší než %1 znaků."_s.arg(MAX_FIELD_LENGTH));
+                result.status = damaged(lineNumber, u"je delší než %1 znaků."_s.arg(MAX_FIELD_LENGTH));
                 return result;
             }
             if (status == LineReader::Result::ReadError) {
-                result.error = u"Soubor účtů nelze dočíst: %1"_s.arg(device.errorString());
+                result.status =
+                    Error{ErrorCode::FileUnreadable, u"Soubor účtů nelze dočíst: %1"_s.arg(device.errorString())};
                 return result;
             }
             const std::optional<QString> text = raw.contains('\0') ? std::nullopt : Windows1250::toUnicode(raw);
             if (!text) {
-                result.error = damaged(lineNumber, u"není text v kódování Windows-1250."_s);
+                result.status = damaged(lineNumber, u"není text v kódování Windows-1250."_s);
                 return result;
             }
             allEmpty = allEmpty && text->isEmpty();
@@ -129,7 +134,8 @@ AccountReadResult AccountFile::read(QIODevice& device)
             return result;
         }
         if (result.accounts.size() == MAX_ACCOUNTS) {
-            result.error = u"Soubor účtů má víc než %1 účtů; další nebyly načteny."_s.arg(MAX_ACCOUNTS);
+            result.status = Error{ErrorCode::FileDamaged,
+                                  u"Soubor účtů má víc než %1 účtů; další nebyly načteny."_s.arg(MAX_ACCOUNTS)};
             return result;
         }
         result.accounts.append(accountFromLines(lines));
@@ -143,62 +149,66 @@ AccountReadResult AccountFile::read(const QString& path)
 {
     QFile file(path);
     if (!file.exists()) {
-        return {};
+        return {{}, Result<void>::success()};
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        return {{}, u"Soubor %1 nelze otevřít: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString())};
+        return {{},
+                Error{ErrorCode::FileUnreadable,
+                      u"Soubor %1 nelze otevřít: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString())}};
     }
     AccountReadResult result = read(file);
-    if (!result.error.isEmpty()) {
-        result.error = u"%1: %2"_s.arg(QDir::toNativeSeparators(path), result.error);
+    if (!result.status.ok()) {
+        const Error& error = result.status.error();
+        result.status = Error{error.code, u"%1: %2"_s.arg(QDir::toNativeSeparators(path), error.text)};
     }
     return result;
 }
 
-QString AccountFile::check(qsizetype row, const Account& account)
+Result<void> AccountFile::check(qsizetype row, const Account& account)
 {
     QByteArray unused;
     return encodeRecord(row, account, unused);
 }
 
-QString AccountFile::write(QIODevice& device, const QList<Account>& accounts)
+Result<void> AccountFile::write(QIODevice& device, const QList<Account>& accounts)
 {
     if (accounts.size() > MAX_ACCOUNTS) {
-        return u"Účtů je víc než %1; soubor účtů je neuloží."_s.arg(MAX_ACCOUNTS);
+        return Error{ErrorCode::InvalidInput, u"Účtů je víc než %1; soubor účtů je neuloží."_s.arg(MAX_ACCOUNTS)};
     }
     // Every record is checked before the first byte goes out, so a refused field writes nothing.
     QByteArray content;
     for (qsizetype row = 0; row < accounts.size(); ++row) {
-        const QString error = encodeRecord(row, accounts.at(row), content);
-        if (!error.isEmpty()) {
-            return error;
+        Result<void> encoded = encodeRecord(row, accounts.at(row), content);
+        if (!encoded.ok()) {
+            return encoded;
         }
     }
     if (device.write(content) != content.size()) {
-        return u"Soubor účtů se nepodařilo zapsat: %1"_s.arg(device.errorString());
+        return Error{ErrorCode::FileNotWritten, u"Soubor účtů se nepodařilo zapsat: %1"_s.arg(device.errorString())};
     }
-    return {};
+    return Result<void>::success();
 }
 
-QString AccountFile::write(const QString& path, const QList<Account>& accounts)
+Result<void> AccountFile::write(const QString& path, const QList<Account>& accounts)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        return u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString());
+        return Error{ErrorCode::FileNotWritten, u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString())};
     }
     // Passwords are in the file: only its owner may read it, also while the new copy is being written.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        return u"Souboru %1 nelze nastavit práva: %2"_s.arg(shownPath, file.errorString());
+        return Error{ErrorCode::FileNotWritten,
+                     u"Souboru %1 nelze nastavit práva: %2"_s.arg(shownPath, file.errorString())};
     }
-    const QString error = write(file, accounts);
-    if (!error.isEmpty()) {
-        return error;
+    Result<void> written = write(file, accounts);
+    if (!written.ok()) {
+        return written;
     }
     if (!file.commit()) {
-        return u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString());
+        return Error{ErrorCode::FileNotWritten, u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString())};
     }
-    return {};
+    return Result<void>::success();
 }
 
 } // namespace posterak

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/accounts/Account.h"
+#include "base/common/Result.h"
 
 #include <QList>
 #include <QString>
@@ -9,11 +10,11 @@ class QIODevice;
 
 namespace posterak {
 
-// What a reader found: every record it could read, and why it stopped early (empty when it read to the end).
+// What a reader found: every record it could read, and whether it read to the end (else why it stopped early).
 struct AccountReadResult
 {
     QList<Account> accounts;
-    QString error;
+    Result<void> status;
 };
 
 // The account file ucty.dat: six Windows-1250 lines per account, every field scrambled by encode(),
@@ -25,12 +26,11 @@ public:
     // A missing file is an empty list, not an error.
     static AccountReadResult read(const QString& path);
 
-    // Both return an error text the caller can show, or an empty string on success.
     // The path form writes a new file beside the old one and puts it in place only when all went well.
-    static QString write(const QString& path, const QList<Account>& accounts);
-    static QString write(QIODevice& device, const QList<Account>& accounts);
-    // The error write() would give for this account as the file's row (counted from 0), or an empty string.
-    static QString check(qsizetype row, const Account& account);
+    static Result<void> write(const QString& path, const QList<Account>& accounts);
+    static Result<void> write(QIODevice& device, const QList<Account>& accounts);
+    // What write() would say of this account as the file's row (counted from 0).
+    static Result<void> check(qsizetype row, const Account& account);
 };
 
 } // namespace posterak

@@ -12,21 +12,21 @@ namespace posterak {
 
 namespace {
 
-pop3::Error keyringError(const Keyring::Answer& answer)
+Error keyringError(const Keyring::Answer& answer)
 {
     using Status = Keyring::Answer::Status;
     switch (answer.status) {
     case Status::NotFound:
-        return pop3::sessionError(pop3::ErrorCode::SignIn, pop3::Fault::NotSignedIn);
+        return pop3::sessionError(ErrorCode::SignIn, Fault::NotSignedIn);
     case Status::Locked:
-        return pop3::sessionError(pop3::ErrorCode::Login, pop3::Fault::Keyring, {}, u"klíčenka zůstala zamčená"_s);
+        return pop3::sessionError(ErrorCode::Login, Fault::Keyring, {}, u"klíčenka zůstala zamčená"_s);
     case Status::NoKeyring:
-        return pop3::sessionError(pop3::ErrorCode::Login, pop3::Fault::Keyring, {}, u"klíčenka není k dispozici"_s);
+        return pop3::sessionError(ErrorCode::Login, Fault::Keyring, {}, u"klíčenka není k dispozici"_s);
     case Status::Ok:
     case Status::Failed:
         break;
     }
-    return pop3::sessionError(pop3::ErrorCode::Login, pop3::Fault::Keyring, {}, answer.detail);
+    return pop3::sessionError(ErrorCode::Login, Fault::Keyring, {}, answer.detail);
 }
 
 } // namespace
@@ -98,7 +98,7 @@ void AccountCredentials::token(const Account& account, LoginMethod method, Done 
     if (fetching) {
         return;
     }
-    const pop3::Result<OAuthProvider> provider = m_providers(method);
+    const Result<OAuthProvider> provider = m_providers(method);
     if (!provider.ok()) {
         answerWaiting(key, provider.error());
         return;
@@ -115,8 +115,7 @@ void AccountCredentials::token(const Account& account, LoginMethod method, Done 
                 return;
             }
             self->m_tokens.refresh(
-                provider, answer.secret,
-                [self, key, account, old = answer.secret](const pop3::Result<TokenGrant>& grant) {
+                provider, answer.secret, [self, key, account, old = answer.secret](const Result<TokenGrant>& grant) {
                     if (!self) {
                         return;
                     }
@@ -137,7 +136,7 @@ void AccountCredentials::token(const Account& account, LoginMethod method, Done 
         });
 }
 
-void AccountCredentials::answerWaiting(const QString& key, const pop3::Result<pop3::Credentials>& result)
+void AccountCredentials::answerWaiting(const QString& key, const Result<pop3::Credentials>& result)
 {
     const QList<Done> waiting = m_waiting.take(key);
     for (const Done& done : waiting) {

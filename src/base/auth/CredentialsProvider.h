@@ -20,7 +20,7 @@ namespace posterak {
 class CredentialsProvider
 {
 public:
-    using Done = std::function<void(const pop3::Result<pop3::Credentials>&)>;
+    using Done = std::function<void(const Result<pop3::Credentials>&)>;
 
     virtual ~CredentialsProvider() = default;
     // Answers exactly once, possibly before it returns.
@@ -44,7 +44,7 @@ public:
 
     void credentials(const Account& account, Done done) override;
 
-    using Providers = std::function<pop3::Result<OAuthProvider>(LoginMethod)>;
+    using Providers = std::function<Result<OAuthProvider>(LoginMethod)>;
     // Where each method's tokens come from; OAuthProvider::forMethod with the settings unless set.
     void setProviders(Providers providers);
 
@@ -66,7 +66,7 @@ private:
     };
     void passwordFromKeyring(const Account& account, Done done);
     void token(const Account& account, LoginMethod method, Done done);
-    void answerWaiting(const QString& key, const pop3::Result<pop3::Credentials>& result);
+    void answerWaiting(const QString& key, const Result<pop3::Credentials>& result);
     static QString accountKey(const QString& server, const QString& user);
 
     QSettings& m_settings;

@@ -48,7 +48,7 @@ OAuthProvider OAuthProvider::preset(LoginMethod method)
     return provider;
 }
 
-pop3::Result<OAuthProvider> OAuthProvider::forMethod(LoginMethod method, const QSettings& settings)
+Result<OAuthProvider> OAuthProvider::forMethod(LoginMethod method, const QSettings& settings)
 {
     OAuthProvider provider = preset(method);
     const QString id = settings.value(u"OAuth/%1ClientId"_s.arg(provider.name)).toString().trimmed();
@@ -57,7 +57,7 @@ pop3::Result<OAuthProvider> OAuthProvider::forMethod(LoginMethod method, const Q
         provider.clientSecret = settings.value(u"OAuth/%1ClientSecret"_s.arg(provider.name)).toString().trimmed();
     }
     if (!isOAuth(method) || provider.clientId.isEmpty()) {
-        return pop3::sessionError(pop3::ErrorCode::SignIn, pop3::Fault::NoClientId);
+        return pop3::sessionError(ErrorCode::SignIn, Fault::NoClientId);
     }
     return provider;
 }

@@ -29,7 +29,7 @@ struct OAuthProvider
 
     // The preset of a method (Google or Microsoft) with its registration; Fault::NoClientId when none is
     // configured. Not for Password or KeyringPassword.
-    static pop3::Result<OAuthProvider> forMethod(LoginMethod method, const QSettings& settings);
+    static Result<OAuthProvider> forMethod(LoginMethod method, const QSettings& settings);
     static OAuthProvider preset(LoginMethod method);
 };
 

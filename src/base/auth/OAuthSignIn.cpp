@@ -46,7 +46,7 @@ OAuthSignIn::OAuthSignIn(QObject* parent) : QObject(parent)
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(TIMEOUT_MS);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
-        finish(pop3::sessionError(pop3::ErrorCode::SignIn, pop3::Fault::TokenEndpoint, {},
+        finish(pop3::sessionError(ErrorCode::SignIn, Fault::TokenEndpoint, {},
                                   u"přihlášení v prohlížeči nebylo dokončeno včas"_s));
     });
 }
@@ -73,8 +73,7 @@ void OAuthSignIn::start(const OAuthProvider& provider, const QString& loginHint)
     if (!m_listener->listen(QHostAddress::LocalHost, 0)) {
         const QString why = m_listener->errorString();
         QMetaObject::invokeMethod(
-            this,
-            [this, why] { finish(pop3::sessionError(pop3::ErrorCode::SignIn, pop3::Fault::TokenEndpoint, {}, why)); },
+            this, [this, why] { finish(pop3::sessionError(ErrorCode::SignIn, Fault::TokenEndpoint, {}, why)); },
             Qt::QueuedConnection);
         return;
     }
@@ -151,8 +150,8 @@ void OAuthSignIn::onRequest(QTcpSocket* socket)
     if (!error.isEmpty() || code.isEmpty()) {
         socket->write(page(u"Přihlášení se nepodařilo. Okno můžete zavřít."_s));
         socket->disconnectFromHost();
-        const pop3::Fault fault = error == "access_denied"_L1 ? pop3::Fault::SignInRefused : pop3::Fault::TokenEndpoint;
-        finish(pop3::sessionError(pop3::ErrorCode::SignIn, fault, {}, error.left(40)));
+        const Fault fault = error == "access_denied"_L1 ? Fault::SignInRefused : Fault::TokenEndpoint;
+        finish(pop3::sessionError(ErrorCode::SignIn, fault, {}, error.left(40)));
         return;
     }
     socket->write(page(u"Přihlášení proběhlo. Okno můžete zavřít a vrátit se do Posteraku."_s));
@@ -161,14 +160,14 @@ void OAuthSignIn::onRequest(QTcpSocket* socket)
     const QString verifier = m_verifier;
     m_listener->close();
     QPointer<OAuthSignIn> self(this);
-    m_tokens.exchangeCode(m_provider, code, verifier, m_redirect, [self](const pop3::Result<TokenGrant>& result) {
+    m_tokens.exchangeCode(m_provider, code, verifier, m_redirect, [self](const Result<TokenGrant>& result) {
         if (self) {
             self->finish(result);
         }
     });
 }
 
-void OAuthSignIn::finish(const pop3::Result<TokenGrant>& result)
+void OAuthSignIn::finish(const Result<TokenGrant>& result)
 {
     if (!m_running) {
         return;

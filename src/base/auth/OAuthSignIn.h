@@ -43,12 +43,12 @@ public:
 Q_SIGNALS:
     // The address the user opens; browserStarted false: no browser could be started, show it to the user.
     void authorizationUrl(const QUrl& url, bool browserStarted);
-    void finished(const posterak::pop3::Result<posterak::TokenGrant>& result);
+    void finished(const posterak::Result<posterak::TokenGrant>& result);
 
 private:
     void onConnection();
     void onRequest(QTcpSocket* socket);
-    void finish(const pop3::Result<TokenGrant>& result);
+    void finish(const Result<TokenGrant>& result);
 
     Browser m_browser;
     OAuthProvider m_provider;

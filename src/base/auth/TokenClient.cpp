@@ -31,9 +31,9 @@ QByteArray formBody(const QList<std::pair<QString, QString>>& fields)
     return body;
 }
 
-pop3::Error endpointError(const QString& why)
+Error endpointError(const QString& why)
 {
-    return pop3::sessionError(pop3::ErrorCode::SignIn, pop3::Fault::TokenEndpoint, {}, why);
+    return pop3::sessionError(ErrorCode::SignIn, Fault::TokenEndpoint, {}, why);
 }
 
 } // namespace
@@ -89,7 +89,7 @@ void TokenClient::post(const OAuthProvider& provider, QList<std::pair<QString, Q
         if (status != 200) {
             // RFC 6749 section 5.2: the grant is gone (expired, revoked, the password changed).
             if (json.value(u"error"_s).toString() == "invalid_grant"_L1) {
-                done(pop3::sessionError(pop3::ErrorCode::SignIn, pop3::Fault::GrantRevoked));
+                done(pop3::sessionError(ErrorCode::SignIn, Fault::GrantRevoked));
                 return;
             }
             const QString error = json.value(u"error"_s).toString();

@@ -29,7 +29,7 @@ class TokenClient : public QObject
 {
     Q_OBJECT
 public:
-    using Done = std::function<void(const pop3::Result<TokenGrant>&)>;
+    using Done = std::function<void(const Result<TokenGrant>&)>;
     static constexpr int TIMEOUT_MS = 30000;
 
     explicit TokenClient(QObject* parent = nullptr);

@@ -3,10 +3,11 @@
 #include "base/accounts/AccountTable.h"
 #include "base/auth/CredentialsProvider.h"
 #include "base/checking/DueRule.h"
-#include "base/pop3/HeaderDecoder.h"
+#include "base/common/ErrorText.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
 #include "base/summary/SummaryList.h"
+#include "base/text/DisplayText.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
 
@@ -27,13 +28,9 @@ const QString LABEL_CHECKING = u"KONTROLA"_s;
 const QString LABEL_IDLE = u"NEČINNÝ"_s;
 const QString CRLF = u"\r\n"_s;
 
-// The tooltip of a failed account: our reason, then what the server said (already cleaned by the session).
-QString failureText(const pop3::Error& error)
+pop3::Credentials credentialsOf(const Account& account)
 {
-    if (error.serverText.isEmpty()) {
-        return error.text;
-    }
-    return error.text + u": "_s + error.serverText;
+    return {account.server, account.user, account.password};
 }
 
 } // namespace
@@ -191,12 +188,12 @@ void MailChecker::checkNextAccount()
     // Set before the call: a session may answer from inside it.
     m_waiting = true;
     if (!m_credentials) {
-        startSession({job.account.server, job.account.user, job.account.password});
+        startSession(credentialsOf(job.account));
         return;
     }
     const quint64 request = ++m_credentialRequest;
     QPointer<MailChecker> self(this);
-    m_credentials->credentials(job.account, [self, request](const pop3::Result<pop3::Credentials>& credentials) {
+    m_credentials->credentials(job.account, [self, request](const posterak::Result<pop3::Credentials>& credentials) {
         if (!self || request != self->m_credentialRequest || !self->m_waiting || !self->m_round) {
             return;
         }
@@ -262,8 +259,8 @@ void MailChecker::onListFinished(const pop3::Result<QList<pop3::MessageSummary>>
         for (const pop3::MessageSummary& message : result.value()) {
             SummaryRow row;
             row.account = account.name;
-            row.from = pop3::cutForReading(message.from);
-            row.subject = pop3::cutForReading(message.subject);
+            row.from = displaytext::cutForReading(message.from);
+            row.subject = displaytext::cutForReading(message.subject);
             row.number = message.number;
             row.server = account.server;
             row.user = account.user;
@@ -294,7 +291,7 @@ void MailChecker::finishAccount(const std::optional<pop3::Error>& error, qint64 
             // Cut short by a Quit from elsewhere: nothing was learnt about the mailbox.
             m_table.setStatus(job.row, m_round->statusBefore);
         } else {
-            m_table.setStatus(job.row, STATUS_FAILED, failureText(*error) + notice);
+            m_table.setStatus(job.row, STATUS_FAILED, errorTooltip(*error) + notice);
         }
     }
     showIdle();

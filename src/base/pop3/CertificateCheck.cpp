@@ -26,7 +26,7 @@ Fault CertificateCheck::judge(PeerCertificate& peer, const QList<QSslError>& err
     if (!pins) {
         return errors.isEmpty() ? Fault::None : reason(errors);
     }
-    if (!pins->problem().isEmpty()) {
+    if (!pins->usable().ok()) {
         return Fault::PinFileUnusable;
     }
     const std::optional<QString> pinned = pins->find(peer.host, peer.port);

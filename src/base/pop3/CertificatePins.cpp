@@ -97,14 +97,15 @@ void CertificatePins::refresh()
 void CertificatePins::load()
 {
     m_pins.clear();
-    m_problem.clear();
+    m_problem.reset();
     if (!m_loaded->exists) {
         return;
     }
     const QString shown = QDir::toNativeSeparators(m_filePath);
     QFile file(m_filePath);
     if (!QFileInfo(m_filePath).isFile() || file.size() > MAX_FILE_BYTES || !file.open(QIODevice::ReadOnly)) {
-        m_problem = u"soubor %1 s certifikáty, kterým důvěřujete, nelze přečíst"_s.arg(shown);
+        m_problem =
+            Error{ErrorCode::FileUnreadable, u"soubor %1 s certifikáty, kterým důvěřujete, nelze přečíst"_s.arg(shown)};
         return;
     }
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -119,25 +120,29 @@ void CertificatePins::load()
         const QString fingerprint = words.size() == 3 ? parseFingerprint(words.at(2)) : QString();
         if (!ok || port == 0 || port > 65535 || fingerprint.isEmpty() || words.at(0).contains('\0')) {
             m_pins.clear();
-            m_problem = u"soubor %1 s certifikáty, kterým důvěřujete, je poškozený (řádek %2)"_s.arg(
-                shown, QString::number(i + 1));
+            m_problem = Error{ErrorCode::FileDamaged,
+                              u"soubor %1 s certifikáty, kterým důvěřujete, je poškozený (řádek %2)"_s.arg(
+                                  shown, QString::number(i + 1))};
             return;
         }
         m_pins[server(QString::fromUtf8(words.at(0)), quint16(port))] = fingerprint;
     }
 }
 
-QString CertificatePins::problem()
+Result<void> CertificatePins::usable()
 {
     refresh();
-    return m_problem;
+    if (m_problem) {
+        return *m_problem;
+    }
+    return Result<void>::success();
 }
 
 std::optional<QString> CertificatePins::find(const QString& host, quint16 port)
 {
     refresh();
     const auto found = m_pins.find(server(host, port));
-    if (!m_problem.isEmpty() || found == m_pins.end()) {
+    if (m_problem || found == m_pins.end()) {
         return std::nullopt;
     }
     return found->second;
@@ -153,41 +158,34 @@ QList<CertificatePins::Pin> CertificatePins::pins()
     return all;
 }
 
-bool CertificatePins::pin(const QString& host, quint16 port, const QString& fingerprint)
+Result<void> CertificatePins::pin(const QString& host, quint16 port, const QString& fingerprint)
 {
     refresh();
     const QString normal = parseFingerprint(fingerprint.toLatin1());
     if (normal.isEmpty() || host.isEmpty() || host.contains(u' ') || port == 0) {
-        m_lastError = u"neplatný server nebo otisk certifikátu"_s;
-        return false;
+        return Error{ErrorCode::InvalidInput, u"neplatný server nebo otisk certifikátu"_s};
     }
     std::map<Server, QString> changed = m_pins;
     changed[server(host, port)] = normal;
     return save(std::move(changed));
 }
 
-bool CertificatePins::remove(const QString& host, quint16 port)
+Result<void> CertificatePins::remove(const QString& host, quint16 port)
 {
     refresh();
     std::map<Server, QString> changed = m_pins;
-    if (m_problem.isEmpty() && changed.erase(server(host, port)) == 0) {
-        m_lastError = u"server %1 port %2 nemá žádný certifikát, kterému důvěřujete"_s.arg(host, QString::number(port));
-        return false;
+    if (!m_problem && changed.erase(server(host, port)) == 0) {
+        return Error{ErrorCode::InvalidInput,
+                     u"server %1 port %2 nemá žádný certifikát, kterému důvěřujete"_s.arg(host, QString::number(port))};
     }
     return save(std::move(changed));
 }
 
-QString CertificatePins::lastError() const
-{
-    return m_lastError;
-}
-
-bool CertificatePins::save(std::map<Server, QString> pins)
+Result<void> CertificatePins::save(std::map<Server, QString> pins)
 {
     // A file that could not be read may hold pins still: it is never written over.
-    if (!m_problem.isEmpty()) {
-        m_lastError = m_problem;
-        return false;
+    if (m_problem) {
+        return *m_problem;
     }
     if (!m_filePath.isEmpty()) {
         QByteArray content = HEADER;
@@ -198,14 +196,13 @@ bool CertificatePins::save(std::map<Server, QString> pins)
         if (!file.open(QIODevice::WriteOnly) ||
             !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
             file.write(content) != content.size() || !file.commit()) {
-            m_lastError = u"soubor %1 nelze zapsat: %2"_s.arg(QDir::toNativeSeparators(m_filePath), file.errorString());
-            return false;
+            return Error{ErrorCode::FileNotWritten,
+                         u"soubor %1 nelze zapsat: %2"_s.arg(QDir::toNativeSeparators(m_filePath), file.errorString())};
         }
         m_loaded = stamp();
     }
     m_pins = std::move(pins);
-    m_lastError.clear();
-    return true;
+    return Result<void>::success();
 }
 
 } // namespace posterak::pop3

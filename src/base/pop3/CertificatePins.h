@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/common/Result.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSslCertificate>
@@ -20,7 +22,7 @@ namespace posterak::pop3 {
 // With a file (PIN_FILE_NAME in the data folder) the pins are shared with every other process of the user:
 // the file is read again whenever it changed on disk, so a pin added by posterak-cli reaches the running
 // program's next check. It is written beside and renamed into place, mode 0600. A file that cannot be read
-// or is damaged makes the store unusable (error() says why): a check cannot know whether its server was
+// or is damaged makes the store unusable (usable() says why): a check cannot know whether its server was
 // pinned, so the caller refuses it, and nothing is written over the file. Its lines are "host port
 // fingerprint"; blank lines and lines starting with "#" are comments.
 //
@@ -46,19 +48,19 @@ public:
     // "host:port" as an account's server field writes it ("[::1]:995" for an IPv6 address).
     static QString serverName(const QString& host, quint16 port);
 
-    // Empty while the pins are usable; else a short Czech sentence saying which file cannot be read or is
-    // damaged. Each of these calls reads the file again first when it changed.
-    QString problem();
+    // Success while the pins are usable; else FileUnreadable or FileDamaged with a short Czech sentence saying
+    // which file (and which line). Each of these calls reads the file again first when it changed.
+    Result<void> usable();
     // The fingerprint pinned for the server; none when it has no pin, or when the store is unusable.
     std::optional<QString> find(const QString& host, quint16 port);
     // Every pin, sorted by host and port.
     QList<Pin> pins();
-    // Pins the fingerprint for the server, replacing any pin it had. False, with nothing changed, when the
-    // store is unusable or the file could not be written: lastError() says why.
-    bool pin(const QString& host, quint16 port, const QString& fingerprint);
-    // As pin(); also false when the server had no pin.
-    bool remove(const QString& host, quint16 port);
-    QString lastError() const;
+    // Pins the fingerprint for the server, replacing any pin it had. Nothing changes when the store is unusable
+    // (its error), the server or fingerprint would not make a line of the file (InvalidInput) or the file could
+    // not be written (FileNotWritten).
+    Result<void> pin(const QString& host, quint16 port, const QString& fingerprint);
+    // As pin(); also InvalidInput when the server had no pin.
+    Result<void> remove(const QString& host, quint16 port);
 
 private:
     using Server = std::pair<QString, quint16>;
@@ -75,13 +77,12 @@ private:
     Stamp stamp() const;
     void refresh();
     void load();
-    bool save(std::map<Server, QString> pins);
+    Result<void> save(std::map<Server, QString> pins);
 
     QString m_filePath;
     std::optional<Stamp> m_loaded;
     std::map<Server, QString> m_pins;
-    QString m_problem;
-    QString m_lastError;
+    std::optional<Error> m_problem; // why the file cannot be used
 };
 
 } // namespace posterak::pop3

@@ -1,5 +1,7 @@
 #include "base/pop3/HeaderDecoder.h"
 
+#include "base/text/DisplayText.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -183,73 +185,21 @@ QString decodeAddresses(const QByteArray& value)
     return QString::fromUtf8(decodeText(value));
 }
 
-enum class CharClass { Keep, Space, Drop };
-
-// Server text is untrusted: line breaks could forge lines of the header box, control characters
-// and bidi controls could make a subject read differently from what it is.
-CharClass classify(char16_t c)
-{
-    switch (c) {
-    case u'\t':
-    case u'\n':
-    case u'\v':
-    case u'\f':
-    case u'\r':
-    case 0x0085: // next line
-    case 0x2028: // line separator
-    case 0x2029: // paragraph separator
-        return CharClass::Space;
-    case 0x061C: // Arabic letter mark
-    case 0x200E: // left-to-right mark
-    case 0x200F: // right-to-left mark
-        return CharClass::Drop;
-    default:
-        break;
-    }
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-        return CharClass::Drop;
-    }
-    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
-        return CharClass::Drop;
-    }
-    return CharClass::Keep;
-}
-
-// One line of the header box: same spacing as sent, but nothing that breaks or reorders the line.
-QString cleanHeaderLine(const QString& text)
-{
-    QString line;
-    line.reserve(text.size());
-    for (const QChar c : text) {
-        switch (classify(c.unicode())) {
-        case CharClass::Keep:
-            line.append(c);
-            break;
-        case CharClass::Space:
-            line.append(u' ');
-            break;
-        case CharClass::Drop:
-            break;
-        }
-    }
-    return line;
-}
-
 // A field shows as sent, folding kept, when there was nothing to decode; otherwise as one line
 // with its decoded value.
 void appendHeaderLines(const RawField& field, const QByteArray& unfolded, const QByteArray& decoded, QStringList& lines)
 {
     if (field.name.isEmpty()) {
-        lines.append(cleanHeaderLine(QString::fromUtf8(decodeText(field.joined()))));
+        lines.append(displaytext::cleanLine(QString::fromUtf8(decodeText(field.joined()))));
         return;
     }
     if (decoded == unfolded) {
         for (const QByteArrayView line : field.lines) {
-            lines.append(cleanHeaderLine(QString::fromUtf8(line)));
+            lines.append(displaytext::cleanLine(QString::fromUtf8(line)));
         }
         return;
     }
-    lines.append(cleanHeaderLine(QString::fromUtf8(field.name.toByteArray() + ": " + decoded)));
+    lines.append(displaytext::cleanLine(QString::fromUtf8(field.name.toByteArray() + ": " + decoded)));
 }
 
 bool hasName(const RawField& field, QByteArrayView name)
@@ -300,17 +250,17 @@ public:
     {
         switch (slot) {
         case Slot::From:
-            m_header.from =
-                cutForReading(cleanDisplayText(decodeAddresses(unfolded), MAX_FIELD_LENGTH + 1), MAX_FIELD_LENGTH);
+            m_header.from = displaytext::cutForReading(
+                displaytext::cleanDisplayText(decodeAddresses(unfolded), MAX_FIELD_LENGTH + 1), MAX_FIELD_LENGTH);
             m_haveFrom = true;
             break;
         case Slot::Subject:
-            m_header.subject =
-                cutForReading(cleanDisplayText(QString::fromUtf8(decoded), MAX_FIELD_LENGTH + 1), MAX_FIELD_LENGTH);
+            m_header.subject = displaytext::cutForReading(
+                displaytext::cleanDisplayText(QString::fromUtf8(decoded), MAX_FIELD_LENGTH + 1), MAX_FIELD_LENGTH);
             m_haveSubject = true;
             break;
         case Slot::Date:
-            m_header.date = cleanDisplayText(QString::fromUtf8(decoded));
+            m_header.date = displaytext::cleanDisplayText(QString::fromUtf8(decoded));
             m_haveDate = true;
             break;
         case Slot::None:
@@ -373,69 +323,6 @@ QByteArray headerBlock(const QList<QByteArray>& lines)
         block.append(*line).append("\r\n");
     }
     return block;
-}
-
-QString printableUid(const QString& uid)
-{
-    QString shown;
-    shown.reserve(uid.size());
-    for (const QChar c : uid) {
-        if (c.unicode() > 0x20 && c.unicode() < 0x7f && c != u'\\') {
-            shown.append(c);
-        } else {
-            shown.append(u"\\x"_s + QString::number(c.unicode(), 16).rightJustified(2, u'0'));
-        }
-    }
-    return shown;
-}
-
-QString cutForReading(const QString& text, int maxLength)
-{
-    if (text.size() <= maxLength) {
-        return text;
-    }
-    qsizetype cut = std::max(0, maxLength);
-    if (cut > 0 && text.at(cut - 1).isHighSurrogate()) {
-        --cut;
-    }
-    return QStringView(text).first(cut).trimmed().toString() + u'…';
-}
-
-QString cleanDisplayText(const QString& text, int maxLength)
-{
-    const qsizetype limit = qMax(0, maxLength);
-    QString line;
-    line.reserve(qMin(text.size(), limit + 1));
-    bool pendingSpace = false;
-    for (const QChar c : text) {
-        const CharClass kind = classify(c.unicode());
-        if (kind == CharClass::Drop) {
-            continue;
-        }
-        if (kind == CharClass::Space || c.isSpace()) {
-            pendingSpace = true;
-            continue;
-        }
-        if (pendingSpace && !line.isEmpty()) {
-            line.append(u' ');
-        }
-        pendingSpace = false;
-        line.append(c);
-        if (line.size() > limit) {
-            break;
-        }
-    }
-    if (line.size() > limit) {
-        qsizetype cut = limit;
-        if (cut > 0 && line.at(cut - 1).isHighSurrogate()) {
-            --cut;
-        }
-        line.truncate(cut);
-        while (!line.isEmpty() && line.back() == u' ') {
-            line.chop(1);
-        }
-    }
-    return line;
 }
 
 } // namespace posterak::pop3

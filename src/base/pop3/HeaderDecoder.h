@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/text/DisplayText.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,10 +10,9 @@ namespace posterak::pop3 {
 
 // A message header as the program shows it. Input is untrusted server bytes.
 // Sender and subject keep up to this many characters (a cut one ends in "…"): the whole text as far as
-// anyone means it, for machine-readable output; what people read is cut again with cutForReading().
+// anyone means it, for machine-readable output; what people read is cut again with
+// displaytext::cutForReading().
 constexpr int MAX_FIELD_LENGTH = 4000;
-// Where a sender or subject is cut in what people read (lists, tooltips, the properties window).
-constexpr int READING_LENGTH = 500;
 
 struct DecodedHeader
 {
@@ -32,14 +33,10 @@ DecodedHeader decodeSummary(const QByteArray& raw);
 // The header block of a TOP n 0 reply's lines: up to the first empty line, each line ended by CR LF.
 QByteArray headerBlock(const QList<QByteArray>& lines);
 
-// A cleaned line cut to maxLength characters, with "…" after the cut so that the reader sees it is cut.
-QString cutForReading(const QString& text, int maxLength = READING_LENGTH);
-
-// A unique id as a person may see it: printable ASCII stays, every other byte is written \xNN.
-QString printableUid(const QString& uid);
-
-// One line fit for a list cell, tooltip or notification: control characters, bidi overrides and
-// line breaks removed, cut to maxLength characters.
-QString cleanDisplayText(const QString& text, int maxLength = 500);
+// The earlier names of the display texts (base/text/DisplayText.h), kept while other branches still use them.
+using displaytext::cleanDisplayText;
+using displaytext::cutForReading;
+using displaytext::printableUid;
+using displaytext::READING_LENGTH;
 
 } // namespace posterak::pop3

@@ -2,6 +2,7 @@
 
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/SessionError.h"
+#include "base/text/DisplayText.h"
 
 #include <limits>
 
@@ -96,8 +97,8 @@ void HeaderOperation::onReply(const Pop3Reply& reply)
             return;
         }
         const DecodedHeader decoded = decodeHeader(headerBlock(reply.lines));
-        m_header.from = cutForReading(decoded.from);
-        m_header.subject = cutForReading(decoded.subject);
+        m_header.from = displaytext::cutForReading(decoded.from);
+        m_header.subject = displaytext::cutForReading(decoded.subject);
         m_header.date = decoded.date;
         m_header.header = decoded.text;
         setComplete();

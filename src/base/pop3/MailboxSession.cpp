@@ -70,7 +70,7 @@ void MailboxSession::Private::start(std::unique_ptr<Operation> op, const Credent
         teardown();
         Q_EMIT(session->*finished)(result);
     };
-    const Result<ServerAddress> address = ServerAddress::parse(credentials.server);
+    const posterak::Result<ServerAddress> address = ServerAddress::parse(credentials.server);
     if (!address.ok()) {
         // The call returns before its signal, also when there is nothing to connect to.
         const Error error = address.error();

@@ -129,7 +129,8 @@ Fault Pop3Connection::judgePeer(const QList<QSslError>& errors)
 Error Pop3Connection::refusalError(Fault refusal) const
 {
     if (refusal == Fault::PinFileUnusable) {
-        return sessionError(ErrorCode::Tls, refusal, {}, m_options.pins->problem());
+        const Result<void> usable = m_options.pins->usable();
+        return sessionError(ErrorCode::Tls, refusal, {}, usable.ok() ? QString() : usable.error().text);
     }
     return certificateError(refusal, m_peer);
 }
@@ -250,7 +251,8 @@ void Pop3Connection::act(Action action)
 void Pop3Connection::rememberTls()
 {
     if (m_options.tlsMemory && m_login && m_login->sawTls()) {
-        m_options.tlsMemory->remember(m_address.host(), m_address.port());
+        // A memory that cannot be written still holds the server for this run; the check goes on.
+        static_cast<void>(m_options.tlsMemory->remember(m_address.host(), m_address.port()));
     }
 }
 

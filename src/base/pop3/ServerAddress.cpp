@@ -26,7 +26,7 @@ bool isHostName(const QString& host)
 
 } // namespace
 
-Result<ServerAddress> ServerAddress::parse(const QString& text)
+posterak::Result<ServerAddress> ServerAddress::parse(const QString& text)
 {
     ServerAddress address;
     QString rest = text.trimmed();

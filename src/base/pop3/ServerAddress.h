@@ -24,7 +24,7 @@ public:
     static constexpr quint16 POP3_PORT = 110;
     static constexpr quint16 POP3S_PORT = 995;
 
-    static Result<ServerAddress> parse(const QString& text);
+    static posterak::Result<ServerAddress> parse(const QString& text);
 
     QString host() const;
     quint16 port() const;

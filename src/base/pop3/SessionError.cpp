@@ -1,7 +1,7 @@
 #include "base/pop3/SessionError.h"
 
 #include "base/pop3/CertificatePins.h"
-#include "base/pop3/HeaderDecoder.h"
+#include "base/text/DisplayText.h"
 
 namespace posterak::pop3 {
 
@@ -32,6 +32,13 @@ QString textOf(ErrorCode code)
         return u"Spojení bylo ukončeno"_s;
     case ErrorCode::SignIn:
         return u"Přihlaste se znovu"_s;
+    // No session ends with these: the files' own code words them where it fails.
+    case ErrorCode::FileUnreadable:
+    case ErrorCode::FileDamaged:
+    case ErrorCode::FileNotWritten:
+    case ErrorCode::FileNotRemoved:
+    case ErrorCode::InvalidInput:
+        break;
     }
     return {};
 }
@@ -136,21 +143,18 @@ QString textOf(Fault fault)
 
 Error sessionError(ErrorCode code, Fault fault, QByteArrayView serverText, const QString& detail)
 {
-    Error error;
-    error.code = code;
-    error.fault = fault;
     QString said = textOf(fault);
+    QString technical;
     if (said.contains(u"%1"_s)) {
         said = said.arg(detail);
     } else if (fault == Fault::None) {
         said = detail;
     } else {
         // Words of Qt or the TLS library: for the certificate window and posterak-cli, not for a tooltip.
-        error.detail = detail;
+        technical = detail;
     }
-    error.text = said.isEmpty() ? textOf(code) : textOf(code) + u": "_s + said;
-    error.serverText = cleanDisplayText(QString::fromUtf8(serverText));
-    return error;
+    return {code, said.isEmpty() ? textOf(code) : textOf(code) + u": "_s + said,
+            displaytext::cleanDisplayText(QString::fromUtf8(serverText)), fault, technical};
 }
 
 Error certificateError(Fault fault, const PeerCertificate& peer)

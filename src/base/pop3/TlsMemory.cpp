@@ -28,8 +28,8 @@ std::shared_ptr<TlsMemory> TlsMemory::open(const QString& filePath)
     if (!file.exists()) {
         return memory;
     }
+    // An unreadable file forgets its servers, as a damaged one does: it never stops a check.
     if (file.size() > MAX_FILE_BYTES || !file.open(QIODevice::ReadOnly)) {
-        memory->m_lastError = u"Soubor %1 nelze přečíst."_s.arg(QDir::toNativeSeparators(filePath));
         return memory;
     }
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -49,23 +49,18 @@ bool TlsMemory::requiresTls(const QString& host, quint16 port) const
     return m_servers.count(server(host, port)) > 0;
 }
 
-bool TlsMemory::remember(const QString& host, quint16 port)
+Result<void> TlsMemory::remember(const QString& host, quint16 port)
 {
     if (!m_servers.insert(server(host, port)).second) {
-        return true;
+        return Result<void>::success();
     }
     return save();
 }
 
-QString TlsMemory::lastError() const
-{
-    return m_lastError;
-}
-
-bool TlsMemory::save()
+Result<void> TlsMemory::save()
 {
     if (m_filePath.isEmpty()) {
-        return true;
+        return Result<void>::success();
     }
     const QString shown = QDir::toNativeSeparators(m_filePath);
     QSaveFile file(m_filePath);
@@ -75,11 +70,9 @@ bool TlsMemory::save()
     }
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(content) != content.size() || !file.commit()) {
-        m_lastError = u"Soubor %1 nelze zapsat: %2"_s.arg(shown, file.errorString());
-        return false;
+        return Error{ErrorCode::FileNotWritten, u"Soubor %1 nelze zapsat: %2"_s.arg(shown, file.errorString())};
     }
-    m_lastError.clear();
-    return true;
+    return Result<void>::success();
 }
 
 } // namespace posterak::pop3

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/common/Result.h"
+
 #include <QString>
 #include <memory>
 #include <set>
@@ -25,19 +27,16 @@ public:
     static std::shared_ptr<TlsMemory> open(const QString& filePath);
 
     bool requiresTls(const QString& host, quint16 port) const;
-    // Adds the server; false when the file could not be written (see lastError(); the server is still
-    // remembered for this run).
-    bool remember(const QString& host, quint16 port);
-    QString lastError() const;
+    // Adds the server. Fails when the file could not be written; the server is still remembered for this run.
+    Result<void> remember(const QString& host, quint16 port);
 
 private:
     using Server = std::pair<QString, quint16>;
     static Server server(const QString& host, quint16 port);
-    bool save();
+    Result<void> save();
 
     QString m_filePath;
     std::set<Server> m_servers;
-    QString m_lastError;
 };
 
 } // namespace posterak::pop3

@@ -103,29 +103,27 @@ std::optional<QByteArray> AutostartEntry::content(const QString& programPath, co
     return entry.toUtf8();
 }
 
-QString AutostartEntry::write(const QString& entryPath, const QString& programPath, const QString& dataDir)
+Result<void> AutostartEntry::write(const QString& entryPath, const QString& programPath, const QString& dataDir)
 {
     if (programPath.isEmpty() || !QFileInfo(programPath).isAbsolute()) {
-        return u"Cestu k programu se nepodařilo zjistit."_s;
+        return Error{ErrorCode::InvalidInput, u"Cestu k programu se nepodařilo zjistit."_s};
     }
     const std::optional<QByteArray> bytes = content(programPath, dataDir);
     if (!bytes) {
-        return u"Cesta k programu %1 nebo ke složce dat %2 obsahuje řídicí znaky."_s.arg(
-            QDir::toNativeSeparators(programPath), QDir::toNativeSeparators(dataDir));
+        return Error{ErrorCode::InvalidInput,
+                     u"Cesta k programu %1 nebo ke složce dat %2 obsahuje řídicí znaky."_s.arg(
+                         QDir::toNativeSeparators(programPath), QDir::toNativeSeparators(dataDir))};
     }
     const QString shownPath = QDir::toNativeSeparators(entryPath);
     const QString folder = QFileInfo(entryPath).absolutePath();
     if (!QDir().mkpath(folder)) {
-        return u"Složku %1 nelze vytvořit."_s.arg(QDir::toNativeSeparators(folder));
+        return Error{ErrorCode::FileNotWritten, u"Složku %1 nelze vytvořit."_s.arg(QDir::toNativeSeparators(folder))};
     }
     QSaveFile file(entryPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+        return Error{ErrorCode::FileNotWritten, u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString())};
     }
-    if (file.write(*bytes) != bytes->size() || !file.commit()) {
-        return u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString());
-    }
-    return {};
+    return Result<void>::success();
 }
 
 bool AutostartEntry::isRegistered(const QString& entryPath)
@@ -138,13 +136,14 @@ bool AutostartEntry::isRegistered(const QString& entryPath)
     return entry.isApplication() && !entry.isHidden() && entry.autostartEnabled();
 }
 
-QString AutostartEntry::remove(const QString& entryPath)
+Result<void> AutostartEntry::remove(const QString& entryPath)
 {
     QFile file(entryPath);
     if (!file.exists() || file.remove()) {
-        return {};
+        return Result<void>::success();
     }
-    return u"Soubor %1 nelze odstranit: %2"_s.arg(QDir::toNativeSeparators(entryPath), file.errorString());
+    return Error{ErrorCode::FileNotRemoved,
+                 u"Soubor %1 nelze odstranit: %2"_s.arg(QDir::toNativeSeparators(entryPath), file.errorString())};
 }
 
 } // namespace posterak

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/common/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -26,16 +28,15 @@ public:
     static std::optional<QByteArray> content(const QString& programPath, const QString& dataDir = {});
 
     // Writes the entry for programPath (and dataDir, as for content()) to entryPath, creating its folder; the
-    // old entry stays whole until the new one is complete. Returns an error text, or an empty string on success.
-    static QString write(const QString& entryPath, const QString& programPath, const QString& dataDir = {});
+    // old entry stays whole until the new one is complete.
+    static Result<void> write(const QString& entryPath, const QString& programPath, const QString& dataDir = {});
 
     // Whether an entry at entryPath starts a program with the session: it is there, is an application and
     // the user has not switched it off in the desktop's settings (Hidden, X-GNOME-Autostart-enabled).
     static bool isRegistered(const QString& entryPath);
 
-    // Removes the entry at entryPath; an entry that is not there is removed already. Returns an error text,
-    // or an empty string on success.
-    static QString remove(const QString& entryPath);
+    // Removes the entry at entryPath; an entry that is not there is removed already.
+    static Result<void> remove(const QString& entryPath);
 };
 
 } // namespace posterak

@@ -140,21 +140,18 @@ std::optional<ConfigFile::Values> ConfigFile::read(const QString& path)
     return Values{values->first.number, values->second.number};
 }
 
-QString ConfigFile::write(const QString& path, qint32 first, qint32 second)
+Result<void> ConfigFile::write(const QString& path, qint32 first, qint32 second)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
     if (!mayReplace(QFileInfo(path))) {
-        return u"Soubor %1 je jen pro čtení."_s.arg(shownPath);
+        return Error{ErrorCode::FileNotWritten, u"Soubor %1 je jen pro čtení."_s.arg(shownPath)};
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString());
-    }
     const QByteArray content = printedLine(first) + printedLine(second);
-    if (file.write(content) != content.size() || !file.commit()) {
-        return u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        return Error{ErrorCode::FileNotWritten, u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString())};
     }
-    return {};
+    return Result<void>::success();
 }
 
 void nacti_nastaveni(const QString& path, qint32& poptimeout, qint32& timeout)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/common/Result.h"
+
 #include <QString>
 #include <optional>
 
@@ -20,8 +22,8 @@ public:
     // Empty when the file cannot be opened. A missing line repeats the line read before it, so a
     // one-line file gives its number twice.
     static std::optional<Values> read(const QString& path);
-    // Returns an error text, or an empty string on success; a failure leaves the old file as it was.
-    static QString write(const QString& path, qint32 first, qint32 second);
+    // A failure leaves the old file as it was.
+    static Result<void> write(const QString& path, qint32 first, qint32 second);
 };
 
 // Reads config.cfg into the main session's time-out and the balloon time: a file that cannot be opened

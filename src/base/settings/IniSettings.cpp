@@ -22,7 +22,7 @@ QString IniSettings::filePath() const
     return m_path;
 }
 
-QString IniSettings::sync()
+Result<void> IniSettings::sync()
 {
     if (!QFile::exists(m_path)) {
         QFile file(m_path);
@@ -33,13 +33,13 @@ QString IniSettings::sync()
     m_settings.sync();
     switch (m_settings.status()) {
     case QSettings::NoError:
-        return {};
+        break;
     case QSettings::AccessError:
-        return u"Soubor %1 nelze zapsat."_s.arg(QDir::toNativeSeparators(m_path));
+        return Error{ErrorCode::FileNotWritten, u"Soubor %1 nelze zapsat."_s.arg(QDir::toNativeSeparators(m_path))};
     case QSettings::FormatError:
-        return u"Soubor %1 je poškozený."_s.arg(QDir::toNativeSeparators(m_path));
+        return Error{ErrorCode::FileDamaged, u"Soubor %1 je poškozený."_s.arg(QDir::toNativeSeparators(m_path))};
     }
-    return {};
+    return Result<void>::success();
 }
 
 } // namespace posterak

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/common/Result.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -19,8 +21,8 @@ public:
 
     QSettings& settings();
     QString filePath() const;
-    // Writes pending changes now; an error text for the user, or empty when they are on disk.
-    QString sync();
+    // Writes pending changes now; succeeds when they are on disk.
+    Result<void> sync();
 
 private:
     QString m_path;

@@ -2,8 +2,8 @@
 
 #include "base/accounts/AccountTable.h"
 #include "base/auth/CredentialsProvider.h"
+#include "base/common/ErrorText.h"
 #include "base/pop3/MailboxSession.h"
-#include "base/summary/SessionErrorText.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -109,7 +109,7 @@ void DeleteJob::runNext()
             return;
         }
         QPointer<DeleteJob> self(this);
-        m_credentials->credentials(found, [self, messages](const pop3::Result<pop3::Credentials>& credentials) {
+        m_credentials->credentials(found, [self, messages](const posterak::Result<pop3::Credentials>& credentials) {
             if (!self || !self->m_current) {
                 return;
             }
@@ -136,7 +136,7 @@ void DeleteJob::onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result
     QList<int> unsettled(batch.rows.size());
     std::iota(unsettled.begin(), unsettled.end(), 0);
     if (!result.ok()) {
-        failRows(batch, unsettled, sessionErrorText(result.error()));
+        failRows(batch, unsettled, errorMessage(result.error()));
         QTimer::singleShot(0, this, &DeleteJob::runNext);
         return;
     }
@@ -164,7 +164,7 @@ void DeleteJob::onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result
         deletedNumbers.append(deleted.serverNumber);
     }
     for (const pop3::DeleteOutcome::Failed& failed : result.value().failed) {
-        failRows(batch, settle(failed.requested), sessionErrorText(failed.error));
+        failRows(batch, settle(failed.requested), errorMessage(failed.error));
     }
     failRows(batch, unsettled, u"Server smazání nepotvrdil."_s);
     if (m_list && !m_listReplaced) {

@@ -2,9 +2,9 @@
 
 #include "base/accounts/AccountTable.h"
 #include "base/auth/CredentialsProvider.h"
+#include "base/common/ErrorText.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/summary/MailboxKey.h"
-#include "base/summary/SessionErrorText.h"
 #include "base/summary/SummaryList.h"
 
 #include <QPointer>
@@ -26,7 +26,7 @@ HeaderJob::HeaderJob(const pop3::SessionOptions& options, QObject* parent)
                 if (result.ok()) {
                     Q_EMIT loaded(result.value());
                 } else {
-                    Q_EMIT failed(sessionErrorText(result.error()));
+                    Q_EMIT failed(errorMessage(result.error()));
                 }
             });
 }
@@ -56,12 +56,12 @@ void HeaderJob::start(const SummaryRow* row, const AccountTable& accounts)
     }
     const quint64 request = ++m_request;
     QPointer<HeaderJob> self(this);
-    m_credentials->credentials(found, [self, request, message](const pop3::Result<pop3::Credentials>& credentials) {
+    m_credentials->credentials(found, [self, request, message](const posterak::Result<pop3::Credentials>& credentials) {
         if (!self || self->m_aborted || request != self->m_request) {
             return;
         }
         if (!credentials.ok()) {
-            Q_EMIT self->failed(sessionErrorText(credentials.error()));
+            Q_EMIT self->failed(errorMessage(credentials.error()));
             return;
         }
         self->m_session->fetchHeader(credentials.value(), message);

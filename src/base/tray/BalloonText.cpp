@@ -1,5 +1,7 @@
 #include "base/tray/BalloonText.h"
 
+#include "base/text/DisplayText.h"
+
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -19,17 +21,6 @@ QString moreAccounts(qsizetype count)
 
 } // namespace
 
-QString cutToLength(const QString& text, int length)
-{
-    if (text.size() <= length) {
-        return text;
-    }
-    if (length > 0 && text.at(length - 1).isHighSurrogate()) {
-        --length;
-    }
-    return text.left(length);
-}
-
 QString fitBalloonText(const QString& text, int length)
 {
     if (text.size() <= length) {
@@ -38,7 +29,7 @@ QString fitBalloonText(const QString& text, int length)
     const QStringList lines = text.split(LINE_END);
     const qsizetype accounts = lines.size() - KEPT_LINES;
     if (accounts < 1) {
-        return cutToLength(text, length);
+        return displaytext::cutToLength(text, length);
     }
     const QString tail = lines.mid(accounts).join(LINE_END);
     for (qsizetype shown = accounts - 1; shown >= 0; --shown) {
@@ -49,7 +40,7 @@ QString fitBalloonText(const QString& text, int length)
             return fitted;
         }
     }
-    return cutToLength(text, length);
+    return displaytext::cutToLength(text, length);
 }
 
 } // namespace posterak

@@ -11,7 +11,4 @@ namespace posterak {
 // whose last lines alone do not fit, is cut at the field's length.
 QString fitBalloonText(const QString& text, int length);
 
-// The text cut to at most `length` characters, never between the two halves of a surrogate pair.
-QString cutToLength(const QString& text, int length);
-
 } // namespace posterak

@@ -1,5 +1,6 @@
 #include "base/tray/TrayController.h"
 
+#include "base/text/DisplayText.h"
 #include "base/tray/BalloonText.h"
 
 namespace posterak {
@@ -58,7 +59,7 @@ const TrayRecord& TrayController::record() const
 // The balloon fields of an earlier balloon stay in the record, unused while the flags lack NIF_INFO.
 void TrayController::rebuildIconAndTip()
 {
-    m_record.szTip = cutToLength(m_display.label(), TrayRecord::TIP_LENGTH);
+    m_record.szTip = displaytext::cutToLength(m_display.label(), TrayRecord::TIP_LENGTH);
     m_record.hIcon = m_display.windowIcon();
     m_record.uFlags = TrayRecord::NIF_MESSAGE | TrayRecord::NIF_ICON | TrayRecord::NIF_TIP;
 }

@@ -1,7 +1,7 @@
 #include "base/trust/CertificateDescription.h"
 
 #include "base/pop3/CertificatePins.h"
-#include "base/pop3/HeaderDecoder.h"
+#include "base/text/DisplayText.h"
 
 #include <QMultiMap>
 #include <utility>
@@ -31,7 +31,7 @@ template <typename Info> QString distinguishedName(Info info)
             parts.append(label + u'=' + value);
         }
     }
-    return pop3::cleanDisplayText(parts.join(u", "_s), FIELD_LENGTH);
+    return displaytext::cleanDisplayText(parts.join(u", "_s), FIELD_LENGTH);
 }
 
 } // namespace
@@ -55,7 +55,7 @@ CertificateDescription CertificateDescription::of(const QSslCertificate& certifi
             kind = u"e-mail"_s;
             break;
         }
-        description.alternativeNames.append(pop3::cleanDisplayText(kind + u' ' + it.value(), FIELD_LENGTH));
+        description.alternativeNames.append(displaytext::cleanDisplayText(kind + u' ' + it.value(), FIELD_LENGTH));
     }
     description.validFrom = certificate.effectiveDate().toUTC();
     description.validUntil = certificate.expiryDate().toUTC();

@@ -1,6 +1,6 @@
 #include "gui/common/ListCells.h"
 
-#include "base/layout/DisplayText.h"
+#include "base/text/DisplayText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -2,25 +2,26 @@
 
 #include "base/auth/CredentialsProvider.h"
 #include "base/auth/OAuthSignIn.h"
+#include "base/common/ErrorText.h"
 #include "base/settings/DataDir.h"
 #include "base/settings/IniSettings.h"
-#include "gui/common/ListCells.h"
+#include "gui/common/ListView.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/OwnedWindow.h"
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
-#include "gui/trust/CertificateWindow.h"
+#include "gui/common/WindowSetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -49,19 +50,12 @@ QString accountsFile()
 
 Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
 {
-    setObjectName(u"Ucty"_s);
-    setWindowTitle(u"Účty"_s);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
+    setUpFixedWindow(this, u"Ucty"_s, u"Účty"_s);
     buildControls();
     setFrameShown(false);
 
-    m_readError = m_editor.load(accountsFile());
-    m_listView1->setModel(&m_editor.table());
-    const int widths[] = {1575, 2055, 1335, 1095, 840};
-    for (int column = 0; column < AccountTable::ColumnCount; ++column) {
-        m_listView1->setColumnWidth(column, px(widths[column]));
+    if (const Result<void> loaded = m_editor.load(accountsFile()); !loaded.ok()) {
+        m_readError = loaded.error();
     }
     connect(m_listView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Ucty::updateButtons);
     connect(&m_editor.table(), &QAbstractItemModel::rowsRemoved, this, &Ucty::updateButtons);
@@ -79,10 +73,10 @@ Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved, AccountCr
     ucty->setCredentials(credentials, ini);
     connect(ucty, &Ucty::saved, owner, onSaved);
     ucty->show();
-    if (!ucty->m_readError.isEmpty()) {
+    if (ucty->m_readError) {
         MessageBox::show(ucty, QMessageBox::Warning, PROGRAM_TITLE,
                          u"%1\n\nZobrazeny jsou jen účty, které se podařilo přečíst. Při uložení zůstane "
-                         u"původní soubor zachován jako ucty.dat.bak."_s.arg(ucty->m_readError));
+                         u"původní soubor zachován jako ucty.dat.bak."_s.arg(errorMessage(*ucty->m_readError)));
     }
     return ucty;
 }
@@ -99,33 +93,22 @@ void Ucty::setCredentials(AccountCredentials* credentials, IniSettings* ini)
     updateLoginRow();
 }
 
-void Ucty::setSessionOptions(const pop3::SessionOptions& options)
+void Ucty::setCertificateViewer(CertificateViewer viewer)
 {
-    m_sessionOptions = options;
+    m_certificateViewer = std::move(viewer);
 }
 
 void Ucty::showCertificate()
 {
-    CertificateWindow::open(this, m_text1->text(), m_text2->text(), m_sessionOptions);
+    if (m_certificateViewer) {
+        m_certificateViewer(this, m_text1->text(), m_text2->text());
+    }
 }
 
 void Ucty::buildControls()
 {
-    m_listView1 = new QTreeView(this);
-    m_listView1->setObjectName(u"ListView1"_s);
+    m_listView1 = createListView(this, &m_editor.table(), u"Účty"_s, {1575, 2055, 1335, 1095, 840});
     m_listView1->setGeometry(0, 0, px(7215), px(2295));
-    m_listView1->setRootIsDecorated(false);
-    m_listView1->setItemsExpandable(false);
-    m_listView1->setUniformRowHeights(true);
-    m_listView1->setAllColumnsShowFocus(true);
-    m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_listView1->header()->setStretchLastSection(false);
-    QFont listFont(u"Small Fonts"_s);
-    listFont.setPointSizeF(6.75);
-    m_listView1->setFont(listFont);
-    m_listView1->setAccessibleName(u"Účty"_s);
-    ListCells::install(m_listView1);
 
     const auto addButton = [this](const char* name, const QString& caption, int left, int width) {
         auto* button = new QPushButton(caption, this);
@@ -315,7 +298,7 @@ void Ucty::signIn()
         });
         return;
     }
-    const pop3::Result<OAuthProvider> provider = OAuthProvider::forMethod(method, m_ini->settings());
+    const posterak::Result<OAuthProvider> provider = OAuthProvider::forMethod(method, m_ini->settings());
     if (!provider.ok()) {
         signedIn(provider.error().text);
         return;
@@ -330,7 +313,7 @@ void Ucty::signIn()
         }
     });
     connect(m_signIn, &OAuthSignIn::finished, this,
-            [this, server, user, method, stored](const pop3::Result<TokenGrant>& grant) {
+            [this, server, user, method, stored](const posterak::Result<TokenGrant>& grant) {
                 m_signIn->deleteLater();
                 m_signIn = nullptr;
                 if (!grant.ok()) {
@@ -380,10 +363,11 @@ bool Ucty::eventFilter(QObject* watched, QEvent* event)
 
 void Ucty::Command1_Click()
 {
-    const QString error = m_editor.save(accountsFile());
-    if (!error.isEmpty()) {
+    const Result<void> written = m_editor.save(accountsFile());
+    if (!written.ok()) {
         MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE,
-                         u"Účty se nepodařilo uložit.\n\n%1\n\nPůvodní soubor zůstal beze změny."_s.arg(error));
+                         u"Účty se nepodařilo uložit.\n\n%1\n\nPůvodní soubor zůstal beze změny."_s.arg(
+                             errorMessage(written.error())));
         return;
     }
     Q_EMIT saved();
@@ -428,9 +412,9 @@ void Ucty::Command6_Click()
     const QString password = isOAuth(chosenMethod()) ? QString() : m_text4->text();
     Account fields{m_text1->text(), m_text2->text(),         m_text3->text(),
                    password,        m_combo1->currentText(), m_check1->isChecked()};
-    const QString error = m_editor.apply(fields, selectedRow());
-    if (!error.isEmpty()) {
-        MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE, error);
+    const Result<void> applied = m_editor.apply(fields, selectedRow());
+    if (!applied.ok()) {
+        MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE, errorMessage(applied.error()));
         return;
     }
     setFrameShown(false);

@@ -2,10 +2,10 @@
 
 #include "base/accounts/AccountEditor.h"
 #include "base/auth/LoginMethod.h"
-#include "base/pop3/Pop3Types.h"
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -22,8 +22,8 @@ class IniSettings;
 class OAuthSignIn;
 
 // The account editor "Účty": shows the editor's working copy (AccountEditor) and its edit frame, and hands
-// the buttons' clicks to it; the frame's "Certifikát serveru…" opens the certificate window for the server
-// as typed. The window is created for every opening and destroyed when closed, so a mode
+// the buttons' clicks to it; the frame's "Certifikát serveru…" asks the owner's viewer to show the server as
+// typed. The window is created for every opening and destroyed when closed, so a mode
 // left pending ends with it. Only its OK saves; the owner is told through saved().
 // The frame's last row is the login method (LoginMethod) with "Přihlásit…", which signs in with Google or
 // Microsoft or puts the password in the keyring through the owner's AccountCredentials; the method and the
@@ -41,9 +41,13 @@ public:
     // Without them the login row stays disabled (the password of ucty.dat only).
     void setCredentials(AccountCredentials* credentials, IniSettings* ini);
 
+    // Opens the certificate window for an account's server, above `owner`. The main window gives it, as it
+    // knows how the accounts' sessions connect; the editor never opens another folder's window itself.
+    using CertificateViewer = std::function<void(QWidget* owner, const QString& accountName, const QString& server)>;
+
     AccountEditor& editor();
-    // How the accounts' sessions connect; "Certifikát serveru…" looks at the typed server with them.
-    void setSessionOptions(const pop3::SessionOptions& options);
+    // What "Certifikát serveru…" calls with the account's name and server as typed; none: the button does nothing.
+    void setCertificateViewer(CertificateViewer viewer);
 
 Q_SIGNALS:
     // The account file was written; the owner reloads it.
@@ -72,8 +76,8 @@ private:
     void showCertificate();
 
     AccountEditor m_editor;
-    pop3::SessionOptions m_sessionOptions;
-    QString m_readError;
+    std::optional<Error> m_readError;
+    CertificateViewer m_certificateViewer;
 
     QTreeView* m_listView1 = nullptr;
     QPushButton* m_command1 = nullptr;

@@ -5,11 +5,12 @@
 #include "base/settings/DataDir.h"
 #include "base/tray/TrayRouting.h"
 #include "gui/common/AnchorLayout.h"
-#include "gui/common/ListCells.h"
+#include "gui/common/ListView.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/RememberedWindow.h"
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
+#include "gui/common/WindowSetup.h"
 #include "gui/editor/Ucty.h"
 #include "gui/main/SystemTrayPort.h"
 #include "gui/settings/AddStartup.h"
@@ -17,10 +18,10 @@
 #include "gui/settings/Konfigurace.h"
 #include "gui/summary/Summary.h"
 #include "gui/trust/AccountRowMenu.h"
+#include "gui/trust/CertificateWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -75,11 +76,8 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
       m_lifecycle(m_tray, m_accounts), m_ini(DataDir::path()), m_noshow(arguments == QStringList{u"noshow"_s}),
       m_trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable), m_quit([] { QCoreApplication::exit(0); })
 {
-    setObjectName(u"Posterak"_s);
-    setWindowTitle(u"POP3 Posterak"_s);
     // Maximised, its list takes the screen: a long list of accounts is read whole.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setUpGrowingWindow(this, u"Posterak"_s, u"POP3 Posterak"_s);
 
     buildControls();
     buildMenus();
@@ -128,31 +126,13 @@ void Posterak::buildControls()
     m_label1->setObjectName(u"Label1"_s);
     m_label1->setGeometry(px(840), px(120), px(3735), px(495));
     m_label1->setTextFormat(Qt::PlainText);
-    QFont labelFont(u"Arial Black"_s);
-    labelFont.setPointSizeF(15.75);
+    QFont labelFont = designFont(u"Arial Black"_s, 15.75);
     // Arial Black is a heavy face; where a lighter family stands in for it, the heaviest of that family.
     labelFont.setWeight(QFont::Black);
     m_label1->setFont(labelFont);
 
-    m_listView1 = new QTreeView(surface);
-    m_listView1->setObjectName(u"ListView1"_s);
+    m_listView1 = createListView(surface, &m_accounts, u"Účty"_s, {840, 1040, 840, 840, 540});
     m_listView1->setGeometry(px(120), px(720), px(4455), px(2295));
-    m_listView1->setRootIsDecorated(false);
-    m_listView1->setItemsExpandable(false);
-    m_listView1->setUniformRowHeights(true);
-    m_listView1->setAllColumnsShowFocus(true);
-    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QFont listFont(u"Small Fonts"_s);
-    listFont.setPointSizeF(6.75);
-    m_listView1->setFont(listFont);
-    m_listView1->setModel(&m_accounts);
-    m_listView1->setAccessibleName(u"Účty"_s);
-    ListCells::install(m_listView1);
-    m_listView1->header()->setStretchLastSection(false);
-    const int widths[] = {840, 1040, 840, 840, 540};
-    for (int column = 0; column < AccountTable::ColumnCount; ++column) {
-        m_listView1->setColumnWidth(column, px(widths[column]));
-    }
     textfit::widenColumns(m_listView1);
 
     surface->resize(px(4680), px(3090));
@@ -267,7 +247,9 @@ void Posterak::mnu_define_Click()
 {
     Ucty::open(
         this, [this] { reload(); }, &m_credentials, &m_ini)
-        ->setSessionOptions(m_pop.options());
+        ->setCertificateViewer([this](QWidget* owner, const QString& accountName, const QString& server) {
+            CertificateWindow::open(owner, accountName, server, m_pop.options());
+        });
 }
 
 void Posterak::mnu_checknow_Click()

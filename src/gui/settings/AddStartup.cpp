@@ -1,5 +1,6 @@
 #include "gui/settings/AddStartup.h"
 
+#include "base/common/ErrorText.h"
 #include "gui/common/MessageBox.h"
 
 #include <QCoreApplication>
@@ -38,10 +39,11 @@ QString AddStartup::caption()
 
 bool AddStartup::run(QWidget* parent)
 {
-    const QString error = registerProgram(QCoreApplication::applicationFilePath());
-    if (!error.isEmpty()) {
+    const Result<void> registered = registerProgram(QCoreApplication::applicationFilePath());
+    if (!registered.ok()) {
         MessageBox::show(parent, QMessageBox::Warning, TITLE,
-                         u"POP3 Posterak se nepodařilo nastavit ke spouštění při startu.\n\n%1"_s.arg(error));
+                         u"POP3 Posterak se nepodařilo nastavit ke spouštění při startu.\n\n%1"_s.arg(
+                             errorMessage(registered.error())));
         return false;
     }
     MessageBox::show(parent, QMessageBox::Information, TITLE, CONFIRMATION);
@@ -65,7 +67,7 @@ bool AddStartup::isRegistered()
     return false;
 }
 
-QString AddStartup::registerProgram(const QString& programPath)
+Result<void> AddStartup::registerProgram(const QString& programPath)
 {
     const QFileInfo program(programPath);
     // Quoted, so that a folder with blanks (C:\Program Files\...) cannot be read as another program.
@@ -73,13 +75,16 @@ QString AddStartup::registerProgram(const QString& programPath)
         QDir::toNativeSeparators(QDir(program.absolutePath()).filePath(program.completeBaseName())));
     const QByteArray data = command.toLocal8Bit();
     if (QString::fromLocal8Bit(data) != command) {
-        return u"Cestu k programu %1 nelze zapsat ve znakové sadě systému."_s.arg(command);
+        return Error{ErrorCode::InvalidInput,
+                     u"Cestu k programu %1 nelze zapsat ve znakové sadě systému."_s.arg(command)};
     }
     if (!WriteRunValue("POP3 Posterak", data.toStdString())) {
-        return u"Hodnotu „POP3 Posterak“ v klíči HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run "
-               u"nelze zapsat (jsou potřeba práva správce)."_s;
+        return Error{
+            ErrorCode::FileNotWritten,
+            u"Hodnotu „POP3 Posterak“ v klíči HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run "
+            u"nelze zapsat (jsou potřeba práva správce)."_s};
     }
-    return {};
+    return Result<void>::success();
 }
 
 #else
@@ -91,10 +96,11 @@ bool AddStartup::canUnregister()
 
 bool AddStartup::unregister(QWidget* parent)
 {
-    const QString error = AutostartEntry::remove(AutostartEntry::filePath());
-    if (!error.isEmpty()) {
-        MessageBox::show(parent, QMessageBox::Warning, TITLE,
-                         u"Spouštění POP3 Posterak po přihlášení se nepodařilo zrušit.\n\n%1"_s.arg(error));
+    const Result<void> removed = AutostartEntry::remove(AutostartEntry::filePath());
+    if (!removed.ok()) {
+        MessageBox::show(
+            parent, QMessageBox::Warning, TITLE,
+            u"Spouštění POP3 Posterak po přihlášení se nepodařilo zrušit.\n\n%1"_s.arg(errorMessage(removed.error())));
         return false;
     }
     MessageBox::show(parent, QMessageBox::Information, TITLE, u"POP3 Posterak se už nebude spouštět po přihlášení."_s);
@@ -106,7 +112,7 @@ bool AddStartup::isRegistered()
     return AutostartEntry::isRegistered(AutostartEntry::filePath());
 }
 
-QString AddStartup::registerProgram(const QString& programPath)
+Result<void> AddStartup::registerProgram(const QString& programPath)
 {
     // The same folder the running program uses, when the user chose it: the started copy must not open another.
     const QString chosen = qEnvironmentVariable("POSTERAK_DATA_DIR");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/common/Result.h"
+
 #include <QString>
 
 class QWidget;
@@ -25,8 +27,8 @@ public:
     static bool isRegistered();
 
     // Registers the program at programPath (an absolute path) on the data folder chosen with
-    // POSTERAK_DATA_DIR, if one is. Returns an error text, or an empty string.
-    static QString registerProgram(const QString& programPath);
+    // POSTERAK_DATA_DIR, if one is.
+    static Result<void> registerProgram(const QString& programPath);
 };
 
 } // namespace posterak

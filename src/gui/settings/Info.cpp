@@ -5,6 +5,7 @@
 #include "base/settings/ProjectInfo.h"
 #include "gui/common/OwnedWindow.h"
 #include "gui/common/Twips.h"
+#include "gui/common/WindowSetup.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -18,30 +19,14 @@ namespace posterak {
 
 using twips::px;
 
-namespace {
-
-QFont makeFont(const QString& family, qreal pointSize, bool bold)
-{
-    QFont result(family);
-    result.setPointSizeF(pointSize);
-    result.setBold(bold);
-    return result;
-}
-
-} // namespace
-
 Info::Info(QWidget* owner, UrlOpener openUrl)
     : QDialog(owner), m_openUrl(openUrl ? std::move(openUrl) : [](const QUrl& url) { QDesktopServices::openUrl(url); })
 {
-    setObjectName(u"Info"_s);
-    setWindowTitle(u"O programu POP3 Posterak"_s);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
+    setUpFixedWindow(this, u"Info"_s, u"O programu POP3 Posterak"_s);
     setWindowIcon(builtinIcon(u"program"_s));
     setFixedSize(px(4680), px(3090));
 
-    const QFont verdana = makeFont(u"Verdana"_s, 8.25, false);
+    const QFont verdana = designFont(u"Verdana"_s, 8.25);
 
     auto* image1 = new QLabel(this);
     image1->setObjectName(u"Image1"_s);
@@ -51,12 +36,12 @@ Info::Info(QWidget* owner, UrlOpener openUrl)
     auto* label1 = new QLabel(u"POP3 Posterak"_s, this);
     label1->setObjectName(u"Label1"_s);
     label1->setGeometry(px(840), px(120), px(3615), px(315));
-    label1->setFont(makeFont(u"Verdana"_s, 9.75, true));
+    label1->setFont(designFont(u"Verdana"_s, 9.75, true));
 
     auto* label2 = new QLabel(versionLine(), this);
     label2->setObjectName(u"Label2"_s);
     label2->setGeometry(px(840), px(420), px(3615), px(255));
-    label2->setFont(makeFont(u"Arial"_s, 8.25, true));
+    label2->setFont(designFont(u"Arial"_s, 8.25, true));
 
     auto* frame1 = new QFrame(this);
     frame1->setObjectName(u"Frame1"_s);
@@ -84,7 +69,7 @@ Info::Info(QWidget* owner, UrlOpener openUrl)
     connect(command1, &QPushButton::clicked, this, &Info::close);
 
     // Moved before it is shown, so the dialog does not centre itself on its owner instead.
-    move(screen()->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }
 
 Info* Info::open(QWidget* owner)

@@ -1,11 +1,12 @@
 #include "gui/settings/Konfigurace.h"
 
 #include "Resources.h"
-#include "base/layout/DisplayText.h"
 #include "base/settings/ConfigFile.h"
 #include "base/settings/DataDir.h"
+#include "base/text/DisplayText.h"
 #include "gui/common/OwnedWindow.h"
 #include "gui/common/Twips.h"
+#include "gui/common/WindowSetup.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -33,26 +34,15 @@ QString configFile()
     return DataDir::filePath(u"config.cfg"_s);
 }
 
-void centreOnScreen(QWidget* window)
-{
-    const QRect screen = window->screen()->availableGeometry();
-    window->move(screen.center() - window->rect().center());
-}
-
 } // namespace
 
 Konfigurace::Konfigurace(QWidget* owner) : QWidget(owner, Qt::Dialog)
 {
-    setObjectName(u"Konfigurace"_s);
-    setWindowTitle(u"Konfigurace"_s);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
+    setUpFixedWindow(this, u"Konfigurace"_s, u"Konfigurace"_s);
     setWindowIcon(builtinIcon(u"settings"_s));
     setFixedSize(px(5280), px(1275));
 
-    QFont labelFont(u"Verdana"_s);
-    labelFont.setPointSizeF(8.25);
+    const QFont labelFont = designFont(u"Verdana"_s, 8.25);
     const auto addLabel = [&](const char* name, const QString& text, int top) {
         auto* label = new QLabel(text, this);
         label->setObjectName(QLatin1StringView(name));
@@ -120,7 +110,7 @@ void Konfigurace::closeEvent(QCloseEvent* event)
     const qint32 poptimeout = m_slider1->value();
     const qint32 timeout = m_slider2->value();
     // A config.cfg the user made read-only is a choice: it stays, silently, and the running values with it.
-    if (ConfigFile::write(configFile(), poptimeout, timeout).isEmpty()) {
+    if (ConfigFile::write(configFile(), poptimeout, timeout).ok()) {
         Q_EMIT applied(poptimeout, timeout);
     }
     QWidget::closeEvent(event);

@@ -5,17 +5,16 @@
 #include "base/summary/DeleteJob.h"
 #include "base/summary/MailClientLauncher.h"
 #include "gui/common/AnchorLayout.h"
-#include "gui/common/ListCells.h"
+#include "gui/common/BusyNotice.h"
+#include "gui/common/ListView.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/RememberedWindow.h"
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
+#include "gui/common/WindowSetup.h"
 #include "gui/summary/SummaryHost.h"
 
 #include <QCloseEvent>
-#include <QFrame>
-#include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
 #include <QWindow>
@@ -31,11 +30,8 @@ Summary::Summary(const SummaryContext& context, SummaryHost& host)
     : m_context(context), m_host(host), m_effects(context.display, context.tray), m_list(new SummaryList(this)),
       m_launcher(new MailClientLauncher(this))
 {
-    setObjectName(u"Summary"_s);
-    setWindowTitle(u"Souhrn"_s);
     // Minimised and maximised like any window that holds a long list; the tray click brings it back.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setUpGrowingWindow(this, u"Summary"_s, u"Souhrn"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(builtinIcon(u"summary"_s));
     resize(px(6705), px(4335));
@@ -52,45 +48,11 @@ Summary::~Summary() = default;
 
 void Summary::buildControls()
 {
-    m_listView1 = new QTreeView(this);
-    m_listView1->setObjectName(u"ListView1"_s);
+    m_listView1 = createListView(this, m_list, u"Čekající zprávy"_s, {1440, 1940, 1940, 1040},
+                                 QAbstractItemView::ExtendedSelection);
     m_listView1->setGeometry(px(120), px(120), px(6495), px(3615));
-    m_listView1->setRootIsDecorated(false);
-    m_listView1->setItemsExpandable(false);
-    m_listView1->setUniformRowHeights(true);
-    m_listView1->setAllColumnsShowFocus(true);
-    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_listView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    QFont listFont(u"Small Fonts"_s);
-    listFont.setPointSizeF(6.75);
-    m_listView1->setFont(listFont);
-    m_listView1->setModel(m_list);
-    m_listView1->setAccessibleName(u"Čekající zprávy"_s);
-    ListCells::install(m_listView1);
-    m_listView1->header()->setStretchLastSection(false);
-    const int widths[] = {1440, 1940, 1940, 1040};
-    for (int column = 0; column < SummaryList::ColumnCount; ++column) {
-        m_listView1->setColumnWidth(column, px(widths[column]));
-    }
 
-    m_frame1 = new QFrame(this);
-    m_frame1->setObjectName(u"Frame1"_s);
-    m_frame1->setGeometry(px(960), px(1680), px(4815), px(855));
-    m_frame1->setFrameShape(QFrame::Box);
-    m_frame1->setFrameShadow(QFrame::Sunken);
-    m_frame1->setAutoFillBackground(true);
-    auto* image1 = new QLabel(m_frame1);
-    image1->setObjectName(u"Image1"_s);
-    image1->setGeometry(px(120), px(240), px(480), px(480));
-    image1->setPixmap(builtinIcon(u"busy-delete"_s).pixmap(px(480), px(480)));
-    auto* label4 = new QLabel(u"Mažu zprávu, čekejte prosím ..."_s, m_frame1);
-    label4->setObjectName(u"Label4"_s);
-    label4->setGeometry(px(840), px(360), px(3855), px(255));
-    QFont noticeFont(u"MS Sans Serif"_s);
-    noticeFont.setPointSizeF(8.25);
-    noticeFont.setBold(true);
-    label4->setFont(noticeFont);
+    m_frame1 = new BusyNotice(this, 960, 1680, u"busy-delete"_s, u"Mažu zprávu, čekejte prosím ..."_s);
     m_frame1->hide();
 
     m_command4 = new QPushButton(u"Vla&stnosti"_s, this);

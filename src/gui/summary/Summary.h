@@ -7,13 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 
-class QFrame;
-class QLabel;
 class QPushButton;
 class QTreeView;
 
 namespace posterak {
 
+class BusyNotice;
 class DeleteJob;
 class MailClientLauncher;
 class SummaryHost;
@@ -58,7 +57,7 @@ private:
     MailClientLauncher* m_launcher;
 
     QTreeView* m_listView1 = nullptr;
-    QFrame* m_frame1 = nullptr;
+    BusyNotice* m_frame1 = nullptr;
     QPushButton* m_command4 = nullptr;
     QPushButton* m_command2 = nullptr;
     QPushButton* m_command1 = nullptr;

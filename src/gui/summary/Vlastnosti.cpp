@@ -3,12 +3,13 @@
 #include "Resources.h"
 #include "base/summary/HeaderJob.h"
 #include "gui/common/AnchorLayout.h"
+#include "gui/common/BusyNotice.h"
 #include "gui/common/RememberedWindow.h"
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
+#include "gui/common/WindowSetup.h"
 
 #include <QCloseEvent>
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,10 +25,7 @@ Vlastnosti::Vlastnosti(const AccountTable& accounts, const std::optional<Summary
     : m_accounts(accounts), m_row(row), m_job(new HeaderJob(options, this))
 {
     m_job->setCredentialsProvider(credentials);
-    setObjectName(u"Vlastnosti"_s);
-    setWindowTitle(u"Vlastnosti zprávy"_s);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setUpGrowingWindow(this, u"Vlastnosti"_s, u"Vlastnosti zprávy"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(builtinIcon(u"program"_s));
     resize(px(5055), px(3900));
@@ -87,29 +85,11 @@ void Vlastnosti::buildControls()
     m_text4->setPalette(boxPalette);
     m_text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text4->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QFont headerFont(u"Courier New"_s);
-    headerFont.setPointSizeF(8.25);
-    m_text4->setFont(headerFont);
+    m_text4->setFont(designFont(u"Courier New"_s, 8.25));
 
-    m_frame1 = new QFrame(this);
-    m_frame1->setObjectName(u"Frame1"_s);
-    m_frame1->setGeometry(px(120), px(2160), px(4815), px(855));
-    m_frame1->setFrameShape(QFrame::Box);
-    m_frame1->setFrameShadow(QFrame::Sunken);
-    m_frame1->setAutoFillBackground(true);
-    m_image1 = new QLabel(m_frame1);
-    m_image1->setObjectName(u"Image1"_s);
-    m_image1->setGeometry(px(120), px(240), px(480), px(480));
-    m_image1->setPixmap(builtinIcon(u"busy-header"_s).pixmap(px(480), px(480)));
-    m_label4 = new QLabel(u"Příjímám hlavičku zprávy"_s, m_frame1);
-    m_label4->setObjectName(u"Label4"_s);
-    m_label4->setGeometry(px(840), px(360), px(3855), px(255));
-    m_label4->setTextFormat(Qt::PlainText);
-    m_label4->setWordWrap(true);
-    QFont noticeFont(u"MS Sans Serif"_s);
-    noticeFont.setPointSizeF(8.25);
-    noticeFont.setBold(true);
-    m_label4->setFont(noticeFont);
+    m_frame1 = new BusyNotice(this, 120, 2160, u"busy-header"_s, u"Příjímám hlavičku zprávy"_s);
+    // A reason why the header did not come may run to two lines.
+    m_frame1->label()->setWordWrap(true);
     m_frame1->raise();
 
     // The fields widen with the window and the header takes the rest; the notice keeps to the middle.
@@ -149,10 +129,7 @@ void Vlastnosti::showHeader(const pop3::HeaderInfo& info)
 
 void Vlastnosti::showFailure(const QString& reason)
 {
-    // The reason takes the whole notice: it may run to two lines, and nothing is busy any more.
-    m_image1->hide();
-    m_label4->setGeometry(px(120), px(120), px(4575), px(615));
-    m_label4->setText(reason);
+    m_frame1->showReason(reason);
 }
 
 } // namespace posterak

@@ -6,14 +6,13 @@
 #include <QWidget>
 #include <optional>
 
-class QFrame;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace posterak {
 
 class AccountTable;
+class BusyNotice;
 class CredentialsProvider;
 class HeaderJob;
 class WindowMemory;
@@ -51,9 +50,7 @@ private:
     QLineEdit* m_text2 = nullptr;
     QLineEdit* m_text3 = nullptr;
     QPlainTextEdit* m_text4 = nullptr;
-    QFrame* m_frame1 = nullptr;
-    QLabel* m_image1 = nullptr;
-    QLabel* m_label4 = nullptr;
+    BusyNotice* m_frame1 = nullptr;
 };
 
 } // namespace posterak

@@ -1,15 +1,15 @@
 #include "gui/trust/CertificateWindow.h"
 
 #include "Resources.h"
-#include "base/layout/DisplayText.h"
+#include "base/common/ErrorText.h"
 #include "base/pop3/CertificatePins.h"
 #include "base/pop3/CertificateProbe.h"
-#include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/SessionError.h"
-#include "base/summary/SessionErrorText.h"
+#include "base/text/DisplayText.h"
 #include "base/trust/CertificateDescription.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/OwnedWindow.h"
+#include "gui/common/WindowSetup.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -55,8 +55,7 @@ CertificateWindow* CertificateWindow::open(QWidget* owner, const QString& accoun
 CertificateWindow::CertificateWindow(const pop3::SessionOptions& options, QWidget* owner)
     : QWidget(owner, Qt::Window), m_options(options), m_probe(new pop3::CertificateProbe(options, this))
 {
-    setObjectName(u"CertificateWindow"_s);
-    setWindowTitle(TITLE);
+    setUpGrowingWindow(this, u"CertificateWindow"_s, TITLE);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(builtinIcon(u"program"_s));
     buildControls();
@@ -144,8 +143,8 @@ void CertificateWindow::buildControls()
 void CertificateWindow::inspect(const QString& accountName, const QString& server)
 {
     m_server = server;
-    m_heading->setText(
-        u"Účet „%1“, server %2"_s.arg(pop3::cleanDisplayText(accountName), pop3::cleanDisplayText(server)));
+    m_heading->setText(u"Účet „%1“, server %2"_s.arg(displaytext::cleanDisplayText(accountName),
+                                                     displaytext::cleanDisplayText(server)));
     clearFields();
     m_probe->start(server);
 }
@@ -183,7 +182,7 @@ void CertificateWindow::showResult(const pop3::Result<pop3::PeerCertificate>& re
     } else {
         m_peer = result.error().certificate;
         // The fingerprints have fields of their own.
-        setLabel(m_verdict, m_peer ? pop3::certificateVerdict(result.error().fault) : sessionErrorText(result.error()));
+        setLabel(m_verdict, m_peer ? pop3::certificateVerdict(result.error().fault) : errorMessage(result.error()));
         m_detail->setPlainText(result.error().detail);
     }
     if (!m_peer || m_peer->chain.isEmpty()) {
@@ -228,9 +227,9 @@ void CertificateWindow::trustCertificate()
             return;
         }
     }
-    if (!m_options.pins->pin(m_peer->host, m_peer->port, fingerprint)) {
+    if (const Result<void> pinned = m_options.pins->pin(m_peer->host, m_peer->port, fingerprint); !pinned.ok()) {
         MessageBox::show(this, QMessageBox::Warning, TITLE,
-                         u"Certifikát se nepodařilo uložit: %1"_s.arg(m_options.pins->lastError()));
+                         u"Certifikát se nepodařilo uložit: %1"_s.arg(errorMessage(pinned.error())));
         return;
     }
     m_peer->pinned = fingerprint;

@@ -1,4 +1,6 @@
 #include "ImmutableFolder.h"
+#include "ResultCheck.h"
+#include "TestFiles.h"
 #include "base/accounts/AccountFile.h"
 
 #include <QFile>
@@ -12,6 +14,8 @@
 using namespace Qt::StringLiterals;
 
 namespace posterak {
+
+using testing::readFile;
 
 namespace {
 
@@ -39,12 +43,6 @@ Run runCli(const QString& dataDir, const QStringList& arguments, const QByteArra
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 const QStringList ADD_POSTA = {
@@ -81,7 +79,7 @@ void TestAccountCommands::addListRemove()
     QCOMPARE(run.exitCode, 0);
 
     const AccountReadResult stored = AccountFile::read(dir.filePath(u"ucty.dat"_s));
-    QCOMPARE(stored.error, QString());
+    QVERIFY_OK(stored.status);
     QCOMPARE(stored.accounts.size(), 3);
     QCOMPARE(stored.accounts.at(0).password, u"Tajné-heslo 1"_s);
     QCOMPARE(stored.accounts.at(1).password, u"druhe-heslo"_s);
@@ -183,11 +181,7 @@ void TestAccountCommands::damagedFileIsNeverOverwritten()
     const QByteArray damaged = QByteArray("6e\x9a"
                                           "Bw\r\n\x00\x01\x02\r\n",
                                           11);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(damaged);
-    }
+    QVERIFY(testing::writeFile(path, damaged));
     for (const QStringList& arguments :
          {QStringList{u"accounts"_s, u"list"_s}, ADD_PRACE, QStringList{u"accounts"_s, u"remove"_s, u"Pošta"_s}}) {
         const Run run = runCli(dir.path(), arguments, "heslo\n");

@@ -1,4 +1,7 @@
 #include "ImmutableFolder.h"
+#include "ResultCheck.h"
+#include "TestDevices.h"
+#include "TestFiles.h"
 #include "base/accounts/AccountFile.h"
 
 #include <QBuffer>
@@ -12,6 +15,12 @@
 using namespace Qt::StringLiterals;
 
 namespace posterak {
+
+using testing::EndlessDevice;
+using testing::FailingDevice;
+using testing::readFile;
+using testing::TrickleDevice;
+using testing::writeFile;
 
 namespace {
 
@@ -48,110 +57,20 @@ AccountReadResult readBytes(const QByteArray& bytes)
     return AccountFile::read(buffer);
 }
 
-QByteArray writeBytes(const QList<Account>& accounts, QString* error = nullptr)
+// What the writer put on a device, and what it said.
+struct Written
+{
+    QByteArray bytes;
+    Result<void> status;
+};
+
+Written writeBytes(const QList<Account>& accounts)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    const QString result = AccountFile::write(buffer, accounts);
-    if (error != nullptr) {
-        *error = result;
-    }
-    return buffer.data();
+    Result<void> status = AccountFile::write(buffer, accounts);
+    return {buffer.data(), std::move(status)};
 }
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A device that takes or gives the first `limit` bytes and then fails, like a full disk or a bad sector.
-class FailingDevice : public QIODevice
-{
-public:
-    FailingDevice(QByteArray source, qint64 limit) : m_source(std::move(source)), m_limit(limit)
-    {
-        open(QIODevice::ReadWrite | QIODevice::Unbuffered);
-        setErrorString(u"simulated device failure"_s);
-    }
-
-    bool isSequential() const override { return true; }
-    qint64 written() const { return m_written; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 left = std::min<qint64>(m_limit, m_source.size()) - m_read;
-        if (left <= 0) {
-            return m_read < m_source.size() ? -1 : 0;
-        }
-        const qint64 n = std::min(left, maxSize);
-        std::copy_n(m_source.constData() + m_read, n, data);
-        m_read += n;
-        return n;
-    }
-
-    qint64 writeData(const char*, qint64 size) override
-    {
-        if (m_written + size > m_limit) {
-            m_written = m_limit;
-            return -1;
-        }
-        m_written += size;
-        return size;
-    }
-
-private:
-    QByteArray m_source;
-    qint64 m_limit;
-    qint64 m_read = 0;
-    qint64 m_written = 0;
-};
-
-// Hands out its bytes one at a time, so every line end, CR LF included, falls across reads.
-class TrickleDevice : public QIODevice
-{
-public:
-    explicit TrickleDevice(QByteArray source) : m_source(std::move(source)) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (m_read == m_source.size() || maxSize == 0) {
-            return 0;
-        }
-        data[0] = m_source.at(m_read++);
-        return 1;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_source;
-    qsizetype m_read = 0;
-};
-
-// An endless stream of one byte that never ends a line: only a reader that caps line length comes back.
-class EndlessDevice : public QIODevice
-{
-public:
-    EndlessDevice() { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        std::fill_n(data, maxSize, 'A');
-        return maxSize;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-};
 
 } // namespace
 
@@ -199,21 +118,21 @@ void TestAccountFile::readsFixture()
 {
     QFETCH(QByteArray, bytes);
     const AccountReadResult result = readBytes(bytes);
-    QCOMPARE(result.error, QString());
+    QVERIFY_OK(result.status);
     QCOMPARE(result.accounts, FIXTURE_ACCOUNTS);
 
     TrickleDevice trickle(bytes);
     const AccountReadResult trickled = AccountFile::read(trickle);
-    QCOMPARE(trickled.error, QString());
+    QVERIFY_OK(trickled.status);
     QCOMPARE(trickled.accounts, FIXTURE_ACCOUNTS);
 }
 
 // The Czech letters must leave as single Windows-1250 bytes (š 0x9A, á 0xE1, é 0xE9), not as UTF-8.
 void TestAccountFile::writesFixtureBytes()
 {
-    QString error;
-    QCOMPARE(writeBytes(FIXTURE_ACCOUNTS, &error), fixture(u"two_accounts.dat"_s));
-    QCOMPARE(error, QString());
+    const Written written = writeBytes(FIXTURE_ACCOUNTS);
+    QCOMPARE(written.bytes, fixture(u"two_accounts.dat"_s));
+    QVERIFY_OK(written.status);
 }
 
 void TestAccountFile::roundTrip_data()
@@ -245,20 +164,20 @@ void TestAccountFile::roundTrip()
 {
     QFETCH(QList<Account>, written);
     QFETCH(QList<Account>, expected);
-    QString error;
-    const QByteArray bytes = writeBytes(written, &error);
-    QCOMPARE(error, QString());
+    const Written out = writeBytes(written);
+    QVERIFY_OK(out.status);
+    const QByteArray& bytes = out.bytes;
     QVERIFY(bytes.isEmpty() || bytes.endsWith("\r\n"));
     QCOMPARE(bytes.count("\r\n"), 6 * written.size());
     const AccountReadResult result = readBytes(bytes);
-    QCOMPARE(result.error, QString());
+    QVERIFY_OK(result.status);
     QCOMPARE(result.accounts, expected);
 }
 
 void TestAccountFile::identicalAccountsGiveIdenticalRecords()
 {
     const Account account{u"Pošta"_s, u"pop3.seznam.cz"_s, u"jan"_s, u"heslo"_s, u"5"_s, true};
-    const QByteArray bytes = writeBytes({account, account});
+    const QByteArray bytes = writeBytes({account, account}).bytes;
     const QByteArray first = firstLines(bytes, 6);
     QCOMPARE(bytes, first + first);
 }
@@ -280,7 +199,7 @@ void TestAccountFile::flagLine()
     QFETCH(QByteArray, line);
     QFETCH(bool, active);
     const AccountReadResult result = readBytes(firstLines(fixture(u"two_accounts.dat"_s), 5) + line + "\r\n");
-    QCOMPARE(result.error, QString());
+    QVERIFY_OK(result.status);
     QCOMPARE(result.accounts.size(), 1);
     QCOMPARE(result.accounts.at(0).active, active);
 }
@@ -324,7 +243,7 @@ void TestAccountFile::cutFile()
     QFETCH(QByteArray, bytes);
     QFETCH(QList<Account>, expected);
     const AccountReadResult result = readBytes(bytes);
-    QCOMPARE(result.error, QString());
+    QVERIFY_OK(result.status);
     QCOMPARE(result.accounts, expected);
 }
 
@@ -363,7 +282,9 @@ void TestAccountFile::damagedFile()
     QFETCH(QList<Account>, expected);
     QFETCH(QString, errorPart);
     const AccountReadResult result = readBytes(bytes);
-    QVERIFY2(result.error.contains(errorPart), qPrintable(result.error));
+    QVERIFY(!result.status.ok());
+    QCOMPARE(result.status.error().code, ErrorCode::FileDamaged);
+    QVERIFY2(result.status.error().text.contains(errorPart), qPrintable(result.status.error().text));
     QCOMPARE(result.accounts, expected);
 }
 
@@ -371,7 +292,7 @@ void TestAccountFile::endlessLineEndsWithError()
 {
     EndlessDevice device;
     const AccountReadResult result = AccountFile::read(device);
-    QVERIFY(!result.error.isEmpty());
+    QVERIFY(!result.status.ok());
     QVERIFY(result.accounts.isEmpty());
 }
 
@@ -380,7 +301,10 @@ void TestAccountFile::readErrorKeepsEarlierRecords()
     const QByteArray whole = fixture(u"two_accounts.dat"_s);
     FailingDevice device(whole, firstLines(whole, 8).size());
     const AccountReadResult result = AccountFile::read(device);
-    QVERIFY2(result.error.contains(u"simulated device failure"_s), qPrintable(result.error));
+    QVERIFY(!result.status.ok());
+    QCOMPARE(result.status.error().code, ErrorCode::FileUnreadable);
+    QVERIFY2(result.status.error().text.contains(u"simulated device failure"_s),
+             qPrintable(result.status.error().text));
     QCOMPARE(result.accounts, QList<Account>{FIXTURE_ACCOUNTS.at(0)});
 }
 
@@ -388,7 +312,7 @@ void TestAccountFile::missingFileIsEmpty()
 {
     QTemporaryDir dir;
     const AccountReadResult result = AccountFile::read(dir.filePath(u"ucty.dat"_s));
-    QCOMPARE(result.error, QString());
+    QVERIFY_OK(result.status);
     QVERIFY(result.accounts.isEmpty());
 }
 
@@ -396,7 +320,8 @@ void TestAccountFile::unreadablePathIsError()
 {
     QTemporaryDir dir;
     const AccountReadResult result = AccountFile::read(dir.path());
-    QVERIFY(!result.error.isEmpty());
+    QVERIFY(!result.status.ok());
+    QCOMPARE(result.status.error().code, ErrorCode::FileUnreadable);
     QVERIFY(result.accounts.isEmpty());
 }
 
@@ -433,33 +358,37 @@ void TestAccountFile::writerRefusesField()
     QFETCH(Account, bad);
     QFETCH(QString, field);
     const Account good{u"Práce"_s, u"mail.example.com"_s, u"novák"_s, u"x"_s, u"15"_s, false};
-    QString error;
-    const QByteArray bytes = writeBytes({good, bad}, &error);
+    const Written written = writeBytes({good, bad});
+    QVERIFY(!written.status.ok());
+    QCOMPARE(written.status.error().code, ErrorCode::InvalidInput);
+    const QString& error = written.status.error().text;
     QVERIFY2(error.contains(u"č. 2"_s) && error.contains(field), qPrintable(error));
     QVERIFY2(error.contains(u"„"_s + bad.name + u"“"_s), qPrintable(error));
     QVERIFY2(!error.contains(u"tajné"_s), "the password must not appear in the message");
-    QVERIFY(bytes.isEmpty());
+    QVERIFY(written.bytes.isEmpty());
 }
 
 void TestAccountFile::accountLimit()
 {
     const QList<Account> tooMany(32768, Account{u"a"_s, u"s"_s, u"u"_s, u"p"_s, u"5"_s, true});
-    QString error;
-    QVERIFY(writeBytes(tooMany, &error).isEmpty());
-    QVERIFY(!error.isEmpty());
+    const Written refused = writeBytes(tooMany);
+    QVERIFY(refused.bytes.isEmpty());
+    QVERIFY(!refused.status.ok());
 
-    const QByteArray full = writeBytes(tooMany.mid(1), &error);
-    QCOMPARE(error, QString());
-    const AccountReadResult result = readBytes(full + firstLines(full, 6));
+    const Written full = writeBytes(tooMany.mid(1));
+    QVERIFY_OK(full.status);
+    const AccountReadResult result = readBytes(full.bytes + firstLines(full.bytes, 6));
     QCOMPARE(result.accounts.size(), 32767);
-    QVERIFY(!result.error.isEmpty());
+    QVERIFY(!result.status.ok());
 }
 
 void TestAccountFile::writerReportsDeviceFailure()
 {
     FailingDevice device({}, 20);
-    const QString error = AccountFile::write(device, FIXTURE_ACCOUNTS);
-    QVERIFY2(error.contains(u"simulated device failure"_s), qPrintable(error));
+    const Result<void> written = AccountFile::write(device, FIXTURE_ACCOUNTS);
+    QVERIFY(!written.ok());
+    QCOMPARE(written.error().code, ErrorCode::FileNotWritten);
+    QVERIFY2(written.error().text.contains(u"simulated device failure"_s), qPrintable(written.error().text));
 }
 
 void TestAccountFile::pathWrite()
@@ -470,7 +399,7 @@ void TestAccountFile::pathWrite()
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                             QFileDevice::ReadOther));
 
-    QCOMPARE(AccountFile::write(path, FIXTURE_ACCOUNTS), QString());
+    QVERIFY_OK(AccountFile::write(path, FIXTURE_ACCOUNTS));
     QCOMPARE(readFile(path), fixture(u"two_accounts.dat"_s));
     const QFileDevice::Permissions permissions = QFile::permissions(path);
     QVERIFY(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -478,7 +407,7 @@ void TestAccountFile::pathWrite()
               (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther)));
     QCOMPARE(AccountFile::read(path).accounts, FIXTURE_ACCOUNTS);
 
-    QCOMPARE(AccountFile::write(path, {}), QString());
+    QVERIFY_OK(AccountFile::write(path, {}));
     QVERIFY(QFile::exists(path));
     QCOMPARE(QFileInfo(path).size(), 0);
 }
@@ -503,8 +432,7 @@ void TestAccountFile::failedPathWriteKeepsOldFile()
     if (lockFolder && !folder.lock()) {
         QSKIP("chattr +i is not supported here");
     }
-    const QString error = AccountFile::write(path, accounts);
-    QVERIFY(!error.isEmpty());
+    QVERIFY(!AccountFile::write(path, accounts).ok());
     QCOMPARE(readFile(path), old);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"ucty.dat"_s});
 }

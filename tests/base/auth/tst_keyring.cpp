@@ -26,12 +26,12 @@ Keyring::Answer wait(const std::function<void(Keyring::Done)>& call)
     return answer.value_or(Keyring::Answer{Status::Failed, {}, u"no answer"_s});
 }
 
-pop3::Result<pop3::Credentials> credentialsOf(CredentialsProvider& provider, const Account& account)
+Result<pop3::Credentials> credentialsOf(CredentialsProvider& provider, const Account& account)
 {
-    std::optional<pop3::Result<pop3::Credentials>> result;
-    provider.credentials(account, [&result](const pop3::Result<pop3::Credentials>& r) { result = r; });
+    std::optional<Result<pop3::Credentials>> result;
+    provider.credentials(account, [&result](const Result<pop3::Credentials>& r) { result = r; });
     (void)QTest::qWaitFor([&result] { return result.has_value(); }, 20000);
-    return result.value_or(pop3::Result<pop3::Credentials>(pop3::Error{}));
+    return result.value_or(Result<pop3::Credentials>(Error{ErrorCode::Timeout, u"no answer"_s}));
 }
 
 bool run(const QString& program, const QStringList& arguments, const QByteArray& input = {})
@@ -103,7 +103,7 @@ void TestKeyring::storeAndReadBack()
     QCOMPARE(
         wait([&](Keyring::Done done) { provider.storePassword(ACCOUNT.server, ACCOUNT.user, u"p4ss"_s, done); }).status,
         Status::Ok);
-    const pop3::Result<pop3::Credentials> credentials = credentialsOf(provider, ACCOUNT);
+    const Result<pop3::Credentials> credentials = credentialsOf(provider, ACCOUNT);
     QVERIFY(credentials.ok());
     QCOMPARE(credentials.value().password, u"p4ss"_s);
     ini.sync();
@@ -123,7 +123,7 @@ void TestKeyring::lockedKeyring()
     QSettings ini(m_dir.filePath(u"posterak.ini"_s), QSettings::IniFormat);
     AccountCredentials provider(ini, keyring);
     QVERIFY(lockKeyring());
-    const pop3::Result<pop3::Credentials> locked = credentialsOf(provider, ACCOUNT);
+    const Result<pop3::Credentials> locked = credentialsOf(provider, ACCOUNT);
     QVERIFY(!locked.ok());
     QCOMPARE(locked.error().fault, pop3::Fault::Keyring);
     QVERIFY2(locked.error().text.contains(u"zamčená"_s), qPrintable(locked.error().text));
@@ -157,7 +157,7 @@ void TestKeyring::readBack()
     Keyring keyring;
     QSettings ini(iniPath, QSettings::IniFormat);
     AccountCredentials provider(ini, keyring);
-    const pop3::Result<pop3::Credentials> credentials = credentialsOf(provider, ACCOUNT);
+    const Result<pop3::Credentials> credentials = credentialsOf(provider, ACCOUNT);
     QVERIFY2(credentials.ok(), qPrintable(credentials.ok() ? QString() : credentials.error().text));
     QCOMPARE(credentials.value().password, u"p4ss"_s);
 }
@@ -198,7 +198,7 @@ void TestKeyring::accessToken()
         local.authorizationUrl = auth.authorizationUrl();
         local.tokenUrl = auth.tokenUrl();
         local.clientId = QString::fromLatin1(LocalAuthServer::CLIENT_ID);
-        return pop3::Result<OAuthProvider>(local);
+        return Result<OAuthProvider>(local);
     });
     // Signed in earlier: the access token of then has run out.
     const TokenGrant earlier{u"at.old"_s, auth.grantFor(account.user), QDateTime::currentDateTimeUtc()};
@@ -207,10 +207,10 @@ void TestKeyring::accessToken()
              }).status,
              Status::Ok);
 
-    std::optional<pop3::Result<pop3::Credentials>> first;
-    std::optional<pop3::Result<pop3::Credentials>> second;
-    provider.credentials(account, [&first](const pop3::Result<pop3::Credentials>& r) { first = r; });
-    provider.credentials(account, [&second](const pop3::Result<pop3::Credentials>& r) { second = r; });
+    std::optional<Result<pop3::Credentials>> first;
+    std::optional<Result<pop3::Credentials>> second;
+    provider.credentials(account, [&first](const Result<pop3::Credentials>& r) { first = r; });
+    provider.credentials(account, [&second](const Result<pop3::Credentials>& r) { second = r; });
     QVERIFY(QTest::qWaitFor([&] { return first && second; }, 20000));
     QVERIFY(first->ok() && second->ok());
     QCOMPARE(first->value().method, pop3::AuthMethod::OAuth2);
@@ -221,7 +221,7 @@ void TestKeyring::accessToken()
     if (revoke) {
         auth.revokeAll();
     }
-    const pop3::Result<pop3::Credentials> later = credentialsOf(provider, account);
+    const Result<pop3::Credentials> later = credentialsOf(provider, account);
     QCOMPARE(auth.refreshRequests(), refreshes);
     if (revoke) {
         QVERIFY(!later.ok());
@@ -250,7 +250,7 @@ void TestKeyring::noKeyring()
     AccountCredentials provider(ini, keyring);
     Account account = ACCOUNT;
     account.password = u"z ucty.dat"_s;
-    const pop3::Result<pop3::Credentials> credentials = credentialsOf(provider, account);
+    const Result<pop3::Credentials> credentials = credentialsOf(provider, account);
     QVERIFY(credentials.ok());
     QCOMPARE(credentials.value().password, u"z ucty.dat"_s);
 }

@@ -103,13 +103,13 @@ void TestLoginMethod::suggestedServers()
 void TestLoginMethod::clientIdFromIni()
 {
     QSettings ini(m_dir.filePath(u"oauth.ini"_s), QSettings::IniFormat);
-    const pop3::Result<OAuthProvider> none = OAuthProvider::forMethod(LoginMethod::Microsoft, ini);
+    const Result<OAuthProvider> none = OAuthProvider::forMethod(LoginMethod::Microsoft, ini);
     if (none.ok()) {
         QSKIP("this build carries a Microsoft client id");
     }
     QCOMPARE(none.error().fault, pop3::Fault::NoClientId);
     ini.setValue(u"OAuth/MicrosoftClientId"_s, u"  11111111-2222-3333-4444-555555555555 "_s);
-    const pop3::Result<OAuthProvider> configured = OAuthProvider::forMethod(LoginMethod::Microsoft, ini);
+    const Result<OAuthProvider> configured = OAuthProvider::forMethod(LoginMethod::Microsoft, ini);
     QVERIFY(configured.ok());
     QCOMPARE(configured.value().clientId, u"11111111-2222-3333-4444-555555555555"_s);
     QCOMPARE(configured.value().scope, u"https://outlook.office.com/POP.AccessAsUser.All offline_access"_s);

@@ -68,7 +68,7 @@ RawLogin rawLogin(const TestServerEnv& env, const QString& user, const QByteArra
         outcome.error.text = socket.errorString();
         return outcome;
     }
-    const Result<ServerAddress> address = ServerAddress::parse(u"pop3s://127.0.0.1:%1"_s.arg(env.pop3sPort()));
+    const pop3::Result<ServerAddress> address = ServerAddress::parse(u"pop3s://127.0.0.1:%1"_s.arg(env.pop3sPort()));
     Pop3Protocol protocol(true);
     Pop3Login login(protocol, {address.value(), user.toUtf8(), secret, false, method});
     while (outcome.last != Pop3Login::Action::LoggedIn && outcome.last != Pop3Login::Action::Failed &&
@@ -110,8 +110,8 @@ private Q_SLOTS:
 
 private:
     OAuthProvider provider() const;
-    Result<TokenGrant> signInOnce();
-    Result<int> count(const QString& server, const QString& token);
+    posterak::Result<TokenGrant> signInOnce();
+    pop3::Result<int> count(const QString& server, const QString& token);
 
     TestServerEnv m_dovecot;
     LocalAuthServer m_auth;
@@ -144,13 +144,13 @@ OAuthProvider TestOAuthServers::provider() const
     return provider;
 }
 
-Result<TokenGrant> TestOAuthServers::signInOnce()
+posterak::Result<TokenGrant> TestOAuthServers::signInOnce()
 {
     OAuthSignIn signIn;
     signIn.setBrowser([this](const QUrl& url) { return m_browser.open(url); });
-    std::optional<Result<TokenGrant>> finished;
+    std::optional<posterak::Result<TokenGrant>> finished;
     connect(&signIn, &OAuthSignIn::finished, this,
-            [&finished](const Result<TokenGrant>& result) { finished = result; });
+            [&finished](const posterak::Result<TokenGrant>& result) { finished = result; });
     signIn.start(provider(), USER);
     if (!QTest::qWaitFor([&finished] { return finished.has_value(); }, 20000)) {
         return sessionError(ErrorCode::Timeout);
@@ -158,7 +158,7 @@ Result<TokenGrant> TestOAuthServers::signInOnce()
     return *finished;
 }
 
-Result<int> TestOAuthServers::count(const QString& server, const QString& token)
+pop3::Result<int> TestOAuthServers::count(const QString& server, const QString& token)
 {
     MailboxSession session;
     SessionOptions options;
@@ -167,7 +167,7 @@ Result<int> TestOAuthServers::count(const QString& server, const QString& token)
     session.setCapabilityCache(nullptr);
     const Credentials credentials{server, USER, token, AuthMethod::OAuth2};
     const auto result = waitForResult(session, &MailboxSession::countFinished, [&] { session.count(credentials); });
-    return result ? *result : Result<int>(sessionError(ErrorCode::Timeout));
+    return result ? *result : pop3::Result<int>(sessionError(ErrorCode::Timeout));
 }
 
 void TestOAuthServers::signIn_data()
@@ -186,7 +186,7 @@ void TestOAuthServers::signIn()
 
     m_auth.setDenied(denied);
     const int opened = m_browser.opened();
-    const Result<TokenGrant> grant = signInOnce();
+    const posterak::Result<TokenGrant> grant = signInOnce();
     QCOMPARE(m_browser.opened(), opened + 1);
     // RFC 7636: the challenge goes with the request, the verifier only to the token endpoint.
     QCOMPARE(m_auth.lastAuthorization().queryItemValue(u"code_challenge_method"_s), u"S256"_s);
@@ -215,11 +215,11 @@ void TestOAuthServers::tokenLogin_data()
 void TestOAuthServers::tokenLogin()
 {
     QFETCH(QString, server);
-    const Result<TokenGrant> grant = signInOnce();
+    const posterak::Result<TokenGrant> grant = signInOnce();
     QVERIFY(grant.ok());
     const quint16 port = server.startsWith("pop3s"_L1) ? m_dovecot.pop3sPort() : m_dovecot.pop3Port();
     const int introspections = m_auth.introspections();
-    const Result<int> counted = count(server.arg(port), grant.value().accessToken);
+    const pop3::Result<int> counted = count(server.arg(port), grant.value().accessToken);
     QVERIFY2(counted.ok(), qPrintable(counted.ok() ? QString() : counted.error().text));
     QVERIFY(counted.value() > 0);
     QVERIFY(!counted.plainLogin());
@@ -228,20 +228,20 @@ void TestOAuthServers::tokenLogin()
 
 void TestOAuthServers::refreshAndExpiry()
 {
-    const Result<TokenGrant> grant = signInOnce();
+    const posterak::Result<TokenGrant> grant = signInOnce();
     QVERIFY(grant.ok());
     const QString server = u"pop3s://127.0.0.1:%1"_s.arg(m_dovecot.pop3sPort());
     m_auth.expireAccessTokens();
-    const Result<int> expired = count(server, grant.value().accessToken);
+    const pop3::Result<int> expired = count(server, grant.value().accessToken);
     QVERIFY(!expired.ok());
     QCOMPARE(expired.error().code, ErrorCode::SignIn);
     QCOMPARE(expired.error().fault, Fault::TokenRefused);
     QVERIFY(!expired.error().text.contains(grant.value().accessToken));
 
     TokenClient tokens;
-    std::optional<Result<TokenGrant>> refreshed;
+    std::optional<posterak::Result<TokenGrant>> refreshed;
     tokens.refresh(provider(), grant.value().refreshToken,
-                   [&](const Result<TokenGrant>& result) { refreshed = result; });
+                   [&](const posterak::Result<TokenGrant>& result) { refreshed = result; });
     QTRY_VERIFY_WITH_TIMEOUT(refreshed.has_value(), 10000);
     QVERIFY(refreshed->ok());
     QCOMPARE(refreshed->value().refreshToken, grant.value().refreshToken);
@@ -251,20 +251,21 @@ void TestOAuthServers::refreshAndExpiry()
 
 void TestOAuthServers::revokedGrant()
 {
-    const Result<TokenGrant> grant = signInOnce();
+    const posterak::Result<TokenGrant> grant = signInOnce();
     QVERIFY(grant.ok());
     m_auth.revokeAll();
     TokenClient tokens;
-    std::optional<Result<TokenGrant>> refreshed;
+    std::optional<posterak::Result<TokenGrant>> refreshed;
     tokens.refresh(provider(), grant.value().refreshToken,
-                   [&](const Result<TokenGrant>& result) { refreshed = result; });
+                   [&](const posterak::Result<TokenGrant>& result) { refreshed = result; });
     QTRY_VERIFY_WITH_TIMEOUT(refreshed.has_value(), 10000);
     QVERIFY(!refreshed->ok());
     QCOMPARE(refreshed->error().code, ErrorCode::SignIn);
     QCOMPARE(refreshed->error().fault, Fault::GrantRevoked);
     QVERIFY(refreshed->error().text.startsWith(u"Přihlaste se znovu"_s));
     // The access token of a withdrawn grant no longer opens the mailbox either.
-    const Result<int> counted = count(u"pop3s://127.0.0.1:%1"_s.arg(m_dovecot.pop3sPort()), grant.value().accessToken);
+    const pop3::Result<int> counted =
+        count(u"pop3s://127.0.0.1:%1"_s.arg(m_dovecot.pop3sPort()), grant.value().accessToken);
     QVERIFY(!counted.ok());
     QCOMPARE(counted.error().fault, Fault::TokenRefused);
 }
@@ -273,7 +274,7 @@ void TestOAuthServers::revokedGrant()
 // token on its own line; and a refused token's error challenge answered with an empty line.
 void TestOAuthServers::xoauth2TwoStep()
 {
-    const Result<TokenGrant> grant = signInOnce();
+    const posterak::Result<TokenGrant> grant = signInOnce();
     QVERIFY(grant.ok());
     for (const bool valid : {true, false}) {
         QSslSocket socket;

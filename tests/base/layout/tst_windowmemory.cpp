@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "base/layout/WindowMemory.h"
 
 #include <QSettings>
@@ -66,10 +67,7 @@ void TestWindowMemory::damagedValues()
     QFETCH(bool, columnsRead);
 
     const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u".ini"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(ini);
-    file.close();
+    QVERIFY(testing::writeFile(path, ini));
     QSettings settings(path, QSettings::IniFormat);
     const WindowMemory memory(settings);
     QCOMPARE(memory.placement(u"w"_s).has_value(), placementRead);

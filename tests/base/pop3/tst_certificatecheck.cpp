@@ -1,5 +1,7 @@
 // The judgement of a server's certificate: which one reason the user is told for what the authorities' check
 // found, and that a pin accepts exactly its certificate on exactly its server, and nothing else.
+#include "ResultCheck.h"
+#include "TestFiles.h"
 #include "ThrowAwayCertificate.h"
 #include "base/pop3/CertificateCheck.h"
 #include "base/pop3/CertificatePins.h"
@@ -126,11 +128,10 @@ void TestCertificateCheck::judge()
     const QString other = CertificatePins::fingerprint(m_other.certificate);
     if (!pinnedHost.isEmpty()) {
         const QString pinned = pinnedPresented ? CertificatePins::fingerprint(m_presented.certificate) : other;
-        QVERIFY(pins->pin(pinnedHost, quint16(pinnedPort), pinned));
+        QVERIFY_OK(pins->pin(pinnedHost, quint16(pinnedPort), pinned));
     }
     if (damagedFile) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("damaged\n") > 0);
+        QVERIFY(posterak::testing::writeFile(path, "damaged\n"));
     }
 
     QList<QSslError> found;

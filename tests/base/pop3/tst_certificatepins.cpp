@@ -1,5 +1,7 @@
 // The pinned certificates and their file: what a line means, what makes a file unusable (and that such a file
 // is never written over), writing with mode 0600, and another process's changes seen without a restart.
+#include "ResultCheck.h"
+#include "TestFiles.h"
 #include "ThrowAwayCertificate.h"
 #include "base/pop3/CertificatePins.h"
 
@@ -9,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace posterak;
 using namespace posterak::pop3;
+using posterak::testing::writeFile;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -19,16 +23,11 @@ const QString FP_A =
 const QString FP_B =
     u"00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF"_s;
 
-QByteArray readAll(const QString& path)
+// Why the store cannot be used; empty while it can.
+QString problemOf(CertificatePins& pins)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool writeAll(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    const Result<void> usable = pins.usable();
+    return usable.ok() ? QString() : usable.error().text;
 }
 
 QStringList listed(CertificatePins& pins)
@@ -101,16 +100,17 @@ void TestCertificatePins::readFile()
     QFETCH(QStringList, pins);
     QFETCH(int, damagedLine);
 
-    QVERIFY(writeAll(m_path, content));
+    QVERIFY(writeFile(m_path, content));
     const auto store = CertificatePins::open(m_path);
     QCOMPARE(listed(*store), pins);
     if (damagedLine == 0) {
-        QVERIFY2(store->problem().isEmpty(), qPrintable(store->problem()));
+        QVERIFY_OK(store->usable());
         return;
     }
     // A damaged file names itself and the line; it trusts nothing, not even its good lines.
-    QVERIFY(store->problem().contains(QDir::toNativeSeparators(m_path)));
-    QVERIFY2(store->problem().contains(u"poškozený (řádek %1)"_s.arg(damagedLine)), qPrintable(store->problem()));
+    QCOMPARE(store->usable().error().code, ErrorCode::FileDamaged);
+    QVERIFY(problemOf(*store).contains(QDir::toNativeSeparators(m_path)));
+    QVERIFY2(problemOf(*store).contains(u"poškozený (řádek %1)"_s.arg(damagedLine)), qPrintable(problemOf(*store)));
     QVERIFY(!store->find(u"ok"_s, 110));
 }
 
@@ -118,42 +118,46 @@ void TestCertificatePins::unusableFileIsNeverWritten_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("said");
+    QTest::addColumn<ErrorCode>("code");
 
-    QTest::newRow("damaged") << u"damaged"_s << u"je poškozený"_s;
-    QTest::newRow("a folder in its place") << u"folder"_s << u"nelze přečíst"_s;
-    QTest::newRow("larger than any pin file") << u"huge"_s << u"nelze přečíst"_s;
+    QTest::newRow("damaged") << u"damaged"_s << u"je poškozený"_s << ErrorCode::FileDamaged;
+    QTest::newRow("a folder in its place") << u"folder"_s << u"nelze přečíst"_s << ErrorCode::FileUnreadable;
+    QTest::newRow("larger than any pin file") << u"huge"_s << u"nelze přečíst"_s << ErrorCode::FileUnreadable;
 }
 
 void TestCertificatePins::unusableFileIsNeverWritten()
 {
     QFETCH(QString, kind);
     QFETCH(QString, said);
+    QFETCH(ErrorCode, code);
 
     QByteArray before;
     if (kind == "folder"_L1) {
         QVERIFY(QDir().mkdir(m_path));
     } else {
         before = kind == "damaged"_L1 ? "h 110 " + FP_A.toLatin1() + "\nnot a pin\n" : QByteArray(2 * 1024 * 1024, '#');
-        QVERIFY(writeAll(m_path, before));
+        QVERIFY(writeFile(m_path, before));
     }
     const auto store = CertificatePins::open(m_path);
-    QVERIFY2(store->problem().contains(said), qPrintable(store->problem()));
-    QVERIFY(!store->pin(u"other"_s, 110, FP_B));
-    QCOMPARE(store->lastError(), store->problem());
-    QVERIFY(!store->remove(u"h"_s, 110));
+    QVERIFY2(problemOf(*store).contains(said), qPrintable(problemOf(*store)));
+    QCOMPARE(store->usable().error().code, code);
+    const Result<void> pinned = store->pin(u"other"_s, 110, FP_B);
+    QVERIFY(!pinned.ok());
+    QCOMPARE(pinned.error().text, problemOf(*store));
+    QVERIFY(!store->remove(u"h"_s, 110).ok());
     if (kind == "folder"_L1) {
         QVERIFY(QFileInfo(m_path).isDir());
     } else {
-        QCOMPARE(readAll(m_path), before);
+        QCOMPARE(posterak::testing::readFile(m_path), before);
     }
 }
 
 void TestCertificatePins::pinAndRemove()
 {
     const auto store = CertificatePins::open(m_path);
-    QVERIFY(store->problem().isEmpty());
-    QVERIFY(store->pin(u"Mail.Example.cz"_s, 995, FP_A.toLower()));
-    QVERIFY(store->pin(u"::1"_s, 1100, FP_B));
+    QVERIFY_OK(store->usable());
+    QVERIFY_OK(store->pin(u"Mail.Example.cz"_s, 995, FP_A.toLower()));
+    QVERIFY_OK(store->pin(u"::1"_s, 1100, FP_B));
     QCOMPARE(QFile::permissions(m_path) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
     QCOMPARE(*store->find(u"mail.example.CZ"_s, 995), FP_A);
     // Exactly the host and port it was pinned for.
@@ -163,17 +167,19 @@ void TestCertificatePins::pinAndRemove()
     // Across a restart, and replaced in place.
     const auto again = CertificatePins::open(m_path);
     QCOMPARE(listed(*again), (QStringList{u"[::1]:1100 "_s + FP_B, u"mail.example.cz:995 "_s + FP_A}));
-    QVERIFY(again->pin(u"mail.example.cz"_s, 995, FP_B));
+    QVERIFY_OK(again->pin(u"mail.example.cz"_s, 995, FP_B));
     QCOMPARE(*again->find(u"mail.example.cz"_s, 995), FP_B);
 
-    QVERIFY(again->remove(u"MAIL.example.cz"_s, 995));
-    QVERIFY(!again->remove(u"mail.example.cz"_s, 995));
-    QVERIFY(!again->lastError().isEmpty());
+    QVERIFY_OK(again->remove(u"MAIL.example.cz"_s, 995));
+    const Result<void> removedTwice = again->remove(u"mail.example.cz"_s, 995);
+    QVERIFY(!removedTwice.ok());
+    QCOMPARE(removedTwice.error().code, ErrorCode::InvalidInput);
+    QVERIFY(!removedTwice.error().text.isEmpty());
     QCOMPARE(listed(*CertificatePins::open(m_path)), QStringList{u"[::1]:1100 "_s + FP_B});
 
     // Nothing that would make a line of another shape is written.
-    QVERIFY(!again->pin(u"two words"_s, 110, FP_A));
-    QVERIFY(!again->pin(u"h"_s, 110, u"AB:CD"_s));
+    QVERIFY(!again->pin(u"two words"_s, 110, FP_A).ok());
+    QVERIFY(!again->pin(u"h"_s, 110, u"AB:CD"_s).ok());
     QCOMPARE(listed(*CertificatePins::open(m_path)), QStringList{u"[::1]:1100 "_s + FP_B});
 }
 
@@ -183,16 +189,16 @@ void TestCertificatePins::otherProcessChangesAreSeen()
     const auto program = CertificatePins::open(m_path);
     QVERIFY(!program->find(u"h"_s, 110));
     const auto cli = CertificatePins::open(m_path);
-    QVERIFY(cli->pin(u"h"_s, 110, FP_A));
+    QVERIFY_OK(cli->pin(u"h"_s, 110, FP_A));
     QCOMPARE(*program->find(u"h"_s, 110), FP_A);
 
     // A pin the other one added is kept when this one adds its own.
-    QVERIFY(program->pin(u"g"_s, 110, FP_B));
+    QVERIFY_OK(program->pin(u"g"_s, 110, FP_B));
     QCOMPARE(listed(*cli), (QStringList{u"g:110 "_s + FP_B, u"h:110 "_s + FP_A}));
 
     // Damaged behind its back (a hand edit gone wrong): no check can trust it any more.
-    QVERIFY(writeAll(m_path, readAll(m_path) + "broken\n"));
-    QVERIFY(program->problem().contains(u"poškozený"_s));
+    QVERIFY(writeFile(m_path, posterak::testing::readFile(m_path) + "broken\n"));
+    QVERIFY(problemOf(*program).contains(u"poškozený"_s));
     QVERIFY(!program->find(u"h"_s, 110));
 }
 
@@ -208,7 +214,7 @@ void TestCertificatePins::fingerprintAsOpensslPrintsIt()
     const QString printed = QString::fromLatin1(openssl.readAllStandardOutput()).trimmed();
     QCOMPARE(u"sha256 Fingerprint="_s + CertificatePins::fingerprint(made.certificate), printed);
     // The form openssl prints is the form a pin takes.
-    QVERIFY(CertificatePins().pin(u"h"_s, 110, printed.section(u'=', 1)));
+    QVERIFY_OK(CertificatePins().pin(u"h"_s, 110, printed.section(u'=', 1)));
 }
 
 QTEST_GUILESS_MAIN(TestCertificatePins)

@@ -1,13 +1,13 @@
 // A look at a server's certificate without logging in: what goes over the wire (never a user name or
 // password), what comes back for each server form, and the refused certificate handed over whole.
 #include "FakePop3Server.h"
+#include "ResultCheck.h"
+#include "SessionWait.h"
 #include "base/pop3/CertificatePins.h"
 #include "base/pop3/CertificateProbe.h"
 
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 using namespace posterak::pop3;
@@ -26,18 +26,8 @@ enum class Served {
 std::optional<Result<PeerCertificate>> probe(const SessionOptions& options, const QString& server)
 {
     CertificateProbe probe(options);
-    std::optional<Result<PeerCertificate>> result;
-    QEventLoop loop;
-    QObject::connect(&probe, &CertificateProbe::finished, &loop, [&](const Result<PeerCertificate>& value) {
-        result = value;
-        loop.quit();
-    });
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    probe.start(server);
-    if (!result) {
-        loop.exec();
-    }
-    return result;
+    return posterak::testing::waitForResult(
+        probe, &CertificateProbe::finished, [&] { probe.start(server); }, 20000);
 }
 
 } // namespace
@@ -117,7 +107,7 @@ void TestCertificateProbe::forms()
     options.pins = std::make_shared<CertificatePins>();
     const QString fingerprint = CertificatePins::fingerprint(m_certificate.certificate);
     if (pinned) {
-        QVERIFY(options.pins->pin(u"localhost"_s, server.port(), fingerprint));
+        QVERIFY_OK(options.pins->pin(u"localhost"_s, server.port(), fingerprint));
     }
     const auto result = probe(options, form.arg(server.port()));
     QVERIFY(result);

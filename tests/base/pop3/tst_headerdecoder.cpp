@@ -3,7 +3,6 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using posterak::pop3::cleanDisplayText;
 using posterak::pop3::decodeHeader;
 using posterak::pop3::decodeSummary;
 using posterak::pop3::MAX_FIELD_LENGTH;
@@ -28,12 +27,6 @@ private Q_SLOTS:
     void text_data();
     void text();
     void longSubjectIsCut();
-    void cutForReading_data();
-    void cutForReading();
-    void printableUid_data();
-    void printableUid();
-    void cleanDisplayText_data();
-    void cleanDisplayText();
 };
 
 void TestHeaderDecoder::subject_data()
@@ -221,87 +214,12 @@ void TestHeaderDecoder::longSubjectIsCut()
 
     // Kept whole as far as anyone means it, with a mark where even that is cut; cut again for reading.
     QCOMPARE(header.subject, QString::fromLatin1(words.left(MAX_FIELD_LENGTH)).trimmed() + u'…');
-    QCOMPARE(posterak::pop3::cutForReading(header.subject), QString::fromLatin1(words.left(500)).trimmed() + u'…');
+    QCOMPARE(posterak::displaytext::cutForReading(header.subject),
+             QString::fromLatin1(words.left(500)).trimmed() + u'…');
     QCOMPARE(header.from, u"a@b.cz"_s);
     const auto summary = decodeSummary("From: a@b.cz\r\nSubject: " + words + "\r\n");
     QCOMPARE(summary.subject, header.subject);
     QCOMPARE(summary.from, header.from);
-}
-
-void TestHeaderDecoder::cutForReading_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("maxLength");
-    QTest::addColumn<QString>("shown");
-
-    QTest::newRow("short") << u"Ahoj"_s << 500 << u"Ahoj"_s;
-    QTest::newRow("exactly the length") << u"abc"_s << 3 << u"abc"_s;
-    QTest::newRow("longer: cut and marked") << u"abcdef"_s << 3 << u"abc…"_s;
-    QTest::newRow("no space before the mark") << u"ab cd"_s << 3 << u"ab…"_s;
-    QTest::newRow("surrogate pair kept whole") << u"ab\U0001F600c"_s << 3 << u"ab…"_s;
-}
-
-void TestHeaderDecoder::cutForReading()
-{
-    QFETCH(QString, text);
-    QFETCH(int, maxLength);
-    QFETCH(QString, shown);
-
-    QCOMPARE(posterak::pop3::cutForReading(text, maxLength), shown);
-}
-
-void TestHeaderDecoder::printableUid_data()
-{
-    QTest::addColumn<QString>("uid");
-    QTest::addColumn<QString>("shown");
-
-    QTest::newRow("printable ASCII unchanged") << u"whqtswO00WBw418f9t5JxYwZ"_s << u"whqtswO00WBw418f9t5JxYwZ"_s;
-    QTest::newRow("escape and space") << QString::fromLatin1("a\x1b[31m b") << u"a\\x1b[31m\\x20b"_s;
-    QTest::newRow("backslash itself") << u"a\\b"_s << u"a\\x5cb"_s;
-    QTest::newRow("8-bit byte") << QString::fromLatin1("caf\xe9") << u"caf\\xe9"_s;
-}
-
-void TestHeaderDecoder::printableUid()
-{
-    QFETCH(QString, uid);
-    QFETCH(QString, shown);
-
-    QCOMPARE(posterak::pop3::printableUid(uid), shown);
-}
-
-void TestHeaderDecoder::cleanDisplayText_data()
-{
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<int>("maxLength");
-    QTest::addColumn<QString>("output");
-
-    QTest::newRow("unchanged") << CZECH << 500 << CZECH;
-    QTest::newRow("C0 controls") << u"a\u0001b\u001bc\u0000d"_s << 500 << u"abcd"_s;
-    QTest::newRow("DEL and C1") << u"a\u007fb\u0080c\u009bd"_s << 500 << u"abcd"_s;
-    QTest::newRow("line breaks and tabs are one space") << u"a\r\nb\tc\n\n\nd"_s << 500 << u"a b c d"_s;
-    QTest::newRow("line and paragraph separators") << u"a\u2028b\u2029c\u0085d"_s << 500 << u"a b c d"_s;
-    QTest::newRow("bidi embeddings and overrides") << u"\u202aa\u202bb\u202cc\u202dd\u202ee"_s << 500 << u"abcde"_s;
-    QTest::newRow("bidi isolates") << u"\u2066a\u2067b\u2068c\u2069"_s << 500 << u"abc"_s;
-    QTest::newRow("bidi marks") << u"a\u200eb\u200fc"_s << 500 << u"abc"_s;
-    QTest::newRow("whitespace runs and ends") << u"  a \u00a0  b\t "_s << 500 << u"a b"_s;
-    QTest::newRow("removed character leaves no space") << u"a \u202e b"_s << 500 << u"a b"_s;
-    QTest::newRow("cut") << u"abcdef"_s << 3 << u"abc"_s;
-    QTest::newRow("cut at exact length") << u"abc"_s << 3 << u"abc"_s;
-    QTest::newRow("cut counts cleaned text") << u"\u202ea\u202eb\u202ec"_s << 2 << u"ab"_s;
-    QTest::newRow("cut drops the space before it") << u"ab cd"_s << 3 << u"ab"_s;
-    QTest::newRow("cut keeps a surrogate pair whole") << u"ab\U0001F600c"_s << 3 << u"ab"_s;
-    QTest::newRow("pair before the cut stays") << u"a\U0001F600c"_s << 3 << u"a\U0001F600"_s;
-    QTest::newRow("zero length") << u"abc"_s << 0 << QString();
-    QTest::newRow("empty") << QString() << 500 << QString();
-}
-
-void TestHeaderDecoder::cleanDisplayText()
-{
-    QFETCH(QString, input);
-    QFETCH(int, maxLength);
-    QFETCH(QString, output);
-
-    QCOMPARE(posterak::pop3::cleanDisplayText(input, maxLength), output);
 }
 
 QTEST_GUILESS_MAIN(TestHeaderDecoder)

@@ -1,11 +1,14 @@
 #include "FakePop3Server.h"
+#include "ResultCheck.h"
 #include "SessionWait.h"
+#include "TestFiles.h"
 #include "base/pop3/CapabilityCache.h"
 #include "base/pop3/CertificatePins.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/Pop3Protocol.h"
 #include "base/pop3/TlsMemory.h"
+#include "base/text/DisplayText.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -675,11 +678,10 @@ void TestMailboxSession::pinnedCertificates()
         const QString host = pinnedServer == "this"_L1 ? u"localhost"_s : pinnedServer.section(u':', 0, 0);
         const quint16 port =
             pinnedServer.contains(u':') ? quint16(pinnedServer.section(u':', 1).toUInt()) : server.port();
-        QVERIFY(pins->pin(host, port, pinnedCertificate == "served"_L1 ? servedPrint : beforePrint));
+        QVERIFY_OK(pins->pin(host, port, pinnedCertificate == "served"_L1 ? servedPrint : beforePrint));
     }
     if (damagedPinFile) {
-        QFile file(pinFile);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("localhost 995\n") > 0);
+        QVERIFY(posterak::testing::writeFile(pinFile, "localhost 995\n"));
     }
 
     MailboxSession session;
@@ -1054,7 +1056,7 @@ void TestMailboxSession::poisonMessages()
     QCOMPARE(messages[2].uid, u"c"_s);
     // The unique id is the server's bytes, to compare; shown, it is escaped.
     QCOMPARE(messages[1].uid, QString::fromLatin1("\x1b[31mx\x07"));
-    QCOMPARE(printableUid(messages[1].uid), u"\\x1b[31mx\\x07"_s);
+    QCOMPARE(posterak::displaytext::printableUid(messages[1].uid), u"\\x1b[31mx\\x07"_s);
     QCOMPARE(messages[1].from, u"Eva <eva@example.cz>"_s);
     QCOMPARE(messages[1].size, 1048700);
     QVERIFY(messages[1].subject.startsWith(u"sss"_s));
@@ -1098,7 +1100,7 @@ void TestMailboxSession::downgrade()
     QVERIFY(server.listen());
     const auto memory = std::make_shared<TlsMemory>();
     if (remembered) {
-        memory->remember(u"127.0.0.1"_s, server.port());
+        QVERIFY_OK(memory->remember(u"127.0.0.1"_s, server.port()));
     }
     MailboxSession session;
     SessionOptions options = fastOptions();
@@ -1125,16 +1127,12 @@ void TestMailboxSession::tlsMemoryFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QString::fromLatin1(TlsMemory::TLS_FILE_NAME));
-    {
-        QFile damaged(path);
-        QVERIFY(damaged.open(QIODevice::WriteOnly));
-        damaged.write("mail.example.cz 995\nnot a line\nbad.example.cz 70000\n\x01\x02\n");
-    }
+    QVERIFY(posterak::testing::writeFile(path, "mail.example.cz 995\nnot a line\nbad.example.cz 70000\n\x01\x02\n"));
     const auto memory = TlsMemory::open(path);
     QVERIFY(memory->requiresTls(u"MAIL.example.cz"_s, 995));
     QVERIFY(!memory->requiresTls(u"mail.example.cz"_s, 110));
     QVERIFY(!memory->requiresTls(u"bad.example.cz"_s, 4464));
-    QVERIFY(memory->remember(u"pop.example.org"_s, 110));
+    QVERIFY_OK(memory->remember(u"pop.example.org"_s, 110));
     // Mode 0600: only the user may read or write it.
     QCOMPARE(QFile::permissions(path) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
     // Across a restart.

@@ -1,5 +1,7 @@
 // posterak-cli's mail and trust commands against the test servers, Dovecot and Courier, with the account file in
 // a temporary data folder.
+#include "ResultCheck.h"
+#include "TestFiles.h"
 #include "TestServerEnv.h"
 #include "base/accounts/AccountFile.h"
 #include "base/pop3/CertificatePins.h"
@@ -107,7 +109,7 @@ void TestServerCli::writeAccounts(QList<Account> accounts)
             account.password = m_env.password();
         }
     }
-    QCOMPARE(AccountFile::write(m_dataDir.filePath(u"ucty.dat"_s), accounts), QString());
+    QVERIFY_OK(AccountFile::write(m_dataDir.filePath(u"ucty.dat"_s), accounts));
 }
 
 CliRun TestServerCli::cli(const QStringList& arguments, bool trustCa)
@@ -344,7 +346,7 @@ void TestServerCli::trustChangedCertificate()
     writeAccounts({account(u"Práce"_s, u"cli"_s, u"stls"_s)});
     const QString before =
         u"00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF"_s;
-    QVERIFY(CertificatePins::open(pinFile())->pin(u"127.0.0.1"_s, m_env.pop3Port(), before));
+    QVERIFY_OK(CertificatePins::open(pinFile())->pin(u"127.0.0.1"_s, m_env.pop3Port(), before));
 
     // Also when the new certificate's authority is trusted.
     const CliRun counted = cli({u"count"_s});
@@ -364,10 +366,7 @@ void TestServerCli::unusablePinFile()
 {
     writeAccounts({account(u"Práce"_s, u"cli"_s, u"stls"_s)});
     const QByteArray damaged = "127.0.0.1 " + QByteArray::number(m_env.pop3Port()) + "\n";
-    {
-        QFile file(pinFile());
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(damaged) == damaged.size());
-    }
+    QVERIFY(posterak::testing::writeFile(pinFile(), damaged));
     const QList<QStringList> commands{{u"count"_s},
                                       {u"trust"_s, u"--list"_s},
                                       {u"trust"_s, u"--account"_s, u"Práce"_s, u"--yes"_s},
@@ -378,9 +377,7 @@ void TestServerCli::unusablePinFile()
         QVERIFY(run.lines.isEmpty());
         QVERIFY2(run.errors.contains(u"poškozený (řádek 1)"_s), qPrintable(run.errors));
     }
-    QFile file(pinFile());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), damaged);
+    QCOMPARE(posterak::testing::readFile(pinFile()), damaged);
 }
 
 QTEST_GUILESS_MAIN(TestServerCli)

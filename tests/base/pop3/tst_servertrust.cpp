@@ -2,7 +2,9 @@
 // each with a throw-away certificate from an authority nobody trusts): refused with its fingerprint until
 // pinned; once pinned, every operation works over STLS and POP3S; a pin covers its own host and port only;
 // a server that presents another certificate, or a pin file that cannot be read, is refused and says so.
+#include "ResultCheck.h"
 #include "SessionWait.h"
+#include "TestFiles.h"
 #include "TestServerEnv.h"
 #include "ThrowAwayCertificate.h"
 #include "base/pop3/CertificatePins.h"
@@ -10,7 +12,6 @@
 #include "base/pop3/MailboxSession.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,14 +131,7 @@ void TestServerTrust::untrusted()
 
     // A look without logging in finds the same certificate, refused for the same reason.
     CertificateProbe probe(options(pins));
-    std::optional<Result<PeerCertificate>> looked;
-    QEventLoop loop;
-    connect(&probe, &CertificateProbe::finished, &loop, [&](const Result<PeerCertificate>& value) {
-        looked = value;
-        loop.quit();
-    });
-    probe.start(server(form));
-    loop.exec();
+    const auto looked = waitForResult(probe, &CertificateProbe::finished, [&] { probe.start(server(form)); });
     QVERIFY(looked && !looked->ok());
     QCOMPARE(looked->error().fault, Fault::CertificateUnknownAuthority);
     QCOMPARE(looked->error().certificate->chain.value(0), m_certificate);
@@ -155,7 +149,7 @@ void TestServerTrust::pinnedMailbox()
 
     QCOMPARE(m_env.resetMailbox(USER), QString());
     const auto pins = CertificatePins::open(m_dir->filePath(u"pins.txt"_s));
-    QVERIFY(pins->pin(u"127.0.0.1"_s, port(form), m_fingerprint));
+    QVERIFY_OK(pins->pin(u"127.0.0.1"_s, port(form), m_fingerprint));
     const SessionOptions pinned = options(pins);
     const Credentials account{server(form), USER, m_env.password()};
 
@@ -209,7 +203,7 @@ void TestServerTrust::pinCoversItsServerOnly()
     QFETCH(Form, reachedForm);
 
     const auto pins = CertificatePins::open(m_dir->filePath(u"pins.txt"_s));
-    QVERIFY(pins->pin(pinnedHost, port(pinnedForm), m_fingerprint));
+    QVERIFY_OK(pins->pin(pinnedHost, port(pinnedForm), m_fingerprint));
     QString reached = server(reachedForm);
     reached.replace(u"127.0.0.1"_s, reachedHost);
     const auto result = count(options(pins), reached);
@@ -239,7 +233,7 @@ void TestServerTrust::changedCertificate()
     QVERIFY(!before.isNull());
     const QString beforePrint = CertificatePins::fingerprint(before.certificate);
     const auto pins = CertificatePins::open(m_dir->filePath(u"pins.txt"_s));
-    QVERIFY(pins->pin(u"127.0.0.1"_s, port(form), beforePrint));
+    QVERIFY_OK(pins->pin(u"127.0.0.1"_s, port(form), beforePrint));
 
     SessionOptions pinned = options(pins);
     if (authorityTrusted) {
@@ -276,8 +270,7 @@ void TestServerTrust::unusablePinFile()
     if (folder) {
         QVERIFY(QDir().mkdir(path));
     } else {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(damaged) == damaged.size());
+        QVERIFY(posterak::testing::writeFile(path, damaged));
     }
     // Even the authorities' word is not enough while the pins cannot be read.
     SessionOptions pinned = options(CertificatePins::open(path));
@@ -289,9 +282,7 @@ void TestServerTrust::unusablePinFile()
     QVERIFY2(result->error().text.contains(said), qPrintable(result->error().text));
     QVERIFY2(result->error().text.contains(QDir::toNativeSeparators(path)), qPrintable(result->error().text));
     if (!folder) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), damaged);
+        QCOMPARE(posterak::testing::readFile(path), damaged);
     }
 }
 

@@ -1,3 +1,5 @@
+#include "ResultCheck.h"
+#include "TestFiles.h"
 #include "base/settings/AutostartEntry.h"
 
 #include <QDir>
@@ -10,13 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace posterak {
 
-namespace {
+using testing::readFile;
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+namespace {
 
 // The command line a desktop reads from an entry, by GLib's own readers: the key file undoes the string
 // escapes, the shell-style split undoes the quoting, and each "%%" in an argument stands for "%".
@@ -138,9 +136,7 @@ void TestAutostart::registered()
     QTemporaryDir dir;
     const QString entryPath = dir.filePath(u"posterak.desktop"_s);
     if (!entry.isEmpty()) {
-        QFile file(entryPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(entry);
+        QVERIFY(testing::writeFile(entryPath, entry));
     }
     QCOMPARE(AutostartEntry::isRegistered(entryPath), registered);
 }
@@ -149,19 +145,21 @@ void TestAutostart::removal()
 {
     QTemporaryDir dir;
     const QString entryPath = dir.filePath(u"autostart/posterak.desktop"_s);
-    QCOMPARE(AutostartEntry::write(entryPath, u"/usr/bin/posterak"_s), QString());
+    QVERIFY_OK(AutostartEntry::write(entryPath, u"/usr/bin/posterak"_s));
     QVERIFY(AutostartEntry::isRegistered(entryPath));
 
-    QCOMPARE(AutostartEntry::remove(entryPath), QString());
+    QVERIFY_OK(AutostartEntry::remove(entryPath));
     QVERIFY(!QFile::exists(entryPath));
     QVERIFY(!AutostartEntry::isRegistered(entryPath));
     // Gone already is what was asked for.
-    QCOMPARE(AutostartEntry::remove(entryPath), QString());
+    QVERIFY_OK(AutostartEntry::remove(entryPath));
 
     // A folder where the entry should be cannot be removed as one; the user is told where.
     QVERIFY(QDir().mkpath(entryPath + u"/inside"_s));
-    const QString error = AutostartEntry::remove(entryPath);
-    QVERIFY2(error.contains(QDir::toNativeSeparators(entryPath)), qPrintable(error));
+    const Result<void> removed = AutostartEntry::remove(entryPath);
+    QVERIFY(!removed.ok());
+    QCOMPARE(removed.error().code, ErrorCode::FileNotRemoved);
+    QVERIFY2(removed.error().text.contains(QDir::toNativeSeparators(entryPath)), qPrintable(removed.error().text));
 }
 
 void TestAutostart::unwritablePath()
@@ -172,9 +170,11 @@ void TestAutostart::unwritablePath()
                                           "b"_s));
     QVERIFY(!AutostartEntry::content(u"/opt/a\x7f"_s
                                      "b"_s));
-    const QString error = AutostartEntry::write(entryPath, u"/opt/a\x1b"_s
-                                                           "b/posterak"_s);
-    QVERIFY(error.contains(u"řídicí znaky"_s));
+    const Result<void> written = AutostartEntry::write(entryPath, u"/opt/a\x1b"_s
+                                                                  "b/posterak"_s);
+    QVERIFY(!written.ok());
+    QCOMPARE(written.error().code, ErrorCode::InvalidInput);
+    QVERIFY(written.error().text.contains(u"řídicí znaky"_s));
     QVERIFY(!QFile::exists(entryPath));
 }
 
@@ -182,7 +182,7 @@ void TestAutostart::entry()
 {
     QTemporaryDir dir;
     const QString entryPath = dir.filePath(u"autostart/posterak.desktop"_s);
-    QCOMPARE(AutostartEntry::write(entryPath, u"/usr/bin/posterak"_s), QString());
+    QVERIFY_OK(AutostartEntry::write(entryPath, u"/usr/bin/posterak"_s));
     QCOMPARE(readFile(entryPath), QByteArray("[Desktop Entry]\n"
                                              "Type=Application\n"
                                              "Name=POP3 Posterak\n"
@@ -195,9 +195,9 @@ void TestAutostart::writtenTwiceIsOneEntry()
     QTemporaryDir dir;
     const QString entryPath = dir.filePath(u"autostart/posterak.desktop"_s);
     const QString program = u"/opt/Moje programy/posterak"_s;
-    QCOMPARE(AutostartEntry::write(entryPath, program), QString());
+    QVERIFY_OK(AutostartEntry::write(entryPath, program));
     const QByteArray first = readFile(entryPath);
-    QCOMPARE(AutostartEntry::write(entryPath, program), QString());
+    QVERIFY_OK(AutostartEntry::write(entryPath, program));
 
     QCOMPARE(QDir(dir.filePath(u"autostart"_s)).entryList(QDir::Files | QDir::Hidden),
              QStringList{u"posterak.desktop"_s});
@@ -209,13 +209,13 @@ void TestAutostart::writtenTwiceIsOneEntry()
 void TestAutostart::folderCannotBeMade()
 {
     QTemporaryDir dir;
-    QFile blocker(dir.filePath(u"autostart"_s));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QVERIFY(testing::writeFile(dir.filePath(u"autostart"_s), {}));
 
-    const QString error = AutostartEntry::write(dir.filePath(u"autostart/posterak.desktop"_s), u"/usr/bin/posterak"_s);
-    QVERIFY(!error.isEmpty());
-    QVERIFY(error.contains(QDir::toNativeSeparators(dir.filePath(u"autostart"_s))));
+    const Result<void> written =
+        AutostartEntry::write(dir.filePath(u"autostart/posterak.desktop"_s), u"/usr/bin/posterak"_s);
+    QVERIFY(!written.ok());
+    QCOMPARE(written.error().code, ErrorCode::FileNotWritten);
+    QVERIFY(written.error().text.contains(QDir::toNativeSeparators(dir.filePath(u"autostart"_s))));
     QVERIFY(QFileInfo(dir.filePath(u"autostart"_s)).isFile());
 }
 
@@ -224,7 +224,7 @@ void TestAutostart::pathMustBeAbsolute()
     QTemporaryDir dir;
     const QString entryPath = dir.filePath(u"autostart/posterak.desktop"_s);
     for (const QString& program : {QString(), u"posterak"_s, u"bin/posterak"_s}) {
-        QVERIFY2(!AutostartEntry::write(entryPath, program).isEmpty(), qPrintable(program));
+        QVERIFY2(!AutostartEntry::write(entryPath, program).ok(), qPrintable(program));
     }
     QVERIFY(!QFile::exists(entryPath));
 }

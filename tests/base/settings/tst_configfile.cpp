@@ -1,4 +1,6 @@
-#include "../accounts/ImmutableFolder.h"
+#include "ImmutableFolder.h"
+#include "ResultCheck.h"
+#include "TestFiles.h"
 #include "base/settings/ConfigFile.h"
 
 #include <QFile>
@@ -9,21 +11,12 @@ using namespace Qt::StringLiterals;
 
 namespace posterak {
 
+using testing::readFile;
+using testing::writeFile;
+
 namespace {
 
 constexpr qint32 NO_VALUE = -12345;
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -121,7 +114,7 @@ void TestConfigFile::writtenForm()
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"config.cfg"_s);
-    QCOMPARE(ConfigFile::write(path, first, second), QString());
+    QVERIFY_OK(ConfigFile::write(path, first, second));
     QCOMPARE(readFile(path), expected);
     const std::optional<ConfigFile::Values> values = ConfigFile::read(path);
     QVERIFY(values.has_value());
@@ -134,7 +127,7 @@ void TestConfigFile::writeReplacesOldValues()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"config.cfg"_s);
     QVERIFY(writeFile(path, " 3000 \r\n 5000 \r\n 9 \r\n"));
-    QCOMPARE(ConfigFile::write(path, 2000, 1000), QString());
+    QVERIFY_OK(ConfigFile::write(path, 2000, 1000));
     QCOMPARE(readFile(path), QByteArray(" 2000 \r\n 1000 \r\n"));
 }
 
@@ -145,8 +138,10 @@ void TestConfigFile::readOnlyFileIsKept()
     const QString path = dir.filePath(u"config.cfg"_s);
     QVERIFY(writeFile(path, " 3000 \r\n 5000 \r\n"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    const QString error = ConfigFile::write(path, 2000, 1000);
-    QVERIFY(error.contains(path));
+    const Result<void> written = ConfigFile::write(path, 2000, 1000);
+    QVERIFY(!written.ok());
+    QCOMPARE(written.error().code, ErrorCode::FileNotWritten);
+    QVERIFY(written.error().text.contains(path));
     QCOMPARE(readFile(path), QByteArray(" 3000 \r\n 5000 \r\n"));
 }
 
@@ -158,7 +153,7 @@ void TestConfigFile::lockedFolderKeepsOldFile()
     if (!folder.lock()) {
         QSKIP("chattr +i is not supported here");
     }
-    QVERIFY(!ConfigFile::write(path, 2000, 1000).isEmpty());
+    QVERIFY(!ConfigFile::write(path, 2000, 1000).ok());
     QCOMPARE(readFile(path), QByteArray(" 3000 \r\n 5000 \r\n"));
 }
 

@@ -1,4 +1,6 @@
-#include "../accounts/ImmutableFolder.h"
+#include "ImmutableFolder.h"
+#include "ResultCheck.h"
+#include "TestFiles.h"
 #include "base/settings/IniSettings.h"
 
 #include <QFile>
@@ -35,7 +37,7 @@ void TestIniSettings::createdPrivateAndReadBack()
     {
         IniSettings ini(dir.path());
         ini.settings().setValue(u"okna/souhrn"_s, u"Šimon"_s);
-        QCOMPARE(ini.sync(), QString());
+        QVERIFY_OK(ini.sync());
     }
     const QString path = dir.filePath(u"posterak.ini"_s);
     QCOMPARE(modeOf(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -48,17 +50,13 @@ void TestIniSettings::existingModeKept()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"posterak.ini"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[a]\nb=1\n");
-    file.close();
-    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    QVERIFY(testing::writeFile(path, "[a]\nb=1\n"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     IniSettings ini(dir.path());
     QCOMPARE(ini.settings().value(u"a/b"_s).toInt(), 1);
     ini.settings().setValue(u"a/c"_s, 2);
-    QCOMPARE(ini.sync(), QString());
-    QCOMPARE(modeOf(path),
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    QVERIFY_OK(ini.sync());
+    QCOMPARE(modeOf(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
 }
 
 void TestIniSettings::unwritableFolderIsAnError()
@@ -69,7 +67,9 @@ void TestIniSettings::unwritableFolderIsAnError()
     }
     IniSettings ini(folder.path());
     ini.settings().setValue(u"a/b"_s, 1);
-    QVERIFY(!ini.sync().isEmpty());
+    const Result<void> synced = ini.sync();
+    QVERIFY(!synced.ok());
+    QCOMPARE(synced.error().code, ErrorCode::FileNotWritten);
 }
 
 } // namespace posterak

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "base/summary/DesktopEntry.h"
 
 #include <QDir>
@@ -140,9 +141,7 @@ void TestDesktopEntry::locate()
                             u"home/applications/.posta.desktop"_s,
                             u"home/applications/posta.sh"_s};
     for (const QString& name : files) {
-        QVERIFY(dir.mkpath(QFileInfo(dir.filePath(name)).path()));
-        QFile file(dir.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(testing::writeFile(dir.filePath(name), {}));
     }
     qputenv("XDG_DATA_HOME", dir.filePath(u"home"_s).toLocal8Bit());
     qputenv("XDG_DATA_DIRS", dir.filePath(u"system"_s).toLocal8Bit());

@@ -1,4 +1,5 @@
 #include "PrivateDesktop.h"
+#include "TestFiles.h"
 #include "base/summary/MailClientLauncher.h"
 
 #include <QDir>
@@ -22,27 +23,18 @@ private Q_SLOTS:
     void missingQueryProgram();
 
 private:
-    void writeFile(const QString& path, const QByteArray& contents);
-
     QTemporaryDir m_root;
 };
-
-void TestMailClientLauncher::writeFile(const QString& path, const QByteArray& contents)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(contents), contents.size());
-}
 
 void TestMailClientLauncher::initTestCase()
 {
     QVERIFY(m_root.isValid());
     const QDir dir(m_root.path());
     testing::usePrivateDesktop(m_root.path());
-    writeFile(dir.filePath(u"bin/standin.sh"_s), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/mark.tmp\"\n"
-                                                 "mv \"$(dirname \"$0\")/mark.tmp\" \"$(dirname \"$0\")/mark\"\n");
-    writeFile(dir.filePath(u"bin/broken.sh"_s), "#!/no/such/interpreter\n");
+    QVERIFY(testing::writeFile(dir.filePath(u"bin/standin.sh"_s),
+                               "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/mark.tmp\"\n"
+                               "mv \"$(dirname \"$0\")/mark.tmp\" \"$(dirname \"$0\")/mark\"\n"));
+    QVERIFY(testing::writeFile(dir.filePath(u"bin/broken.sh"_s), "#!/no/such/interpreter\n"));
     for (const QString& script : {u"bin/standin.sh"_s, u"bin/broken.sh"_s}) {
         QVERIFY(QFile::setPermissions(dir.filePath(script), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
@@ -85,13 +77,14 @@ void TestMailClientLauncher::handOver()
     const QString mark = dir.filePath(u"bin/mark"_s);
     QFile::remove(mark);
     QFile::remove(dir.filePath(u"data/applications/standin.desktop"_s));
-    writeFile(dir.filePath(u"config/mimeapps.list"_s),
-              handler.isEmpty() ? "[Default Applications]\n"_ba
-                                : "[Default Applications]\nx-scheme-handler/mailto=" + handler + "\n");
+    QVERIFY(testing::writeFile(dir.filePath(u"config/mimeapps.list"_s),
+                               handler.isEmpty()
+                                   ? "[Default Applications]\n"_ba
+                                   : "[Default Applications]\nx-scheme-handler/mailto=" + handler + "\n"));
     if (!exec.isEmpty()) {
         exec.replace("@BIN@", dir.filePath(u"bin"_s).toUtf8());
-        writeFile(dir.filePath(u"data/applications/standin.desktop"_s),
-                  "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + exec + "\n");
+        QVERIFY(testing::writeFile(dir.filePath(u"data/applications/standin.desktop"_s),
+                                   "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + exec + "\n"));
     }
 
     MailClientLauncher launcher;

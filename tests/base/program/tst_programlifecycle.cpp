@@ -1,7 +1,9 @@
 #include "RecordingTrayPort.h"
+#include "ResultCheck.h"
+#include "TestFiles.h"
 #include "base/accounts/AccountFile.h"
 #include "base/accounts/AccountTable.h"
-#include "base/tray/ProgramLifecycle.h"
+#include "base/program/ProgramLifecycle.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
 
@@ -36,16 +38,9 @@ private:
 
         QString path(const QString& fileName) const { return dir.filePath(fileName); }
 
-        void writeFile(const QString& fileName, const QByteArray& bytes) const
-        {
-            QFile file(path(fileName));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(bytes), bytes.size());
-        }
-
         void writeAccounts(const QList<Account>& accounts) const
         {
-            QCOMPARE(AccountFile::write(path(u"ucty.dat"_s), accounts), QString());
+            QVERIFY_OK(AccountFile::write(path(u"ucty.dat"_s), accounts));
         }
 
         void showBalloon()
@@ -88,7 +83,7 @@ private Q_SLOTS:
         QFETCH(qint32, balloonTimeout);
         Fixture f;
         if (config) {
-            f.writeFile(u"config.cfg"_s, *config);
+            QVERIFY(testing::writeFile(f.path(u"config.cfg"_s), *config));
         }
 
         f.lifecycle.load(f.poptimeout);
@@ -139,7 +134,7 @@ private Q_SLOTS:
                 lines[7] = *secondRecordLine;
                 bytes = lines.join('\n');
             }
-            f.writeFile(u"ucty.dat"_s, bytes);
+            QVERIFY(testing::writeFile(f.path(u"ucty.dat"_s), bytes));
         }
 
         f.lifecycle.load(f.poptimeout);

@@ -1,4 +1,4 @@
-#include "base/tray/ProgramLifecycle.h"
+#include "base/program/ProgramLifecycle.h"
 
 #include "base/accounts/AccountFile.h"
 #include "base/accounts/AccountTable.h"
