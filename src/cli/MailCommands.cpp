@@ -1,9 +1,13 @@
 #include "cli/MailCommands.h"
 
 #include "base/accounts/Account.h"
+#include "base/auth/CredentialsProvider.h"
+#include "base/auth/Keyring.h"
 #include "base/common/ErrorText.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
+#include "base/settings/DataDir.h"
+#include "base/settings/IniSettings.h"
 #include "base/text/DisplayText.h"
 #include "cli/ExitStatus.h"
 #include "cli/ServerOptions.h"
@@ -34,11 +38,6 @@ struct Request
     bool json = false;
     QList<MessageRef> messages; // delete and header: numbers, each with the unique id to check or none
 };
-
-Credentials credentialsOf(const Account& account)
-{
-    return {account.server, account.user, account.password};
-}
 
 // Account names are the user's own text: one line without tabs, so the columns stay columns.
 QString shownName(const Account& account)
@@ -72,7 +71,8 @@ std::optional<MessageRef> parseMessage(const QString& text)
     return MessageRef{number, colon < 0 ? QString() : text.sliced(colon + 1)};
 }
 
-// Runs one session per account at the same time and waits on the event loop until all have ended.
+// Runs one session per account at the same time and waits on the event loop until all have ended. Each account's
+// credentials come first (its keyring password, its OAuth2 token); an account without them fails alone.
 template <typename T, typename Start>
 QList<SessionResult<T>> runSessions(const QList<Account>& accounts, const SessionOptions& options,
                                     void (MailboxSession::*finished)(const SessionResult<T>&), Start start)
@@ -81,16 +81,30 @@ QList<SessionResult<T>> runSessions(const QList<Account>& accounts, const Sessio
     std::vector<std::unique_ptr<MailboxSession>> sessions;
     qsizetype pending = accounts.size();
     QEventLoop loop;
+    IniSettings ini(DataDir::path());
+    Keyring keyring;
+    AccountCredentials provider(ini.settings(), keyring);
+    const auto oneEnded = [&] {
+        if (--pending == 0) {
+            loop.quit();
+        }
+    };
     for (qsizetype i = 0; i < accounts.size(); ++i) {
         auto& session = sessions.emplace_back(std::make_unique<MailboxSession>());
         session->setOptions(options);
         QObject::connect(session.get(), finished, &loop, [&, i](const SessionResult<T>& result) {
             ended[i] = result;
-            if (--pending == 0) {
-                loop.quit();
+            oneEnded();
+        });
+        MailboxSession* own = session.get();
+        provider.credentials(accounts.at(i), [&, i, own](const posterak::Result<Credentials>& credentials) {
+            if (credentials.ok()) {
+                start(*own, credentials.value());
+            } else {
+                ended[i].emplace(credentials.error());
+                oneEnded();
             }
         });
-        start(*session, credentialsOf(accounts.at(i)));
     }
     if (pending > 0) {
         loop.exec();

@@ -4,6 +4,7 @@
 #include "base/settings/Language.h"
 #include "cli/AccountCommands.h"
 #include "cli/ExitStatus.h"
+#include "cli/LoginCommand.h"
 #include "cli/MailCommands.h"
 #include "cli/TrustCommands.h"
 
@@ -25,6 +26,7 @@ struct Command
 const Command COMMANDS[] = {
     {&posterak::AccountCommands::handles, &posterak::AccountCommands::run, &posterak::AccountCommands::help},
     {&posterak::MailCommands::handles, &posterak::MailCommands::run, &posterak::MailCommands::help},
+    {&posterak::LoginCommand::handles, &posterak::LoginCommand::run, &posterak::LoginCommand::help},
     {&posterak::TrustCommands::handles, &posterak::TrustCommands::run, &posterak::TrustCommands::help},
 };
 

@@ -1,6 +1,7 @@
 #include "base/checking/MailChecker.h"
 
 #include "base/accounts/AccountTable.h"
+#include "base/auth/CredentialsProvider.h"
 #include "base/checking/DueRule.h"
 #include "base/common/ErrorText.h"
 #include "base/pop3/MailboxSession.h"
@@ -88,6 +89,11 @@ void MailChecker::setTimer(QTimer* timer1)
 void MailChecker::setSummaryProvider(SummaryProvider provider)
 {
     m_summaryProvider = std::move(provider);
+}
+
+void MailChecker::setCredentialsProvider(CredentialsProvider* provider)
+{
+    m_credentials = provider;
 }
 
 qint64 MailChecker::cas() const
@@ -202,10 +208,37 @@ void MailChecker::checkNextAccount()
     showChecking(job);
     // Set before the call: a session may answer from inside it.
     m_waiting = true;
+    if (!m_credentials) {
+        startSession(credentialsOf(job.account));
+        return;
+    }
+    const quint64 request = ++m_credentialRequest;
+    QPointer<MailChecker> self(this);
+    m_credentials->credentials(job.account, [self, request](const posterak::Result<pop3::Credentials>& credentials) {
+        if (!self || request != self->m_credentialRequest || !self->m_waiting || !self->m_round) {
+            return;
+        }
+        if (self->m_round->cancelled) {
+            self->m_waiting = false;
+            self->finishAccount(pop3::sessionError(pop3::ErrorCode::Aborted), 0, false);
+            return;
+        }
+        if (!credentials.ok()) {
+            // No secret, no login: the account shows why, and the round goes on.
+            self->m_waiting = false;
+            self->finishAccount(credentials.error(), 0, false);
+            return;
+        }
+        self->startSession(credentials.value());
+    });
+}
+
+void MailChecker::startSession(const pop3::Credentials& credentials)
+{
     if (m_round->kind == Kind::CheckNow) {
-        m_session->list(credentialsOf(job.account));
+        m_session->list(credentials);
     } else {
-        m_session->count(credentialsOf(job.account));
+        m_session->count(credentials);
     }
 }
 
@@ -332,7 +365,7 @@ void MailChecker::onRowsChanging()
         return;
     }
     m_round->cancelled = true;
-    if (m_waiting && m_session) {
+    if (m_waiting && m_session && m_session->isBusy()) {
         m_session->abort();
     }
 }

@@ -15,6 +15,7 @@ class QTimer;
 namespace posterak {
 
 class AccountTable;
+class CredentialsProvider;
 class StatusDisplay;
 class SummaryList;
 class TrayController;
@@ -53,6 +54,9 @@ public:
     // Timer1: check now switches it off for its run and on again at its end.
     void setTimer(QTimer* timer1);
     void setSummaryProvider(SummaryProvider provider);
+    // Asked for each account's credentials before its session (the keyring, OAuth2 tokens); without one, the
+    // account's own password goes to the session. Must outlive the checker.
+    void setCredentialsProvider(CredentialsProvider* provider);
 
     // One minute has passed (Timer1's timeout).
     void tick();
@@ -86,6 +90,7 @@ private:
     bool hasPending() const;
     void startPending();
     void checkNextAccount();
+    void startSession(const pop3::Credentials& credentials);
     void showChecking(const Job& job);
     void onCountFinished(const pop3::Result<int>& result);
     void onListFinished(const pop3::Result<QList<pop3::MessageSummary>>& result);
@@ -101,6 +106,8 @@ private:
     QPointer<pop3::MailboxSession> m_session;
     QPointer<QTimer> m_timer1;
     SummaryProvider m_summaryProvider;
+    CredentialsProvider* m_credentials = nullptr;
+    quint64 m_credentialRequest = 0; // tells a late answer for an account no longer being checked
     QPointer<SummaryList> m_summary;
 
     qint64 m_cas = 0;

@@ -32,6 +32,8 @@ QString textOf(ErrorCode code)
         return QCoreApplication::translate("SessionError", "Zpráva už na serveru není");
     case ErrorCode::Aborted:
         return QCoreApplication::translate("SessionError", "Spojení bylo ukončeno");
+    case ErrorCode::SignIn:
+        return QCoreApplication::translate("SessionError", "Přihlaste se znovu");
     // No session ends with these: the files' own code words them where it fails.
     case ErrorCode::FileUnreadable:
     case ErrorCode::FileDamaged:
@@ -105,6 +107,34 @@ QString textOf(Fault fault)
         return QCoreApplication::translate("SessionError", "chybí uživatelské jméno nebo heslo");
     case Fault::UnsafeCredentials:
         return QCoreApplication::translate("SessionError", "uživatelské jméno nebo heslo obsahuje nepovolené znaky");
+    case Fault::TokenNeedsTls:
+        return QCoreApplication::translate("SessionError",
+                                           "přihlášení přes Google nebo Microsoft vyžaduje šifrované spojení (TLS)");
+    case Fault::NoOAuthMechanism:
+        return QCoreApplication::translate("SessionError", "server nenabízí přihlášení přes OAuth2");
+    case Fault::TokenRefused:
+        return QCoreApplication::translate(
+            "SessionError",
+            "server nepřijal přístupový token (vypršel nebo byl odvolán); v okně Účty zvolte Přihlásit…");
+    case Fault::TokenScope:
+        return QCoreApplication::translate(
+            "SessionError", "přístup nezahrnuje poštu POP3; v okně Účty zvolte Přihlásit… a povolte přístup k poště");
+    case Fault::TokenRequestRefused:
+        return QCoreApplication::translate("SessionError", "server odmítl přihlášení přes OAuth2 (%1)");
+    case Fault::NotSignedIn:
+        return QCoreApplication::translate("SessionError", "účet ještě není přihlášen; v okně Účty zvolte Přihlásit…");
+    case Fault::GrantRevoked:
+        return QCoreApplication::translate("SessionError",
+                                           "přístup k účtu vypršel nebo byl odvolán; v okně Účty zvolte Přihlásit…");
+    case Fault::SignInRefused:
+        return QCoreApplication::translate("SessionError", "přihlášení v prohlížeči bylo odmítnuto (%1)");
+    case Fault::TokenEndpoint:
+        return QCoreApplication::translate("SessionError", "přihlašovací server neodpověděl (%1)");
+    case Fault::NoClientId:
+        return QCoreApplication::translate(
+            "SessionError", "chybí identifikátor aplikace (client id) pro tohoto poskytovatele; viz README");
+    case Fault::Keyring:
+        return QCoreApplication::translate("SessionError", "klíčenka nevydala heslo (%1)");
     case Fault::NoCount:
         return QCoreApplication::translate("SessionError", "server neřekl počet zpráv");
     case Fault::AbsurdCount:

@@ -1,6 +1,7 @@
 #include "base/summary/DeleteJob.h"
 
 #include "base/accounts/AccountTable.h"
+#include "base/auth/CredentialsProvider.h"
 #include "base/common/ErrorText.h"
 #include "base/pop3/MailboxSession.h"
 
@@ -64,6 +65,11 @@ void DeleteJob::start(const QList<int>& rows)
     QTimer::singleShot(0, this, &DeleteJob::runNext);
 }
 
+void DeleteJob::setCredentialsProvider(CredentialsProvider* provider)
+{
+    m_credentials = provider;
+}
+
 bool DeleteJob::isRunning() const
 {
     return m_running;
@@ -99,7 +105,21 @@ void DeleteJob::runNext()
                 messages.append({row.number, row.uid});
             }
         }
-        m_session->deleteMessages({found.server, found.user, found.password}, messages);
+        if (!m_credentials) {
+            m_session->deleteMessages({found.server, found.user, found.password}, messages);
+            return;
+        }
+        QPointer<DeleteJob> self(this);
+        m_credentials->credentials(found, [self, messages](const posterak::Result<pop3::Credentials>& credentials) {
+            if (!self || !self->m_current) {
+                return;
+            }
+            if (!credentials.ok()) {
+                self->onDeleteFinished(pop3::Result<pop3::DeleteOutcome>(credentials.error()));
+                return;
+            }
+            self->m_session->deleteMessages(credentials.value(), messages);
+        });
         return;
     }
     m_current.reset();

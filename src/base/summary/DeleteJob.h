@@ -14,6 +14,7 @@
 namespace posterak {
 
 class AccountTable;
+class CredentialsProvider;
 
 namespace pop3 {
 class MailboxSession;
@@ -44,6 +45,9 @@ public:
     // Returns at once; finished() follows exactly once. Each mailbox's account is looked up in the
     // account table when its turn comes.
     void start(const QList<int>& rows);
+    // Asked for each mailbox's credentials before its session (none: the account's own password). Must
+    // outlive the job.
+    void setCredentialsProvider(CredentialsProvider* provider);
     bool isRunning() const;
     // Whether the list the deletion started from still exists.
     bool hasList() const;
@@ -70,6 +74,7 @@ private:
     QPointer<SummaryList> m_list;
     const AccountTable& m_accounts;
     pop3::MailboxSession* m_session;
+    CredentialsProvider* m_credentials = nullptr;
     QList<Batch> m_waiting;
     std::optional<Batch> m_current;
     QList<DeleteFailure> m_failures;

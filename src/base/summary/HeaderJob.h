@@ -8,6 +8,7 @@
 namespace posterak {
 
 class AccountTable;
+class CredentialsProvider;
 struct SummaryRow;
 
 namespace pop3 {
@@ -28,6 +29,9 @@ public:
     void start(const SummaryRow* row, const AccountTable& accounts);
     // Ends the session without a word to the caller.
     void abort();
+    // Asked for the account's credentials before the session (none: the account's own password). Must
+    // outlive the job.
+    void setCredentialsProvider(CredentialsProvider* provider);
 
     // The date, " @ ", the size in kB and " kB", nothing else between them.
     static QString dateLine(const pop3::HeaderInfo& info);
@@ -40,6 +44,8 @@ private:
     void failLater(const QString& reason);
 
     pop3::MailboxSession* m_session;
+    CredentialsProvider* m_credentials = nullptr;
+    quint64 m_request = 0; // tells an answer of the provider for an earlier start()
     bool m_aborted = false;
 };
 

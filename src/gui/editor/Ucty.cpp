@@ -1,7 +1,10 @@
 #include "gui/editor/Ucty.h"
 
+#include "base/auth/CredentialsProvider.h"
+#include "base/auth/OAuthSignIn.h"
 #include "base/common/ErrorText.h"
 #include "base/settings/DataDir.h"
+#include "base/settings/IniSettings.h"
 #include "gui/common/ListView.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/OwnedWindow.h"
@@ -11,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -29,12 +33,13 @@ namespace {
 
 constexpr int CLIENT_WIDTH = 7215;
 constexpr int CLIENT_HEIGHT = 3030;
-// The window's outer height grows from 3510 to 4725 twips to show the frame below the buttons, and by one more
-// row for the frame's "Certifikát serveru…".
-constexpr int CERTIFICATE_ROW = 420;
-constexpr int FRAME_EXTRA_HEIGHT = 4725 - 3510 + CERTIFICATE_ROW;
+// The window's outer height grows from 3510 to 4725 twips to show the frame below the buttons, and by two more
+// rows: "Certifikát serveru…" beside the login method, and the login method's hint.
+constexpr int FRAME_ROW = 420;
+constexpr int FRAME_EXTRA_HEIGHT = 4725 - 3510 + 2 * FRAME_ROW;
 
 const QString PROGRAM_TITLE = u"POP3 Posterak"_s;
+const QString NO_KEYRING = u"Klíčenka není k dispozici: heslo zůstává v souboru ucty.dat."_s;
 
 QString accountsFile()
 {
@@ -58,12 +63,14 @@ Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
     m_listView1->setFocus();
 }
 
-Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved)
+Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved, AccountCredentials* credentials,
+                 IniSettings* ini)
 {
     if (Ucty* existing = raiseOpenWindow<Ucty>(owner)) {
         return existing;
     }
     auto* ucty = new Ucty(owner);
+    ucty->setCredentials(credentials, ini);
     connect(ucty, &Ucty::saved, owner, onSaved);
     ucty->show();
     if (ucty->m_readError) {
@@ -78,6 +85,13 @@ Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved)
 AccountEditor& Ucty::editor()
 {
     return m_editor;
+}
+
+void Ucty::setCredentials(AccountCredentials* credentials, IniSettings* ini)
+{
+    m_credentials = credentials;
+    m_ini = ini;
+    updateLoginRow();
 }
 
 void Ucty::setCertificateViewer(CertificateViewer viewer)
@@ -119,8 +133,9 @@ void Ucty::buildControls()
 
     buildFrame();
 
-    QWidget* order[] = {m_listView1, m_command1, m_command2, m_command3, m_command4, m_command5, m_text1,
-                        m_text2,     m_text3,    m_text4,    m_combo1,   m_check1,   m_command6, m_certificate};
+    QWidget* order[] = {m_listView1, m_command1, m_command2, m_command3,   m_command4, m_command5,
+                        m_text1,     m_text2,    m_text3,    m_text4,      m_combo1,   m_check1,
+                        m_command6,  m_combo2,   m_command7, m_certificate};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -130,7 +145,7 @@ void Ucty::buildFrame()
 {
     m_frame1 = new QFrame(this);
     m_frame1->setObjectName(u"Frame1"_s);
-    m_frame1->setGeometry(px(120), px(3120), px(6975), px(975 + CERTIFICATE_ROW));
+    m_frame1->setGeometry(px(120), px(3120), px(6975), px(975 + 2 * FRAME_ROW));
     m_frame1->setFrameShape(QFrame::Box);
     m_frame1->setFrameShadow(QFrame::Sunken);
 
@@ -180,7 +195,31 @@ void Ucty::buildFrame()
     m_check1->setObjectName(u"Check1"_s);
     m_check1->setGeometry(px(5520), px(630), px(855), px(255));
     m_check1->setChecked(true);
-    textfit::shrinkFonts({label1, label2, label3, label4, label5, m_check1});
+    QLabel* label6 = addLabel("Label6", u"Přihlášení"_s, 120, 1020, 675);
+    m_combo2 = new QComboBox(m_frame1);
+    m_combo2->setObjectName(u"Combo2"_s);
+    m_combo2->setGeometry(px(840), px(990), px(1575), px(315));
+    for (const LoginMethod method : allMethods()) {
+        m_combo2->addItem(methodLabel(method), int(method));
+    }
+    label6->setBuddy(m_combo2);
+    m_command7 = new QPushButton(u"Přihlásit…"_s, m_frame1);
+    m_command7->setObjectName(u"Command7"_s);
+    m_command7->setGeometry(px(2520), px(990), px(1095), px(315));
+    m_command7->setAutoDefault(false);
+    // The hint has the frame's last row to itself.
+    m_label7 = new QLabel(m_frame1);
+    m_label7->setObjectName(u"Label7"_s);
+    m_label7->setGeometry(px(120), px(1380), px(6735), px(405));
+    m_label7->setWordWrap(true);
+    m_label7->setTextFormat(Qt::PlainText);
+    connect(m_combo2, &QComboBox::currentIndexChanged, this, [this] {
+        m_text2->setText(suggestedServer(chosenMethod(), m_text2->text()));
+        updateLoginRow();
+    });
+    connect(m_text2, &QLineEdit::textChanged, this, &Ucty::updateLoginRow);
+    connect(m_command7, &QPushButton::clicked, this, &Ucty::signIn);
+    textfit::shrinkFonts({label1, label2, label3, label4, label5, m_check1, label6});
 
     m_command6 = new QPushButton(tr("OK"), m_frame1);
     m_command6->setObjectName(u"Command6"_s);
@@ -211,6 +250,94 @@ void Ucty::showFields(const Account& fields)
         box->setCursorPosition(0);
     }
     m_combo1->setCurrentText(fields.interval);
+    const LoginMethod method =
+        m_ini ? LoginMethods(m_ini->settings()).of(fields.server, fields.user) : LoginMethod::Password;
+    m_combo2->setCurrentIndex(m_combo2->findData(int(method)));
+    updateLoginRow();
+}
+
+LoginMethod Ucty::chosenMethod() const
+{
+    return LoginMethod(m_combo2->currentData().toInt());
+}
+
+void Ucty::updateLoginRow()
+{
+    const LoginMethod method = chosenMethod();
+    const bool usable = m_credentials && m_ini;
+    m_combo2->setEnabled(usable);
+    m_command7->setEnabled(usable && method != LoginMethod::Password && !m_signIn);
+    // A token account has no password of its own.
+    m_text4->setEnabled(!isOAuth(method));
+    m_label7->setText(usable ? applicationPasswordHint(m_text2->text(), method) : NO_KEYRING);
+}
+
+void Ucty::signIn()
+{
+    const LoginMethod method = chosenMethod();
+    const QString server = m_text2->text();
+    const QString user = m_text3->text();
+    if (!m_credentials || !m_ini || user.isEmpty()) {
+        signedIn(u"Vyplňte uživatele."_s);
+        return;
+    }
+    const auto stored = [this](const Keyring::Answer& answer) {
+        if (answer.status == Keyring::Answer::Status::NoKeyring) {
+            signedIn(NO_KEYRING);
+        } else if (answer.status != Keyring::Answer::Status::Ok) {
+            signedIn(u"Klíčenka heslo nepřijala: "_s + answer.detail);
+        } else {
+            signedIn({});
+        }
+    };
+    if (method == LoginMethod::KeyringPassword) {
+        // The password moves to the keyring: the account file keeps an empty line.
+        const QString password = m_text4->text();
+        m_credentials->storePassword(server, user, password, [this, stored](const Keyring::Answer& answer) {
+            if (answer.status == Keyring::Answer::Status::Ok) {
+                m_text4->clear();
+            }
+            stored(answer);
+        });
+        return;
+    }
+    const posterak::Result<OAuthProvider> provider = OAuthProvider::forMethod(method, m_ini->settings());
+    if (!provider.ok()) {
+        signedIn(provider.error().text);
+        return;
+    }
+    m_signIn = new OAuthSignIn(this);
+    m_signIn->setBrowser([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    connect(m_signIn, &OAuthSignIn::authorizationUrl, this, [this](const QUrl& url, bool started) {
+        if (!started) {
+            MessageBox::show(
+                this, QMessageBox::Information, PROGRAM_TITLE,
+                u"Prohlížeč nelze spustit. Otevřete v něm tuto adresu:\n\n%1"_s.arg(url.toString(QUrl::FullyEncoded)));
+        }
+    });
+    connect(m_signIn, &OAuthSignIn::finished, this,
+            [this, server, user, method, stored](const posterak::Result<TokenGrant>& grant) {
+                m_signIn->deleteLater();
+                m_signIn = nullptr;
+                if (!grant.ok()) {
+                    signedIn(grant.error().text);
+                    return;
+                }
+                m_text4->clear();
+                m_credentials->storeSignIn(server, user, method, grant.value(), stored);
+            });
+    m_signIn->start(provider.value(), user);
+    updateLoginRow();
+}
+
+void Ucty::signedIn(const QString& error)
+{
+    updateLoginRow();
+    if (m_ini) {
+        (void)m_ini->sync();
+    }
+    MessageBox::show(this, error.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, PROGRAM_TITLE,
+                     error.isEmpty() ? u"Přihlášení je uloženo v klíčence."_s : error);
 }
 
 int Ucty::selectedRow() const
@@ -284,8 +411,10 @@ void Ucty::Command5_Click()
 
 void Ucty::Command6_Click()
 {
+    // A token account keeps no password in the account file.
+    const QString password = isOAuth(chosenMethod()) ? QString() : m_text4->text();
     Account fields{m_text1->text(), m_text2->text(),         m_text3->text(),
-                   m_text4->text(), m_combo1->currentText(), m_check1->isChecked()};
+                   password,        m_combo1->currentText(), m_check1->isChecked()};
     const Result<void> applied = m_editor.apply(fields, selectedRow());
     if (!applied.ok()) {
         MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE, errorMessage(applied.error()));

@@ -107,6 +107,7 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     m_timer1.start();
     connect(&m_timer1, &QTimer::timeout, &m_checker, &MailChecker::tick);
     m_checker.setTimer(&m_timer1);
+    m_checker.setCredentialsProvider(&m_credentials);
     m_checker.setSummaryProvider([this] { return ensureSummary(); });
 }
 
@@ -244,11 +245,11 @@ void Posterak::setQuitAction(std::function<void()> quit)
 
 void Posterak::mnu_define_Click()
 {
-    Ucty::open(this, [this] {
-        reload();
-    })->setCertificateViewer([this](QWidget* owner, const QString& accountName, const QString& server) {
-        CertificateWindow::open(owner, accountName, server, m_pop.options());
-    });
+    Ucty::open(
+        this, [this] { reload(); }, &m_credentials, &m_ini)
+        ->setCertificateViewer([this](QWidget* owner, const QString& accountName, const QString& server) {
+            CertificateWindow::open(owner, accountName, server, m_pop.options());
+        });
 }
 
 void Posterak::mnu_checknow_Click()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "base/accounts/AccountTable.h"
+#include "base/auth/CredentialsProvider.h"
+#include "base/auth/Keyring.h"
 #include "base/checking/MailChecker.h"
 #include "base/layout/WindowMemory.h"
 #include "base/pop3/MailboxSession.h"
-#include "base/settings/IniSettings.h"
 #include "base/program/ProgramLifecycle.h"
+#include "base/settings/IniSettings.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
 #include "gui/main/IconLoader.h"
@@ -71,6 +73,9 @@ public:
     SummaryHost& summaryHost() { return m_summaryHost; }
     // The minute counter, the scheduled round and check now; Timer1 ticks it.
     MailChecker& checker() { return m_checker; }
+    // The accounts' secrets beyond ucty.dat: the keyring and OAuth2 tokens (the editor signs in through it).
+    AccountCredentials& credentials() { return m_credentials; }
+    IniSettings& ini() { return m_ini; }
 
 public Q_SLOTS:
     // Repeats the whole load in the running program (after the account editor saved the accounts).
@@ -111,7 +116,9 @@ private:
     pop3::MailboxSession m_pop;
     IniSettings m_ini;
     WindowMemory m_memory{m_ini.settings()};
-    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory}};
+    Keyring m_keyring;
+    AccountCredentials m_credentials{m_ini.settings(), m_keyring};
+    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory, &m_credentials}};
     // Declared after what it uses, so at exit it goes first and ends a running check quietly.
     MailChecker m_checker{m_accounts, m_display, m_tray, m_pop};
     bool m_noshow = false;

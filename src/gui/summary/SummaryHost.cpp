@@ -50,7 +50,7 @@ void SummaryHost::showProperties(const SummaryRow* row)
 {
     if (!m_vlastnosti) {
         m_vlastnosti = new Vlastnosti(m_context.accounts, row ? std::optional<SummaryRow>(*row) : std::nullopt,
-                                      m_context.sessionOptions(), m_context.memory);
+                                      m_context.sessionOptions(), m_context.memory, m_context.credentials);
         m_vlastnosti->show();
         m_vlastnosti->load();
     }
@@ -60,6 +60,7 @@ void SummaryHost::showProperties(const SummaryRow* row)
 DeleteJob* SummaryHost::startDeletion(SummaryList& list, const QList<int>& rows)
 {
     auto* job = new DeleteJob(list, m_context.accounts, m_context.sessionOptions(), this);
+    job->setCredentialsProvider(m_context.credentials);
     connect(job, &DeleteJob::finished, this, [this, job] { onDeletionFinished(job); });
     job->start(rows);
     return job;

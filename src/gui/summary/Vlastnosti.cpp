@@ -21,9 +21,10 @@ namespace posterak {
 using twips::px;
 
 Vlastnosti::Vlastnosti(const AccountTable& accounts, const std::optional<SummaryRow>& row,
-                       const pop3::SessionOptions& options, WindowMemory* memory)
+                       const pop3::SessionOptions& options, WindowMemory* memory, CredentialsProvider* credentials)
     : m_accounts(accounts), m_row(row), m_job(new HeaderJob(options, this))
 {
+    m_job->setCredentialsProvider(credentials);
     setUpGrowingWindow(this, u"Vlastnosti"_s, tr("Vlastnosti zprávy"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(builtinIcon(u"program"_s));

@@ -13,6 +13,7 @@ namespace posterak {
 
 class AccountTable;
 class BusyNotice;
+class CredentialsProvider;
 class HeaderJob;
 class WindowMemory;
 
@@ -26,7 +27,7 @@ public:
     // row: the summary's current row as it was when the window was asked for; none when there was none.
     // memory: where the window remembers its place; none opens it at its designed place.
     Vlastnosti(const AccountTable& accounts, const std::optional<SummaryRow>& row, const pop3::SessionOptions& options,
-               WindowMemory* memory = nullptr);
+               WindowMemory* memory = nullptr, CredentialsProvider* credentials = nullptr);
     ~Vlastnosti() override;
 
     // Starts fetching the header; the busy notice stays up until it comes, or gives way to the reason

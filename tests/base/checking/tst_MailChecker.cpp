@@ -3,6 +3,7 @@
 #include "SampleMail.h"
 #include "TestServerEnv.h"
 #include "base/accounts/AccountTable.h"
+#include "base/auth/CredentialsProvider.h"
 #include "base/checking/MailChecker.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
@@ -186,6 +187,7 @@ private Q_SLOTS:
     void balloon_data();
     void balloon();
     void failingAccount();
+    void credentialsFromProvider();
     void hostileServerAmongOthers();
     void checkNowTimer1();
     void checkNowListsMessagesInAccountOrder();
@@ -426,6 +428,52 @@ void TestMailChecker::failingAccount()
     QCOMPARE(rig.status(0), FAILED);
     QCOMPARE(rig.status(1), IDLE);
     QCOMPARE(rig.tooltip(1), IDLE);
+}
+
+// The round asks the provider before each session and waits for its late answer; an account whose credentials
+// cannot be had fails alone, and no connection is made for it.
+void TestMailChecker::credentialsFromProvider()
+{
+    class Provider : public CredentialsProvider
+    {
+    public:
+        explicit Provider(QString password) : m_password(std::move(password)) {}
+        void credentials(const Account& account, Done done) override
+        {
+            asked.append(account.name);
+            QTimer::singleShot(50, [this, account, done] {
+                if (account.name == "B"_L1) {
+                    done(pop3::sessionError(pop3::ErrorCode::SignIn, pop3::Fault::GrantRevoked));
+                } else {
+                    done(pop3::Credentials{account.server, account.user, m_password, pop3::AuthMethod::Password});
+                }
+            });
+        }
+        QStringList asked;
+
+    private:
+        QString m_password;
+    };
+
+    Rig rig(m_env);
+    Provider provider(m_env.password());
+    rig.checker.setCredentialsProvider(&provider);
+    test::FakePop3Server untouched;
+    QVERIFY(untouched.listen());
+    Account fromKeyring = rig.account(u"A"_s, u"hlavicka"_s);
+    fromKeyring.password.clear(); // as ucty.dat keeps an account whose password is in the keyring
+    Account revoked = rig.account(u"B"_s, u"svoboda"_s);
+    revoked.server = u"pop3://"_s + untouched.address();
+    rig.table.setAccounts({fromKeyring, revoked, rig.account(u"C"_s, u"hlavicka"_s)});
+
+    rig.checker.tick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.rounds, 1, ROUND_LIMIT_MS);
+    QCOMPARE(provider.asked, (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    QCOMPARE(rig.status(0), IDLE);
+    QCOMPARE(rig.status(1), FAILED);
+    QVERIFY2(rig.tooltip(1).startsWith(u"Přihlaste se znovu"_s), qPrintable(rig.tooltip(1)));
+    QCOMPARE(untouched.connectionCount(), 0);
+    QCOMPARE(rig.status(2), IDLE);
 }
 
 // A server that takes STLS and then never speaks TLS holds the round for one time-out, not more; the
