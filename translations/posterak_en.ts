@@ -517,6 +517,54 @@
         <source>Přihlášení nebylo šifrováno (server nenabízí TLS).</source>
         <translation>The login was not encrypted (the server offers no TLS).</translation>
     </message>
+    <message>
+        <source>Přihlaste se znovu</source>
+        <translation>Sign in again</translation>
+    </message>
+    <message>
+        <source>přihlášení přes Google nebo Microsoft vyžaduje šifrované spojení (TLS)</source>
+        <translation>signing in with Google or Microsoft needs an encrypted connection (TLS)</translation>
+    </message>
+    <message>
+        <source>server nenabízí přihlášení přes OAuth2</source>
+        <translation>the server does not offer OAuth2 sign-in</translation>
+    </message>
+    <message>
+        <source>server nepřijal přístupový token (vypršel nebo byl odvolán); v okně Účty zvolte Přihlásit…</source>
+        <translation>the server did not accept the access token (it expired or was revoked); choose Sign in… in the Accounts window</translation>
+    </message>
+    <message>
+        <source>přístup nezahrnuje poštu POP3; v okně Účty zvolte Přihlásit… a povolte přístup k poště</source>
+        <translation>the access does not include POP3 mail; choose Sign in… in the Accounts window and allow access to mail</translation>
+    </message>
+    <message>
+        <source>server odmítl přihlášení přes OAuth2 (%1)</source>
+        <translation>the server refused the OAuth2 sign-in (%1)</translation>
+    </message>
+    <message>
+        <source>účet ještě není přihlášen; v okně Účty zvolte Přihlásit…</source>
+        <translation>the account is not signed in yet; choose Sign in… in the Accounts window</translation>
+    </message>
+    <message>
+        <source>přístup k účtu vypršel nebo byl odvolán; v okně Účty zvolte Přihlásit…</source>
+        <translation>access to the account expired or was revoked; choose Sign in… in the Accounts window</translation>
+    </message>
+    <message>
+        <source>přihlášení v prohlížeči bylo odmítnuto (%1)</source>
+        <translation>the sign-in in the browser was refused (%1)</translation>
+    </message>
+    <message>
+        <source>přihlašovací server neodpověděl (%1)</source>
+        <translation>the sign-in server did not answer (%1)</translation>
+    </message>
+    <message>
+        <source>chybí identifikátor aplikace (client id) pro tohoto poskytovatele; viz README</source>
+        <translation>the application identifier (client id) for this provider is missing; see the README</translation>
+    </message>
+    <message>
+        <source>klíčenka nevydala heslo (%1)</source>
+        <translation>the keyring did not give the password (%1)</translation>
+    </message>
 </context>
 <context>
     <name>StatusDisplay</name>
