@@ -238,6 +238,17 @@
     </message>
 </context>
 <context>
+    <name>CredentialsProvider</name>
+    <message>
+        <source>klíčenka zůstala zamčená</source>
+        <translation>the keyring stayed locked</translation>
+    </message>
+    <message>
+        <source>klíčenka není k dispozici</source>
+        <translation>no keyring is available</translation>
+    </message>
+</context>
+<context>
     <name>DeleteJob</name>
     <message>
         <source>Server smazání nepotvrdil.</source>
@@ -275,6 +286,33 @@
     </message>
 </context>
 <context>
+    <name>LoginMethod</name>
+    <message>
+        <source>Heslo</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Heslo v klíčence</source>
+        <translation>Password in the keyring</translation>
+    </message>
+    <message>
+        <source>Google</source>
+        <translation>Google</translation>
+    </message>
+    <message>
+        <source>Microsoft</source>
+        <translation>Microsoft</translation>
+    </message>
+    <message>
+        <source>Gmail s dvoufázovým ověřením přijme jen heslo aplikace (Účet Google → Zabezpečení → Hesla aplikací), nebo zvolte přihlášení Google.</source>
+        <translation>With 2-Step Verification, Gmail accepts only an app password (Google Account → Security → App passwords), or choose Google sign-in.</translation>
+    </message>
+    <message>
+        <source>Seznam.cz se dvoufázovým ověřením přijme jen heslo aplikace (Nastavení účtu → Hesla pro aplikace).</source>
+        <translation>With two-factor login, Seznam.cz accepts only an application password (Account settings → Application passwords).</translation>
+    </message>
+</context>
+<context>
     <name>MailClientLauncher</name>
     <message>
         <source>Není nastaven žádný výchozí poštovní program.</source>
@@ -298,6 +336,21 @@
     <message>
         <source>Účet zprávy už v seznamu účtů není (byl přejmenován, změněn nebo odstraněn).</source>
         <translation>The message’s account is no longer in the account list (it was renamed, changed or removed).</translation>
+    </message>
+</context>
+<context>
+    <name>OAuthSignIn</name>
+    <message>
+        <source>přihlášení v prohlížeči nebylo dokončeno včas</source>
+        <translation>the sign-in in the browser was not finished in time</translation>
+    </message>
+    <message>
+        <source>Přihlášení se nepodařilo. Okno můžete zavřít.</source>
+        <translation>Sign-in failed. You can close this window.</translation>
+    </message>
+    <message>
+        <source>Přihlášení proběhlo. Okno můžete zavřít a vrátit se do Posteraku.</source>
+        <translation>You are signed in. You can close this window and return to Posterak.</translation>
     </message>
 </context>
 <context>
@@ -616,6 +669,13 @@
     <message>
         <source>Soubor %1 nelze zapsat: %2</source>
         <translation>The file %1 cannot be written: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TokenClient</name>
+    <message>
+        <source>neplatná odpověď</source>
+        <translation>invalid answer</translation>
     </message>
 </context>
 <context>
@@ -1017,6 +1077,38 @@ The original file was left unchanged.</translation>
     <message>
         <source>Opravdu chcete zrušit účet &apos;%1&apos;?</source>
         <translation>Do you really want to remove the account &apos;%1&apos;?</translation>
+    </message>
+    <message>
+        <source>Přihlášení</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Přihlásit…</source>
+        <translation>Sign in…</translation>
+    </message>
+    <message>
+        <source>Klíčenka není k dispozici: heslo zůstává v souboru ucty.dat.</source>
+        <translation>No keyring is available: the password stays in the file ucty.dat.</translation>
+    </message>
+    <message>
+        <source>Vyplňte uživatele.</source>
+        <translation>Fill in the user.</translation>
+    </message>
+    <message>
+        <source>Klíčenka heslo nepřijala: %1</source>
+        <translation>The keyring did not take the password: %1</translation>
+    </message>
+    <message>
+        <source>Prohlížeč nelze spustit. Otevřete v něm tuto adresu:
+
+%1</source>
+        <translation>The browser cannot be started. Open this address in it:
+
+%1</translation>
+    </message>
+    <message>
+        <source>Přihlášení je uloženo v klíčence.</source>
+        <translation>The sign-in is stored in the keyring.</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "base/auth/OAuthProvider.h"
 #include "base/pop3/SessionError.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSettings>
 
@@ -19,9 +20,11 @@ Error keyringError(const Keyring::Answer& answer)
     case Status::NotFound:
         return pop3::sessionError(ErrorCode::SignIn, Fault::NotSignedIn);
     case Status::Locked:
-        return pop3::sessionError(ErrorCode::Login, Fault::Keyring, {}, u"klíčenka zůstala zamčená"_s);
+        return pop3::sessionError(ErrorCode::Login, Fault::Keyring, {},
+                                  QCoreApplication::translate("CredentialsProvider", "klíčenka zůstala zamčená"));
     case Status::NoKeyring:
-        return pop3::sessionError(ErrorCode::Login, Fault::Keyring, {}, u"klíčenka není k dispozici"_s);
+        return pop3::sessionError(ErrorCode::Login, Fault::Keyring, {},
+                                  QCoreApplication::translate("CredentialsProvider", "klíčenka není k dispozici"));
     case Status::Ok:
     case Status::Failed:
         break;

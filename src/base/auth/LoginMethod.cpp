@@ -2,6 +2,7 @@
 
 #include "base/pop3/ServerAddress.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <algorithm>
 #include <iterator>
@@ -23,15 +24,15 @@ struct MethodRow
 {
     LoginMethod method;
     const char16_t* key;
-    const char16_t* label;
+    const char* label; // Czech, translated where it is shown
 };
 
 // One row per method: the word of posterak.ini and the command line, and what the editor shows.
 constexpr MethodRow METHODS[] = {
-    {LoginMethod::Password, u"heslo", u"Heslo"},
-    {LoginMethod::KeyringPassword, u"klicenka", u"Heslo v klíčence"},
-    {LoginMethod::Google, u"google", u"Google"},
-    {LoginMethod::Microsoft, u"microsoft", u"Microsoft"},
+    {LoginMethod::Password, u"heslo", QT_TRANSLATE_NOOP("LoginMethod", "Heslo")},
+    {LoginMethod::KeyringPassword, u"klicenka", QT_TRANSLATE_NOOP("LoginMethod", "Heslo v klíčence")},
+    {LoginMethod::Google, u"google", QT_TRANSLATE_NOOP("LoginMethod", "Google")},
+    {LoginMethod::Microsoft, u"microsoft", QT_TRANSLATE_NOOP("LoginMethod", "Microsoft")},
 };
 
 const MethodRow& rowOf(LoginMethod method)
@@ -68,7 +69,7 @@ std::optional<LoginMethod> methodFromKey(const QString& key)
 
 QString methodLabel(LoginMethod method)
 {
-    return QString::fromUtf16(rowOf(method).label);
+    return QCoreApplication::translate("LoginMethod", rowOf(method).label);
 }
 
 QString applicationPasswordHint(const QString& server, LoginMethod method)
@@ -82,12 +83,14 @@ QString applicationPasswordHint(const QString& server, LoginMethod method)
     }
     const QString host = address.value().host().toLower();
     if (host == "pop.gmail.com"_L1 || host == "pop.googlemail.com"_L1) {
-        return u"Gmail s dvoufázovým ověřením přijme jen heslo aplikace (Účet Google → Zabezpečení → Hesla "
-               u"aplikací), nebo zvolte přihlášení Google."_s;
+        return QCoreApplication::translate("LoginMethod",
+                                           "Gmail s dvoufázovým ověřením přijme jen heslo aplikace (Účet Google → "
+                                           "Zabezpečení → Hesla aplikací), nebo zvolte přihlášení Google.");
     }
     if (host == "pop3.seznam.cz"_L1 || host == "pop.seznam.cz"_L1) {
-        return u"Seznam.cz se dvoufázovým ověřením přijme jen heslo aplikace (Nastavení účtu → Hesla pro "
-               u"aplikace)."_s;
+        return QCoreApplication::translate(
+            "LoginMethod", "Seznam.cz se dvoufázovým ověřením přijme jen heslo aplikace (Nastavení účtu → Hesla pro "
+                           "aplikace).");
     }
     return {};
 }

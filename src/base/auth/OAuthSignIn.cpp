@@ -2,6 +2,7 @@
 
 #include "base/pop3/SessionError.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QPointer>
@@ -46,8 +47,9 @@ OAuthSignIn::OAuthSignIn(QObject* parent) : QObject(parent)
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(TIMEOUT_MS);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
-        finish(pop3::sessionError(ErrorCode::SignIn, Fault::TokenEndpoint, {},
-                                  u"přihlášení v prohlížeči nebylo dokončeno včas"_s));
+        finish(pop3::sessionError(
+            ErrorCode::SignIn, Fault::TokenEndpoint, {},
+            QCoreApplication::translate("OAuthSignIn", "přihlášení v prohlížeči nebylo dokončeno včas")));
     });
 }
 
@@ -148,13 +150,15 @@ void OAuthSignIn::onRequest(QTcpSocket* socket)
     const QString error = query.queryItemValue(u"error"_s, QUrl::FullyDecoded);
     const QString code = query.queryItemValue(u"code"_s, QUrl::FullyDecoded);
     if (!error.isEmpty() || code.isEmpty()) {
-        socket->write(page(u"Přihlášení se nepodařilo. Okno můžete zavřít."_s));
+        socket->write(
+            page(QCoreApplication::translate("OAuthSignIn", "Přihlášení se nepodařilo. Okno můžete zavřít.")));
         socket->disconnectFromHost();
         const Fault fault = error == "access_denied"_L1 ? Fault::SignInRefused : Fault::TokenEndpoint;
         finish(pop3::sessionError(ErrorCode::SignIn, fault, {}, error.left(40)));
         return;
     }
-    socket->write(page(u"Přihlášení proběhlo. Okno můžete zavřít a vrátit se do Posteraku."_s));
+    socket->write(page(QCoreApplication::translate(
+        "OAuthSignIn", "Přihlášení proběhlo. Okno můžete zavřít a vrátit se do Posteraku.")));
     socket->disconnectFromHost();
     // One code, one exchange: the listener has done its part.
     const QString verifier = m_verifier;

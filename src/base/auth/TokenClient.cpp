@@ -2,6 +2,7 @@
 
 #include "base/pop3/SessionError.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -103,7 +104,7 @@ void TokenClient::post(const OAuthProvider& provider, QList<std::pair<QString, Q
         grant.expiresAt = QDateTime::currentDateTimeUtc().addSecs(lifetime);
         if (grant.accessToken.isEmpty() ||
             json.value(u"token_type"_s).toString().compare("bearer"_L1, Qt::CaseInsensitive)) {
-            done(endpointError(u"neplatná odpověď"_s));
+            done(endpointError(QCoreApplication::translate("TokenClient", "neplatná odpověď")));
             return;
         }
         done(grant);

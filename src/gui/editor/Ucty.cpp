@@ -39,7 +39,6 @@ constexpr int FRAME_ROW = 420;
 constexpr int FRAME_EXTRA_HEIGHT = 4725 - 3510 + 2 * FRAME_ROW;
 
 const QString PROGRAM_TITLE = u"POP3 Posterak"_s;
-const QString NO_KEYRING = u"Klíčenka není k dispozici: heslo zůstává v souboru ucty.dat."_s;
 
 QString accountsFile()
 {
@@ -195,7 +194,7 @@ void Ucty::buildFrame()
     m_check1->setObjectName(u"Check1"_s);
     m_check1->setGeometry(px(5520), px(630), px(855), px(255));
     m_check1->setChecked(true);
-    QLabel* label6 = addLabel("Label6", u"Přihlášení"_s, 120, 1020, 675);
+    QLabel* label6 = addLabel("Label6", tr("Přihlášení"), 120, 1020, 675);
     m_combo2 = new QComboBox(m_frame1);
     m_combo2->setObjectName(u"Combo2"_s);
     m_combo2->setGeometry(px(840), px(990), px(1575), px(315));
@@ -203,7 +202,7 @@ void Ucty::buildFrame()
         m_combo2->addItem(methodLabel(method), int(method));
     }
     label6->setBuddy(m_combo2);
-    m_command7 = new QPushButton(u"Přihlásit…"_s, m_frame1);
+    m_command7 = new QPushButton(tr("Přihlásit…"), m_frame1);
     m_command7->setObjectName(u"Command7"_s);
     m_command7->setGeometry(px(2520), px(990), px(1095), px(315));
     m_command7->setAutoDefault(false);
@@ -269,7 +268,8 @@ void Ucty::updateLoginRow()
     m_command7->setEnabled(usable && method != LoginMethod::Password && !m_signIn);
     // A token account has no password of its own.
     m_text4->setEnabled(!isOAuth(method));
-    m_label7->setText(usable ? applicationPasswordHint(m_text2->text(), method) : NO_KEYRING);
+    m_label7->setText(usable ? applicationPasswordHint(m_text2->text(), method)
+                             : tr("Klíčenka není k dispozici: heslo zůstává v souboru ucty.dat."));
 }
 
 void Ucty::signIn()
@@ -278,14 +278,14 @@ void Ucty::signIn()
     const QString server = m_text2->text();
     const QString user = m_text3->text();
     if (!m_credentials || !m_ini || user.isEmpty()) {
-        signedIn(u"Vyplňte uživatele."_s);
+        signedIn(tr("Vyplňte uživatele."));
         return;
     }
     const auto stored = [this](const Keyring::Answer& answer) {
         if (answer.status == Keyring::Answer::Status::NoKeyring) {
-            signedIn(NO_KEYRING);
+            signedIn(tr("Klíčenka není k dispozici: heslo zůstává v souboru ucty.dat."));
         } else if (answer.status != Keyring::Answer::Status::Ok) {
-            signedIn(u"Klíčenka heslo nepřijala: "_s + answer.detail);
+            signedIn(tr("Klíčenka heslo nepřijala: %1").arg(answer.detail));
         } else {
             signedIn({});
         }
@@ -312,7 +312,7 @@ void Ucty::signIn()
         if (!started) {
             MessageBox::show(
                 this, QMessageBox::Information, PROGRAM_TITLE,
-                u"Prohlížeč nelze spustit. Otevřete v něm tuto adresu:\n\n%1"_s.arg(url.toString(QUrl::FullyEncoded)));
+                tr("Prohlížeč nelze spustit. Otevřete v něm tuto adresu:\n\n%1").arg(url.toString(QUrl::FullyEncoded)));
         }
     });
     connect(m_signIn, &OAuthSignIn::finished, this,
@@ -337,7 +337,7 @@ void Ucty::signedIn(const QString& error)
         (void)m_ini->sync();
     }
     MessageBox::show(this, error.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, PROGRAM_TITLE,
-                     error.isEmpty() ? u"Přihlášení je uloženo v klíčence."_s : error);
+                     error.isEmpty() ? tr("Přihlášení je uloženo v klíčence.") : error);
 }
 
 int Ucty::selectedRow() const
