@@ -268,8 +268,12 @@ void Ucty::updateLoginRow()
     m_command7->setEnabled(usable && method != LoginMethod::Password && !m_signIn);
     // A token account has no password of its own.
     m_text4->setEnabled(!isOAuth(method));
-    m_label7->setText(usable ? applicationPasswordHint(m_text2->text(), method)
-                             : tr("Klíčenka není k dispozici: heslo zůstává v souboru ucty.dat."));
+    m_label7->setText(usable ? applicationPasswordHint(m_text2->text(), method) : noKeyringText());
+}
+
+QString Ucty::noKeyringText()
+{
+    return tr("Klíčenka není k dispozici: heslo zůstává v souboru ucty.dat.");
 }
 
 void Ucty::signIn()
@@ -283,7 +287,7 @@ void Ucty::signIn()
     }
     const auto stored = [this](const Keyring::Answer& answer) {
         if (answer.status == Keyring::Answer::Status::NoKeyring) {
-            signedIn(tr("Klíčenka není k dispozici: heslo zůstává v souboru ucty.dat."));
+            signedIn(noKeyringText());
         } else if (answer.status != Keyring::Answer::Status::Ok) {
             signedIn(tr("Klíčenka heslo nepřijala: %1").arg(answer.detail));
         } else {

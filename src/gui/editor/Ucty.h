@@ -67,6 +67,8 @@ private:
     LoginMethod chosenMethod() const;
     void signIn();
     void signedIn(const QString& error);
+    // What the login row says when the desktop has no keyring.
+    static QString noKeyringText();
 
     void Command1_Click();
     void Command3_Click();
