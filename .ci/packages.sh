@@ -1,17 +1,20 @@
 # Debian 12 packages of the project, and a function that installs those that are missing.
 # Sourced by run.sh and test.sh.
 
-# Building and running the program.
-RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libgmime-3.0-dev
-    qt6-translations-l10n xdg-utils dbus libqt6svg6 libqt6sql6-sqlite libxcb1-dev)
+# Building and running the program (qt6-tools-dev and qt6-l10n-tools: lrelease and lupdate with their CMake
+# functions, for the translations; qt6-translations-l10n: Qt's own texts in Czech and English).
+RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools libgl-dev
+    libgmime-3.0-dev qt6-translations-l10n xdg-utils dbus libqt6svg6 qtkeychain-qt6-dev
+    libqt6sql6-sqlite libxcb1-dev)
 
 # Tests only: the private Dovecot, the libraries of the private Courier (see COURIER_DEBS), the desktop rig, the
 # fuzzers (clang), the Windows cross check, and the checks of the installed files and the Debian package
-# (validators, manual pages, cpack's dpkg-shlibdeps, lintian).
+# (validators, manual pages, cpack's dpkg-shlibdeps, lintian), and a Secret Service for the keyring tests
+# (gnome-keyring on a private bus; busctl locks it).
 TEST_PACKAGES=(dovecot-core dovecot-pop3d openssl libcourier-unicode4 libidn12 libltdl7 libgdbm6 libgnutls30 perl
     xvfb xauth trayer dunst dbus-x11 libnotify-bin xdotool imagemagick x11-utils fonts-dejavu-core jq libx11-dev
     clang libclang-rt-14-dev g++-mingw-w64-x86-64 file desktop-file-utils appstream man-db bsdextrautils dpkg-dev
-    lintian)
+    lintian gnome-keyring systemd)
 
 # Courier's POP3 server for the tests. Its packages conflict with Dovecot's (both provide pop3-server) and their
 # scripts would set up system services, so they are only downloaded, never installed: tests/support/courier.sh

@@ -10,6 +10,7 @@
 #include "cli/TerminalPrompt.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -134,7 +135,8 @@ int add(const QStringList& arguments)
     if (!stored.status.ok()) {
         return fail(stored.status.error());
     }
-    const std::optional<QString> password = TerminalPrompt::readPassword(u"Heslo: "_s);
+    const std::optional<QString> password =
+        TerminalPrompt::readPassword(QCoreApplication::translate("posterak-cli", "Heslo: "));
     if (!password) {
         return fail(u"no password on standard input (give one line; an empty line is an empty password)"_s);
     }

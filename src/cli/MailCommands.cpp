@@ -1,12 +1,15 @@
 #include "cli/MailCommands.h"
 
 #include "base/accounts/Account.h"
+#include "base/auth/CredentialsProvider.h"
+#include "base/auth/Keyring.h"
 #include "base/common/ErrorText.h"
 #include "base/memory/MailboxNews.h"
 #include "base/memory/MemoryStore.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
 #include "base/settings/DataDir.h"
+#include "base/settings/IniSettings.h"
 #include "base/text/DisplayText.h"
 #include "cli/ExitStatus.h"
 #include "cli/ServerOptions.h"
@@ -40,11 +43,6 @@ struct Request
     QList<MessageRef> messages; // delete and header: numbers, each with the unique id to check or none
 };
 
-Credentials credentialsOf(const Account& account)
-{
-    return {account.server, account.user, account.password};
-}
-
 // Account names are the user's own text: one line without tabs, so the columns stay columns.
 QString shownName(const Account& account)
 {
@@ -77,7 +75,9 @@ std::optional<MessageRef> parseMessage(const QString& text)
     return MessageRef{number, colon < 0 ? QString() : text.sliced(colon + 1)};
 }
 
-// Runs one session per account at the same time and waits on the event loop until all have ended.
+// Runs one session per account at the same time and waits on the event loop until all have ended. Each account's
+// credentials come first (its keyring password, its OAuth2 token), in whatever order they are found; an account
+// without them fails alone. start gets the session, the credentials and the account's index.
 template <typename T, typename Start>
 QList<SessionResult<T>> runSessions(const QList<Account>& accounts, const SessionOptions& options,
                                     void (MailClient::*finished)(const SessionResult<T>&), Start start)
@@ -86,16 +86,30 @@ QList<SessionResult<T>> runSessions(const QList<Account>& accounts, const Sessio
     std::vector<std::unique_ptr<MailboxSession>> sessions;
     qsizetype pending = accounts.size();
     QEventLoop loop;
+    IniSettings ini(DataDir::path());
+    Keyring keyring;
+    AccountCredentials provider(ini.settings(), keyring);
+    const auto oneEnded = [&] {
+        if (--pending == 0) {
+            loop.quit();
+        }
+    };
     for (qsizetype i = 0; i < accounts.size(); ++i) {
         auto& session = sessions.emplace_back(std::make_unique<MailboxSession>());
         session->setOptions(options);
         QObject::connect(session.get(), finished, &loop, [&, i](const SessionResult<T>& result) {
             ended[i] = result;
-            if (--pending == 0) {
-                loop.quit();
+            oneEnded();
+        });
+        MailboxSession* own = session.get();
+        provider.credentials(accounts.at(i), [&, i, own](const posterak::Result<Credentials>& credentials) {
+            if (credentials.ok()) {
+                start(*own, credentials.value(), i);
+            } else {
+                ended[i].emplace(credentials.error());
+                oneEnded();
             }
         });
-        start(*session, credentialsOf(accounts.at(i)));
     }
     if (pending > 0) {
         loop.exec();
@@ -180,7 +194,7 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
 int count(const Request& request, QTextStream& out)
 {
     const auto results = runSessions(request.accounts, request.session, &MailboxSession::countFinished,
-                                     [](MailboxSession& session, const Credentials& c) { session.count(c); });
+                                     [](MailboxSession& session, const Credentials& c, qsizetype) { session.count(c); });
     int exitCode = EXIT_OK;
     for (qsizetype i = 0; i < results.size(); ++i) {
         const QString name = shownName(request.accounts.at(i));
@@ -206,17 +220,17 @@ QList<SessionResult<QList<MessageSummary>>> listAll(const Request& request)
 {
     if (!request.onlyNew) {
         return runSessions(request.accounts, request.session, &MailboxSession::listFinished,
-                           [](MailboxSession& session, const Credentials& c) { session.list(c); });
+                           [](MailboxSession& session, const Credentials& c, qsizetype) { session.list(c); });
     }
     MemoryStore memory(memoryPath());
     QList<RememberedMailbox> before;
     for (const Account& account : request.accounts) {
         before.append(memory.mailbox(MailboxId::of(account), true));
     }
-    qsizetype next = 0;
-    auto results = runSessions(
-        request.accounts, request.session, &MailboxSession::listFinished,
-        [&](MailboxSession& session, const Credentials& c) { session.list(c, before.at(next++).knownHeaders()); });
+    auto results = runSessions(request.accounts, request.session, &MailboxSession::listFinished,
+                               [&](MailboxSession& session, const Credentials& c, qsizetype i) {
+                                   session.list(c, before.at(i).knownHeaders());
+                               });
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (qsizetype i = 0; i < results.size(); ++i) {
         if (!results.at(i).ok()) {
@@ -306,10 +320,10 @@ int status(const Request& request, QTextStream& out)
     for (const Account& account : request.accounts) {
         before.append(memory.mailbox(MailboxId::of(account)));
     }
-    qsizetype next = 0;
-    const auto results =
-        runSessions(request.accounts, request.session, &MailboxSession::scanFinished,
-                    [&](MailboxSession& session, const Credentials& c) { session.scan(c, before.at(next++).stamp()); });
+    const auto results = runSessions(request.accounts, request.session, &MailboxSession::scanFinished,
+                                     [&](MailboxSession& session, const Credentials& c, qsizetype i) {
+                                         session.scan(c, before.at(i).stamp());
+                                     });
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     int exitCode = EXIT_OK;
     int totalCount = 0;
@@ -362,7 +376,7 @@ int deleteMessages(const Request& request, QTextStream& out)
     const QString name = shownName(request.accounts.first());
     const auto result =
         runSessions(request.accounts, request.session, &MailboxSession::deleteFinished,
-                    [&](MailboxSession& session, const Credentials& c) { session.deleteMessages(c, request.messages); })
+                    [&](MailboxSession& session, const Credentials& c, qsizetype) { session.deleteMessages(c, request.messages); })
             .first();
     notePlainLogin(name, result);
     if (!result.ok()) {
@@ -387,7 +401,7 @@ int header(const Request& request, QTextStream& out)
     const QString name = shownName(request.accounts.first());
     const auto result =
         runSessions(request.accounts, request.session, &MailboxSession::headerFinished,
-                    [&](MailboxSession& session, const Credentials& c) { session.fetchHeader(c, message); })
+                    [&](MailboxSession& session, const Credentials& c, qsizetype) { session.fetchHeader(c, message); })
             .first();
     notePlainLogin(name, result);
     if (!result.ok()) {

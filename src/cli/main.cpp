@@ -1,8 +1,10 @@
 // posterak-cli: the program's core from a terminal. Each command lives in its own class; this file only
 // picks the command by its first argument.
 #include "base/Version.h"
+#include "base/settings/Language.h"
 #include "cli/AccountCommands.h"
 #include "cli/ExitStatus.h"
+#include "cli/LoginCommand.h"
 #include "cli/MailCommands.h"
 #include "cli/TrustCommands.h"
 
@@ -24,6 +26,7 @@ struct Command
 const Command COMMANDS[] = {
     {&posterak::AccountCommands::handles, &posterak::AccountCommands::run, &posterak::AccountCommands::help},
     {&posterak::MailCommands::handles, &posterak::MailCommands::run, &posterak::MailCommands::help},
+    {&posterak::LoginCommand::handles, &posterak::LoginCommand::run, &posterak::LoginCommand::help},
     {&posterak::TrustCommands::handles, &posterak::TrustCommands::run, &posterak::TrustCommands::help},
 };
 
@@ -48,6 +51,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     application.setApplicationName(u"posterak-cli"_s);
+    // The command's own words are English; the program's sentences it passes on (why a check failed, the
+    // password prompt) follow the desktop's language like the windows do.
+    posterak::Language::install(application, posterak::Language::fromEnvironment());
     application.setApplicationVersion(
         u"%1.%2.%3"_s.arg(posterak::VERSION_MAJOR).arg(posterak::VERSION_MINOR).arg(posterak::VERSION_REVISION));
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
+using posterak::pop3::AuthMethod;
 using posterak::pop3::CapabilityCache;
 using posterak::pop3::decodeHeader;
 using posterak::pop3::Pop3Command;
@@ -85,7 +86,8 @@ void checkReplies(Pop3Protocol& protocol)
 {
     while (auto reply = protocol.nextReply()) {
         require(reply->text.size() <= Pop3Protocol::MAX_STATUS_LINE, "status line over its bound");
-        if (reply->command.kind == Kind::Pass || reply->command.kind == Kind::Apop) {
+        if (reply->command.kind == Kind::Pass || reply->command.kind == Kind::Apop ||
+            reply->command.kind == Kind::Auth || reply->command.kind == Kind::AuthResponse) {
             require(reply->command.argument.isEmpty(), "a reply carries the secret of its command");
         }
         if (reply->command.kind == Kind::Top && reply->ok) {
@@ -100,13 +102,14 @@ void checkReplies(Pop3Protocol& protocol)
 } // namespace
 
 // The login dialogue drives the core: a "host" server that must be spoken to over TLS (or a pop3s:// one),
-// and the mailbox's commands once it is logged in.
-void throughLogin(bool tls, const std::uint8_t* data, std::size_t size, std::size_t piece)
+// with a password or an OAuth2 token, and the mailbox's commands once it is logged in.
+void throughLogin(bool tls, bool oauth, const std::uint8_t* data, std::size_t size, std::size_t piece)
 {
     const auto address = ServerAddress::parse(tls ? u"pop3s://mail.example.cz"_s : u"mail.example.cz"_s);
     Pop3Protocol protocol(tls);
     CapabilityCache cache;
-    Pop3Login login(protocol, {address.value(), "joe", "secret", true}, &cache);
+    const AuthMethod method = oauth ? AuthMethod::OAuth2 : AuthMethod::Password;
+    Pop3Login login(protocol, {address.value(), "joe", "secret", true, method}, &cache);
     bool loggedIn = false;
     std::size_t next = 0;
     for (std::size_t offset = 1; offset < size; offset += piece) {
@@ -114,8 +117,8 @@ void throughLogin(bool tls, const std::uint8_t* data, std::size_t size, std::siz
             sendWhatFits(protocol, MAILBOX, next);
         }
         const QByteArray outgoing = protocol.takeOutgoing();
-        require(protocol.isTls() ||
-                    (!outgoing.contains("PASS ") && !outgoing.contains("USER ") && !outgoing.contains("APOP ")),
+        require(protocol.isTls() || (!outgoing.contains("PASS ") && !outgoing.contains("USER ") &&
+                                     !outgoing.contains("APOP ") && !outgoing.contains("AUTH ")),
                 "a login in the clear to a server once seen with TLS");
         require(loggedIn || (!outgoing.contains("STAT") && !outgoing.contains("DELE")),
                 "a mailbox command before the login's +OK");
@@ -141,7 +144,8 @@ void throughLogin(bool tls, const std::uint8_t* data, std::size_t size, std::siz
 }
 
 // The first byte chooses the connection (TLS from the start or not), the login (USER, APOP, or the login
-// dialogue) and the size of the pieces the server's bytes arrive in; the rest is what the server sends.
+// dialogue with a password or a token) and the size of the pieces the server's bytes arrive in; the rest is what the
+// server sends.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) {
@@ -151,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool apop = (data[0] & 2) != 0;
     const std::size_t piece = 1 + (data[0] >> 3);
     if ((data[0] & 4) != 0) {
-        throughLogin(tls, data, size, piece);
+        throughLogin(tls, apop, data, size, piece);
         return 0;
     }
 

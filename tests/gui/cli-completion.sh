@@ -50,7 +50,7 @@ expect() {
 }
 
 # --- Commands and options, one row a case: the words before, the word being typed, what is offered.
-expect "" "" accounts count list status delete header trust --help --version
+expect "" "" accounts count list status delete header login trust --help --version
 expect "" "acc" accounts
 expect "" "--v" --version
 expect "accounts" "" list add remove
@@ -67,6 +67,9 @@ expect "header --account x" "--" --account --timeout --ca-file --help
 expect "count --timeout" "" # a number
 expect "trust" "--" --account --timeout --ca-file --help --yes --list --remove
 expect "trust --remove" "" # a server, typed freely
+expect "login" "--" --account --method --no-browser
+expect "login --account x --method" "" google microsoft klicenka heslo
+expect "login --method" "m" microsoft
 expect "unknown" "--" # nothing for a command the program does not know
 expect "--help" "" # nor after the program's own options
 
@@ -146,6 +149,7 @@ expect_names "count --account" '"' 'Moje\ ' '"' # inside double quotes a backsla
 expect_names "accounts remove" "" "P" "" "Pošta" "${names[3]}"
 expect_names "count --account =" "" "Poš" "" "Pošta"
 expect_names "trust --account" "" "Poš" "" "Pošta"
+expect_names "login --account" "" "Poš" "" "Pošta"
 [ ! -e "$marker" ] || fail "a command inside an account name was run"
 
 [ "$failures" -eq 0 ] && echo "== the completion offers every command, option and account name"

@@ -5,7 +5,9 @@
 # this test adds to), F6 in the main window, the new-mail notification with its exact text, a left click on the
 # tray icon opening "Souhrn", and the exit through the tray's menu. Then again with "Upozorňovat jen na nové
 # zprávy" on: F6 tells nothing of the mail told before, and a message delivered since is told with its count
-# of one, exactly. Screenshots of each step are kept in RIG_ARTIFACTS (e2e-checking-*.png).
+# of one, exactly. Run once in Czech and once in English (POSTERAK_LANG=cs or en): the notification and the
+# windows in that language. Screenshots of each step are kept in RIG_ARTIFACTS (e2e-checking-*.png, in English
+# e2e-checking-en-*.png).
 set -euo pipefail
 # shellcheck source=../support/rig-lib.sh
 source "$(dirname "$0")/../support/rig-lib.sh"
@@ -46,6 +48,39 @@ mailbox_size() {
     find "$POSTERAK_DOVECOT_MAIL/$1/Maildir/new" "$POSTERAK_DOVECOT_MAIL/$1/Maildir/cur" -type f | wc -l
 }
 
+# The texts the user meets in the language of this run; notification ACCOUNT COUNT [ACCOUNT COUNT ...] is the
+# summary and body of the balloon for that mail.
+if [ "${POSTERAK_LANG:-}" = en ]; then
+    shots=e2e-checking-en
+    summary_title=Summary
+    exit_title=Exit
+    messages() { # COUNT: English has a singular
+        if [ "$1" -eq 1 ]; then echo "1 message"; else echo "$1 messages"; fi
+    }
+    notification() {
+        local body="" total=0
+        while [ $# -gt 0 ]; do
+            body+="You have $(messages "$2") in account '$1'.\n"
+            total=$((total + $2))
+            shift 2
+        done
+        printf '%s\t%s' "New message" "${body}Total: $(messages "$total") in all accounts.\nClick the icon to download."
+    }
+else
+    shots=e2e-checking
+    summary_title=Souhrn
+    exit_title=Konec
+    notification() {
+        local body="" total=0
+        while [ $# -gt 0 ]; do
+            body+="Na účtu '$1' máte $2 zpráv.\n"
+            total=$((total + $2))
+            shift 2
+        done
+        printf '%s\t%s' "Nová zpráva" "${body}Celkem: $total zpráv na všech účtech.\nKlikněte na ikonu pro stažení."
+    }
+fi
+
 step "three accounts on the test server"
 add_account "Jan Novák" novak
 add_account "Svoboda – domů" svoboda
@@ -63,18 +98,16 @@ program=$!
 main=$(wait_for_window "POP3 Posterak") || exit 1
 wait_for_tray_icon >/dev/null || exit 1
 
-step "F6 checks both accounts and announces the mail"
+step "F6 checks every account and announces the mail"
 press_keys "$main" F6
 displayed() {
     [ "$(dunstctl count displayed)" -gt 0 ]
 }
 rig_wait_until displayed || fail "no notification after F6"
-screenshot e2e-checking-notification.png
+screenshot "$shots-notification.png"
 # A balloon sent again unchanged must replace the one shown, never pop a second; give it the time to come.
 sleep 1
-expected="Nová zpráva"$'\t'"Na účtu 'Jan Novák' máte $novak zpráv.\\nNa účtu 'Svoboda – domů' máte $svoboda zpráv."
-expected+="\\nNa účtu 'Paměť' máte $pamet zpráv."
-expected+="\\nCelkem: $((novak + svoboda + pamet)) zpráv na všech účtech.\\nKlikněte na ikonu pro stažení."
+expected=$(notification "Jan Novák" "$novak" "Svoboda – domů" "$svoboda" "Paměť" "$pamet")
 # The body's lines may end in CR LF.
 shown=$(notifications | tr -d '\r')
 if [ "$shown" != "$expected" ]; then
@@ -84,13 +117,13 @@ fi
 
 step "a left click on the tray icon opens the summary"
 click_tray 1
-summary=$(wait_for_window "Souhrn") || exit 1
-screenshot e2e-checking-summary.png "$summary"
+summary=$(wait_for_window "$summary_title") || exit 1
+screenshot "$shots-summary.png" "$summary"
 kill -0 "$program" 2>/dev/null || fail "posterak ended after opening the summary"
 
 step "exit through the tray's menu"
 # "Souhrn" lists the messages, so its item below the exit can be chosen.
-question=$(choose_tray_exit posterak 1) || exit 1
+question=$(choose_tray_exit posterak 1 "$exit_title") || exit 1
 press_keys "$question" Return
 status=0
 wait_for_exit "$program" || status=$?
@@ -118,15 +151,14 @@ more() {
     [ "$(notifications | wc -l)" -gt "$told" ]
 }
 rig_wait_until more || fail "no notification for the delivered message"
-screenshot e2e-checking-only-new.png
-expected="Nová zpráva"$'\t'"Na účtu 'Paměť' máte 1 zpráv.\\nCelkem: 1 zpráv na všech účtech."
-expected+="\\nKlikněte na ikonu pro stažení."
+screenshot "$shots-only-new.png"
+expected=$(notification "Paměť" 1)
 shown=$(notifications | tail -n1 | tr -d '\r')
 if [ "$shown" != "$expected" ]; then
     printf 'expected notification:\n%s\nshown:\n%s\n' "$expected" "$shown" >&2
     fail "the notification of the delivered message is not the one expected"
 fi
-question=$(choose_tray_exit posterak 1) || exit 1
+question=$(choose_tray_exit posterak 1 "$exit_title") || exit 1
 press_keys "$question" Return
 status=0
 wait_for_exit "$program" || status=$?

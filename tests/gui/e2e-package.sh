@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package: `cpack -G DEB` of a build, made in a scratch folder, must carry the programs and every
-# file the desktop needs, name the libraries it runs on, and pass lintian without an error.
+# The Debian package: `cpack -G DEB` of a build, made in a scratch folder, must carry the programs (with their
+# translations) and every file the desktop needs, name the libraries it runs on, and pass lintian without an error.
 #   e2e-package.sh BUILD-DIR VERSION
 set -euo pipefail
 
@@ -44,6 +44,19 @@ for file in usr/bin/posterak usr/bin/posterak-cli \
     usr/share/bash-completion/completions/posterak-cli \
     usr/share/doc/posterak/copyright usr/share/doc/posterak/changelog.gz; do
     grep -qx "\./$file" <<<"$contents" || fail "the package lacks /$file"
+done
+
+# The translations travel inside the programs (a Qt resource): the packaged posterak-cli, unpacked as it would be
+# installed, tells why an account failed in the language asked for. Its account's server is one the address rules
+# refuse, so no server is needed.
+dpkg-deb -x "$deb" "$scratch/root"
+mkdir "$scratch/data"
+printf 'heslo\n' | POSTERAK_DATA_DIR=$scratch/data "$scratch/root/usr/bin/posterak-cli" accounts add --name Posta \
+    --server mail.example.cz:99999 --user jan --interval 5 >/dev/null || fail "the packaged posterak-cli cannot add an account"
+for expected in "cs:Neplatná adresa serveru: neplatné číslo portu" "en:Invalid server address: invalid port number"; do
+    said=$(POSTERAK_LANG=${expected%%:*} POSTERAK_DATA_DIR=$scratch/data "$scratch/root/usr/bin/posterak-cli" count || true)
+    [ "$said" = "Posta"$'\t'"error"$'\t'"${expected#*:}" ] ||
+        fail "the packaged posterak-cli in '${expected%%:*}' says: $said"
 done
 
 # lintian finds no error; its other findings are shown for whoever reads the log. Exit status 1 is lintian's

@@ -3,6 +3,7 @@
 #include "ResultCheck.h"
 #include "base/accounts/AccountFile.h"
 #include "base/pop3/MailboxSession.h"
+#include "base/settings/Language.h"
 #include "base/summary/SummaryList.h"
 #include "base/tray/StatusDisplay.h"
 #include "gui/editor/Ucty.h"
@@ -80,10 +81,11 @@ struct Fixture : testing::MainWindowFixture
             window->showMaximized();
             return window.get();
         case Scene::MainChecking:
-            window->statusDisplay().setLabel(u"KONTROLA"_s);
+            // The labels as the round and the hand-over show them, in the language of the run.
+            window->statusDisplay().setLabel(QCoreApplication::translate("posterak::MailChecker", "KONTROLA"));
             return window.get();
         case Scene::MainDownloading:
-            window->statusDisplay().setLabel(u"STAHOVÁNÍ"_s);
+            window->statusDisplay().setLabel(QCoreApplication::translate("SummaryEffects", "STAHOVÁNÍ"));
             return window.get();
         case Scene::EditorWithFields: {
             QWidget* editor = opened<Ucty>("mnu_define");
@@ -201,7 +203,8 @@ QStringList cutTitles(const QTreeView* view)
     return cut;
 }
 
-// Where the pictures of each scene go, beside the end-to-end tests' own; named by the screen scale.
+// Where the pictures of each scene go, beside the end-to-end tests' own; named by the language (Czech, the
+// source, without a mark) and the screen scale.
 QString artifactPath(const QString& scene)
 {
     const QString folder = qEnvironmentVariable("POSTERAK_ARTIFACTS", QStringLiteral(TESTS_BINARY_DIR "/artifacts"));
@@ -209,7 +212,8 @@ QString artifactPath(const QString& scene)
     const QString scale = QString::number(qRound(qApp->devicePixelRatio())) + u'x';
     QString name = scene.toLower();
     name.replace(u' ', u'-');
-    return QDir(folder).filePath(u"layout-%1-%2.png"_s.arg(scale, name));
+    const QString language = Language::fromEnvironment() == Language::Choice::English ? u"en-"_s : QString();
+    return QDir(folder).filePath(u"layout-%1%2-%3.png"_s.arg(language, scale, name));
 }
 
 // What a user reaches with the keyboard or the mouse to act on: the controls a screen reader must name.
@@ -249,6 +253,8 @@ void TestLayout::initTestCase()
 {
     // The places are pixels at 96 dpi; the test must see what a user of an ordinary screen sees.
     QCOMPARE(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()), 96);
+    // Run in each language (POSTERAK_LANG): English texts are longer than the Czech ones the places were made for.
+    QVERIFY(Language::install(*qApp, Language::fromEnvironment()));
 }
 
 void TestLayout::windows_data()

@@ -1,7 +1,9 @@
-#include "gui/main/QtTranslation.h"
+#include "MainWindowFixture.h"
+#include "base/settings/Language.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 
@@ -9,17 +11,29 @@ using namespace Qt::StringLiterals;
 
 namespace posterak {
 
+// Run once per language (POSTERAK_LANG=cs and en): Qt's own texts follow Posterak's.
 class TstQtTranslation : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void messageBoxButtonsInCzech()
+    void textsInTheChosenLanguage()
     {
-        QVERIFY(QtTranslation::install(*qApp));
-        QMessageBox box(QMessageBox::Question, u"Konec"_s, u"?"_s, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(box.button(QMessageBox::Yes)->text(), u"&Ano"_s);
-        QCOMPARE(box.button(QMessageBox::No)->text(), u"&Ne"_s);
+        const bool czech = Language::fromEnvironment() == Language::Choice::Czech;
+        QVERIFY(Language::install(*qApp, Language::fromEnvironment()));
+
+        QMessageBox box(QMessageBox::Question, u"?"_s, u"?"_s, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), czech ? u"&Ano"_s : u"&Yes"_s);
+        QCOMPARE(box.button(QMessageBox::No)->text(), czech ? u"&Ne"_s : u"&No"_s);
+
+        testing::MainWindowFixture fixture;
+        QStringList menus;
+        for (const QAction* action : fixture.makeWindow().menuBar()->actions()) {
+            menus.append(action->text());
+        }
+        const QStringList expected =
+            czech ? QStringList{u"&Posterak"_s, u"&Nastavení"_s} : QStringList{u"&Posterak"_s, u"&Settings"_s};
+        QCOMPARE(menus, expected);
     }
 };
 

@@ -30,10 +30,10 @@ namespace {
 
 const QString LOCKED = u"Nepřístupné"_s;
 const QString IDLE = u"Nečinný"_s;
-// Client heights in pixels: the window as drawn, and grown to show the edit frame (with its row for
-// "Certifikát serveru…").
+// Client heights in pixels: the window as drawn, and grown to show the edit frame (with its rows for the login
+// method, "Certifikát serveru…" and the login method's hint).
 constexpr int SHORT_HEIGHT = 202;
-constexpr int TALL_HEIGHT = 311;
+constexpr int TALL_HEIGHT = 339;
 
 const QList<Account> STORED{
     {u"Práce"_s, u"pop3.firma.cz"_s, u"jana"_s, u"heslo-1"_s, u"5"_s, true},
@@ -137,6 +137,7 @@ private Q_SLOTS:
     void editStepWithoutSelectedRow();
     void unstorableFieldRefused_data();
     void unstorableFieldRefused();
+    void loginRow();
 
     void okSavesAndReloads();
     void okWithoutChangesWritesSameAccounts();
@@ -205,7 +206,11 @@ void TestUcty::controls_data()
     QTest::newRow("Command5") << u"Command5"_s << u"Zrušit účet"_s << QRect(200, 168, 89, 25);
     QTest::newRow("Command1") << u"Command1"_s << u"OK"_s << QRect(360, 168, 49, 25);
     QTest::newRow("Command2") << u"Command2"_s << u"Storno"_s << QRect(416, 168, 57, 25);
-    QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(8, 208, 465, 93);
+    // Below the fields, the login method beside "Certifikát serveru…", and the login method's hint.
+    QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(8, 208, 465, 121);
+    QTest::newRow("Combo2") << u"Combo2"_s << u"Heslo"_s << QRect(56, 66, 105, 21);
+    QTest::newRow("Command7") << u"Command7"_s << u"Přihlásit…"_s << QRect(168, 66, 73, 21);
+    QTest::newRow("Label7") << u"Label7"_s << QString() << QRect(8, 92, 449, 27);
     QTest::newRow("Label1") << u"Label1"_s << u"Název"_s << QRect(8, 16, 45, 17);
     QTest::newRow("Text1") << u"Text1"_s << QString() << QRect(56, 14, 105, 19);
     QTest::newRow("Label2") << u"Label2"_s << u"POP3 server"_s << QRect(184, 16, 69, 17);
@@ -274,7 +279,7 @@ void TestUcty::focusOrder()
     f.open();
     const QStringList expected{u"ListView1"_s, u"Command1"_s, u"Command2"_s, u"Command3"_s, u"Command4"_s,
                                u"Command5"_s,  u"Text1"_s,    u"Text2"_s,    u"Text3"_s,    u"Text4"_s,
-                               u"Combo1"_s,    u"Check1"_s,   u"Command6"_s};
+                               u"Combo1"_s,    u"Check1"_s,   u"Command6"_s, u"Combo2"_s,   u"Command7"_s};
     QStringList order;
     QWidget* widget = f.in<QWidget>("ListView1");
     do {
@@ -618,6 +623,45 @@ void TestUcty::editStepWithoutSelectedRow()
     f.select(0);
     f.click("Command6");
     QCOMPARE(f.table().account(0).name, u"Kam?"_s);
+}
+
+// Google or Microsoft on the editor's "pop3." puts in the provider's server and needs no password; a plain
+// password on Gmail or Seznam.cz gets the application-password hint; a provider without a registered client id
+// says so when Přihlásit… is clicked.
+void TestUcty::loginRow()
+{
+    Fixture f;
+    f.open();
+    f.click("Command3");
+    auto* method = f.in<QComboBox>("Combo2");
+    auto* hint = f.in<QLabel>("Label7");
+    QCOMPARE(method->currentText(), u"Heslo"_s);
+    QVERIFY(!f.in<QPushButton>("Command7")->isEnabled());
+    method->setCurrentText(u"Google"_s);
+    QCOMPARE(f.in<QLineEdit>("Text2")->text(), u"pop3s://pop.gmail.com:995"_s);
+    QVERIFY(!f.in<QLineEdit>("Text4")->isEnabled());
+    QVERIFY(f.in<QPushButton>("Command7")->isEnabled());
+    QVERIFY(hint->text().isEmpty());
+    method->setCurrentText(u"Heslo"_s);
+    QVERIFY(hint->text().contains(u"heslo aplikace"_s));
+    f.in<QLineEdit>("Text2")->setText(u"pop3s://pop3.seznam.cz"_s);
+    QVERIFY(hint->text().contains(u"Seznam.cz"_s));
+    f.in<QLineEdit>("Text2")->setText(u"pop3.firma.cz"_s);
+    QVERIFY(hint->text().isEmpty());
+
+    method->setCurrentText(u"Microsoft"_s);
+    QCOMPARE(f.in<QLineEdit>("Text2")->text(), u"pop3.firma.cz"_s);
+    f.in<QLineEdit>("Text3")->setText(u"jana@firma.cz"_s);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    f.click("Command7");
+    const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
+    QVERIFY(shown);
+    if (!shown->text.contains(u"client id"_s)) {
+        QSKIP("this build carries a Microsoft client id");
+    }
+    // Nothing of the sign-in was kept.
+    QVERIFY(!QFile::exists(f.dir.filePath(u"posterak.ini"_s)) ||
+            !readFile(f.dir.filePath(u"posterak.ini"_s)).contains("microsoft"));
 }
 
 void TestUcty::okSavesAndReloads()

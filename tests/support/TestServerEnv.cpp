@@ -46,6 +46,7 @@ bool TestServerEnv::load(const QString& envFile, QString* error)
     bool pop3sOk = false;
     m_pop3Port = values.value(u"POP3_PORT"_s).toUShort(&pop3Ok);
     m_pop3sPort = values.value(u"POP3S_PORT"_s).toUShort(&pop3sOk);
+    m_oauthPort = values.value(u"OAUTH_PORT"_s).toUShort();
     m_caFile = values.value(u"CA"_s);
     m_password = values.value(u"PASSWORD"_s);
     m_users = values.value(u"USERS"_s).split(u',', Qt::SkipEmptyParts);

@@ -32,6 +32,8 @@ public:
     QStringList users() const { return m_users; }
     quint16 pop3Port() const { return m_pop3Port; }
     quint16 pop3sPort() const { return m_pop3sPort; }
+    // Where the server asks to introspect OAuth2 tokens (Dovecot only; 0 elsewhere): a test's LocalAuthServer.
+    quint16 oauthPort() const { return m_oauthPort; }
     QString maildir(const QString& user) const;
     // A writer for the user's maildir that stores messages the way this server reads them.
     MaildirWriter maildirWriter(const QString& user) const;
@@ -43,6 +45,7 @@ private:
     QString m_name;
     quint16 m_pop3Port = 0;
     quint16 m_pop3sPort = 0;
+    quint16 m_oauthPort = 0;
     QString m_caFile;
     QString m_password;
     QStringList m_users;

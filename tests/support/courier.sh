@@ -56,7 +56,7 @@ tcpd=(/usr/sbin/couriertcpd -address=127.0.0.1 -maxprocs=100 -maxperip=100 -nodn
     "-stderr=$root/courier.log")
 login=(/usr/lib/courier/courier/courierpop3login /usr/lib/courier/courier/courierpop3d Maildir)
 POP3_STARTTLS=YES "${tcpd[@]}" -pid=/run/courier/pop3d.pid "$pop3" "${login[@]}" </dev/null
-POP3_STARTTLS=NO "${tcpd[@]}" -pid=/run/courier/pop3d-ssl.pid "$pop3s" \
+POP3_STARTTLS=NO POP3_TLS=1 "${tcpd[@]}" -pid=/run/courier/pop3d-ssl.pid "$pop3s" \
     "$COURIERTLS" -server -tcpd -user=courier "${login[@]}" </dev/null
 EOF
 
@@ -131,10 +131,11 @@ start() {
     write_config "$root" "$uid" "$gid" "$password" $users
 
     # A clean environment, as Courier's own start scripts give it; the settings are those of Debian's
-    # /etc/courier/pop3d and pop3d-ssl, with SASL left out as there.
+    # /etc/courier/pop3d and pop3d-ssl, except that SASL PLAIN is offered inside TLS (POP3AUTH_TLS; POP3_TLS
+    # tells the login of the POP3S port that it is inside TLS), as a server set up for it does.
     launch() {
         env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-            MAILDIRPATH=Maildir POP3AUTH= POP3AUTH_TLS= POP3_PROXY=0 POP3_TLS_REQUIRED=0 \
+            MAILDIRPATH=Maildir POP3AUTH= POP3AUTH_TLS=PLAIN POP3_PROXY=0 POP3_TLS_REQUIRED=0 \
             MIME_UNICODE_MESSAGE_TYPE=message/global COURIERTLS=/usr/bin/couriertls \
             TLS_CERTFILE="$root/tls/server.pem" TLS_VERIFYPEER=NONE \
             "${namespace[@]}" bash -c "$INSIDE" courier-namespace "$root" "$1" "$2" \

@@ -10,7 +10,9 @@
 # STATE_DIR/env then holds, as shell assignments, what clients need:
 #   POSTERAK_DOVECOT_ROOT, _POP3_PORT (plain, STLS offered), _POP3S_PORT (TLS from the first byte),
 #   _CA (the CA file to trust), _PASSWORD (every user's), _USERS (comma-separated), _MAIL (maildir parent),
-#   _MAIL_LINE_ENDS (crlf: messages are stored as they travel, so Dovecot need not convert them).
+#   _MAIL_LINE_ENDS (crlf: messages are stored as they travel, so Dovecot need not convert them),
+#   _OAUTH_PORT (the loopback port where Dovecot's oauth2 passdb asks to introspect a bearer token, RFC 7662: a
+#   test runs its local authorization server there; while none runs, every XOAUTH2 and OAUTHBEARER login fails).
 # As root the mail is served as the system user `mail` (Dovecot refuses uid 0); as another user, as that user.
 set -euo pipefail
 
@@ -29,7 +31,7 @@ stop() {
 }
 
 write_config() {
-    local root=$1 pop3=$2 pop3s=$3 login_user=$4 internal_user=$5 internal_group=$6 uid=$7 gid=$8
+    local root=$1 pop3=$2 pop3s=$3 login_user=$4 internal_user=$5 internal_group=$6 uid=$7 gid=$8 oauth=$9
     cat >"$root/dovecot.conf" <<EOF
 protocols = pop3
 listen = 127.0.0.1
@@ -54,8 +56,14 @@ ssl_key = <$root/tls/server.key
 ssl_min_protocol = TLSv1.2
 # Plain logins are allowed on the plain port: the pop3:// form and APOP are tested there.
 disable_plaintext_auth = no
-auth_mechanisms = plain apop
+auth_mechanisms = plain apop xoauth2 oauthbearer
 
+# Bearer tokens are checked by the test's authorization server; no cache, so a revoked token fails at once.
+passdb {
+  driver = oauth2
+  mechanisms = xoauth2 oauthbearer
+  args = $root/oauth2.conf.ext
+}
 passdb {
   driver = passwd-file
   args = scheme=PLAIN $root/passwd
@@ -88,6 +96,13 @@ service pop3-login {
     ssl = yes
   }
 }
+EOF
+    cat >"$root/oauth2.conf.ext" <<EOF
+introspection_mode = post
+introspection_url = http://127.0.0.1:$oauth/introspect
+username_attribute = username
+active_attribute = active
+active_value = true
 EOF
     if [ "$(id -u)" -ne 0 ]; then
         # Without root there is no chroot and no change of user.
@@ -134,9 +149,11 @@ start() {
     chmod 0640 "$root/passwd"
     chgrp "$internal_group" "$root/passwd"
 
+    local oauth
+    oauth=$(free_port)
     # The daemon must not keep our output open: CTest waits for it to close.
     launch() {
-        write_config "$root" "$1" "$2" "$login_user" "$internal_user" "$internal_group" "$uid" "$gid"
+        write_config "$root" "$1" "$2" "$login_user" "$internal_user" "$internal_group" "$uid" "$gid" "$oauth"
         dovecot -c "$root/dovecot.conf" </dev/null >>"$root/dovecot.log" 2>&1
     }
     halt() {
@@ -147,7 +164,7 @@ start() {
         exit 1
     fi
     # shellcheck disable=SC2086
-    write_env "$state_dir" dovecot "$root" "$password" crlf $users
+    EXTRA_ENV="POSTERAK_DOVECOT_OAUTH_PORT=$oauth" write_env "$state_dir" dovecot "$root" "$password" crlf $users
 }
 
 server_main "$@"

@@ -170,9 +170,9 @@ make_scratch_home() {
     export XDG_CONFIG_HOME=$RIG_SCRATCH/config
 }
 
-# choose_tray_exit [CLASS] [BELOW]: opens the tray's popup menu and chooses "Ukončit POP3 Posterak", the last
-# item that can be chosen, or the one above BELOW more such items (the item "Souhrn" while it lists messages);
-# prints the id of the question "Konec" that follows.
+# choose_tray_exit [CLASS] [BELOW] [TITLE]: opens the tray's popup menu and chooses "Ukončit POP3 Posterak", the
+# last item that can be chosen, or the one above BELOW more such items (the item "Souhrn" while it lists messages);
+# prints the id of the question TITLE ("Konec" unless given: "Exit" in English) that follows.
 choose_tray_exit() {
     open_tray_menu "${1:-posterak}" >/dev/null || return 1
     # The open menu holds the keyboard; Up from no current item goes to the last one, passing over
@@ -182,5 +182,5 @@ choose_tray_exit() {
         ups+=("Up")
     done
     xdotool key "${ups[@]}" Return
-    wait_for_window "Konec"
+    wait_for_window "${3:-Konec}"
 }

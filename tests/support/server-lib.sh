@@ -129,7 +129,8 @@ start_on_free_ports() {
 }
 
 # write_env STATE_DIR NAME ROOT PASSWORD LINE_ENDS USER... : STATE_DIR/env, the file clients read, with keys
-# POSTERAK_<NAME>_… (see the scripts' headers), replaced whole so that no client reads half of it.
+# POSTERAK_<NAME>_… (see the scripts' headers) and the lines of EXTRA_ENV, replaced whole so that no client reads
+# half of it.
 write_env() {
     local state_dir=$1 name=$2 root=$3 password=$4 line_ends=$5
     shift 5
@@ -146,6 +147,9 @@ ${prefix}_USERS=$users
 ${prefix}_MAIL=$root/mail
 ${prefix}_MAIL_LINE_ENDS=$line_ends
 END
+    if [ -n "${EXTRA_ENV:-}" ]; then
+        echo "$EXTRA_ENV" >>"$state_dir/env.new"
+    fi
     mv "$state_dir/env.new" "$state_dir/env"
     echo "$name runs on 127.0.0.1: POP3 $POP3_PORT, POP3S $POP3S_PORT; see $state_dir/env"
 }

@@ -3,6 +3,7 @@
 #include "base/accounts/AccountFile.h"
 #include "base/accounts/Interval.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -10,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace posterak {
 
-AccountEditor::AccountEditor() : m_table(u"Nepřístupné"_s)
+AccountEditor::AccountEditor() : m_table(QCoreApplication::translate("AccountEditor", "Nepřístupné"))
 {
 }
 
@@ -55,7 +56,9 @@ Result<void> AccountEditor::apply(const Account& fields, int selectedRow)
         return Error{ErrorCode::InvalidInput, intervalError()};
     }
     if (m_edit && (selectedRow < 0 || selectedRow >= m_table.rowCount())) {
-        return Error{ErrorCode::InvalidInput, u"Vyberte v seznamu účet, do kterého se mají změny zapsat."_s};
+        return Error{
+            ErrorCode::InvalidInput,
+            QCoreApplication::translate("AccountEditor", "Vyberte v seznamu účet, do kterého se mají změny zapsat.")};
     }
     // Refused here, where the user still has the field in front of them, not only when the list is saved.
     Result<void> storable = AccountFile::check(m_pridat ? m_table.rowCount() : selectedRow, fields);
@@ -87,8 +90,9 @@ Result<void> AccountEditor::save(const QString& path) const
         QFile::remove(backup);
         if (!QFile::copy(path, backup)) {
             return Error{ErrorCode::FileNotWritten,
-                         u"Poškozený soubor %1 se nepodařilo zálohovat do %2; účty nebyly uloženy."_s.arg(
-                             QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup))};
+                         QCoreApplication::translate(
+                             "AccountEditor", "Poškozený soubor %1 se nepodařilo zálohovat do %2; účty nebyly uloženy.")
+                             .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup))};
         }
     }
     return AccountFile::write(path, m_table.accounts());
@@ -106,7 +110,7 @@ bool AccountEditor::edit() const
 
 QString AccountEditor::intervalError()
 {
-    return u"Prodleva musí být celé číslo minut od 1 do 32767."_s;
+    return QCoreApplication::translate("AccountEditor", "Prodleva musí být celé číslo minut od 1 do 32767.");
 }
 
 } // namespace posterak

@@ -4,6 +4,7 @@
 #include "base/text/LineReader.h"
 #include "base/text/Windows1250.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -33,8 +34,8 @@ enum Line {
 
 Error damaged(qsizetype lineNumber, const QString& reason)
 {
-    return {ErrorCode::FileDamaged,
-            u"Soubor účtů je poškozený: řádek %1 %2"_s.arg(QString::number(lineNumber), reason)};
+    return {ErrorCode::FileDamaged, QCoreApplication::translate("AccountFile", "Soubor účtů je poškozený: řádek %1 %2")
+                                        .arg(QString::number(lineNumber), reason)};
 }
 
 Account accountFromLines(const std::array<QString, LINES_PER_RECORD>& lines)
@@ -52,14 +53,9 @@ Account accountFromLines(const std::array<QString, LINES_PER_RECORD>& lines)
 QString describeAccount(qsizetype row, const Account& account)
 {
     if (account.name.trimmed().isEmpty()) {
-        return u"Účet č. %1"_s.arg(row + 1);
+        return QCoreApplication::translate("AccountFile", "Účet č. %1").arg(row + 1);
     }
-    return u"Účet č. %1 („%2“)"_s.arg(QString::number(row + 1), account.name);
-}
-
-Error refusedField(qsizetype row, const Account& account, const QString& label, const QString& what)
-{
-    return {ErrorCode::InvalidInput, u"%1: pole „%2“ %3"_s.arg(describeAccount(row, account), label, what)};
+    return QCoreApplication::translate("AccountFile", "Účet č. %1 („%2“)").arg(QString::number(row + 1), account.name);
 }
 
 // The record's six lines as bytes, or an error naming the account and the field. Nothing about the
@@ -67,23 +63,30 @@ Error refusedField(qsizetype row, const Account& account, const QString& label, 
 Result<void> encodeRecord(qsizetype row, const Account& account, QByteArray& out)
 {
     const std::array<std::pair<const QString*, QString>, 5> fields{{
-        {&account.name, u"název"_s},
+        {&account.name, QCoreApplication::translate("AccountFile", "název")},
         {&account.server, u"server"_s},
-        {&account.user, u"uživatel"_s},
-        {&account.password, u"heslo"_s},
-        {&account.interval, u"prodleva"_s},
+        {&account.user, QCoreApplication::translate("AccountFile", "uživatel")},
+        {&account.password, QCoreApplication::translate("AccountFile", "heslo")},
+        {&account.interval, QCoreApplication::translate("AccountFile", "prodleva")},
     }};
     for (const auto& [text, label] : fields) {
         if (text->size() > MAX_FIELD_LENGTH) {
-            return refusedField(row, account, label, u"je delší než %1 znaků."_s.arg(MAX_FIELD_LENGTH));
+            return Error{ErrorCode::InvalidInput,
+                         QCoreApplication::translate("AccountFile", "%1: pole „%2“ je delší než %3 znaků.")
+                             .arg(describeAccount(row, account), label, QString::number(MAX_FIELD_LENGTH))};
         }
         // A CR would end the line early and shift every later line of the file into the wrong field.
         if (text->contains(u'\r')) {
-            return refusedField(row, account, label, u"obsahuje konec řádku."_s);
+            return Error{ErrorCode::InvalidInput,
+                         QCoreApplication::translate("AccountFile", "%1: pole „%2“ obsahuje konec řádku.")
+                             .arg(describeAccount(row, account), label)};
         }
         const std::optional<QByteArray> bytes = Windows1250::fromUnicode(encode(*text));
         if (!bytes) {
-            return refusedField(row, account, label, u"obsahuje znak, který nelze uložit v kódování Windows-1250."_s);
+            return Error{ErrorCode::InvalidInput,
+                         QCoreApplication::translate(
+                             "AccountFile", "%1: pole „%2“ obsahuje znak, který nelze uložit v kódování Windows-1250.")
+                             .arg(describeAccount(row, account), label)};
         }
         out += *bytes;
         out += "\r\n";
@@ -112,17 +115,21 @@ AccountReadResult AccountFile::read(QIODevice& device)
             }
             ++lineNumber;
             if (status == LineReader::Result::TooLong) {
-                result.status = damaged(lineNumber, u"je delší než %1 znaků."_s.arg(MAX_FIELD_LENGTH));
+                result.status =
+                    damaged(lineNumber,
+                            QCoreApplication::translate("AccountFile", "je delší než %1 znaků.").arg(MAX_FIELD_LENGTH));
                 return result;
             }
             if (status == LineReader::Result::ReadError) {
-                result.status =
-                    Error{ErrorCode::FileUnreadable, u"Soubor účtů nelze dočíst: %1"_s.arg(device.errorString())};
+                result.status = Error{ErrorCode::FileUnreadable,
+                                      QCoreApplication::translate("AccountFile", "Soubor účtů nelze dočíst: %1")
+                                          .arg(device.errorString())};
                 return result;
             }
             const std::optional<QString> text = raw.contains('\0') ? std::nullopt : Windows1250::toUnicode(raw);
             if (!text) {
-                result.status = damaged(lineNumber, u"není text v kódování Windows-1250."_s);
+                result.status = damaged(
+                    lineNumber, QCoreApplication::translate("AccountFile", "není text v kódování Windows-1250."));
                 return result;
             }
             allEmpty = allEmpty && text->isEmpty();
@@ -134,8 +141,10 @@ AccountReadResult AccountFile::read(QIODevice& device)
             return result;
         }
         if (result.accounts.size() == MAX_ACCOUNTS) {
-            result.status = Error{ErrorCode::FileDamaged,
-                                  u"Soubor účtů má víc než %1 účtů; další nebyly načteny."_s.arg(MAX_ACCOUNTS)};
+            result.status = Error{
+                ErrorCode::FileDamaged,
+                QCoreApplication::translate("AccountFile", "Soubor účtů má víc než %1 účtů; další nebyly načteny.")
+                    .arg(MAX_ACCOUNTS)};
             return result;
         }
         result.accounts.append(accountFromLines(lines));
@@ -152,9 +161,10 @@ AccountReadResult AccountFile::read(const QString& path)
         return {{}, Result<void>::success()};
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        return {{},
-                Error{ErrorCode::FileUnreadable,
-                      u"Soubor %1 nelze otevřít: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString())}};
+        return {
+            {},
+            Error{ErrorCode::FileUnreadable, QCoreApplication::translate("AccountFile", "Soubor %1 nelze otevřít: %2")
+                                                 .arg(QDir::toNativeSeparators(path), file.errorString())}};
     }
     AccountReadResult result = read(file);
     if (!result.status.ok()) {
@@ -173,7 +183,9 @@ Result<void> AccountFile::check(qsizetype row, const Account& account)
 Result<void> AccountFile::write(QIODevice& device, const QList<Account>& accounts)
 {
     if (accounts.size() > MAX_ACCOUNTS) {
-        return Error{ErrorCode::InvalidInput, u"Účtů je víc než %1; soubor účtů je neuloží."_s.arg(MAX_ACCOUNTS)};
+        return Error{ErrorCode::InvalidInput,
+                     QCoreApplication::translate("AccountFile", "Účtů je víc než %1; soubor účtů je neuloží.")
+                         .arg(MAX_ACCOUNTS)};
     }
     // Every record is checked before the first byte goes out, so a refused field writes nothing.
     QByteArray content;
@@ -184,7 +196,9 @@ Result<void> AccountFile::write(QIODevice& device, const QList<Account>& account
         }
     }
     if (device.write(content) != content.size()) {
-        return Error{ErrorCode::FileNotWritten, u"Soubor účtů se nepodařilo zapsat: %1"_s.arg(device.errorString())};
+        return Error{ErrorCode::FileNotWritten,
+                     QCoreApplication::translate("AccountFile", "Soubor účtů se nepodařilo zapsat: %1")
+                         .arg(device.errorString())};
     }
     return Result<void>::success();
 }
@@ -194,19 +208,22 @@ Result<void> AccountFile::write(const QString& path, const QList<Account>& accou
     const QString shownPath = QDir::toNativeSeparators(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        return Error{ErrorCode::FileNotWritten, u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString())};
+        return Error{ErrorCode::FileNotWritten, QCoreApplication::translate("AccountFile", "Soubor %1 nelze zapsat: %2")
+                                                    .arg(shownPath, file.errorString())};
     }
     // Passwords are in the file: only its owner may read it, also while the new copy is being written.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         return Error{ErrorCode::FileNotWritten,
-                     u"Souboru %1 nelze nastavit práva: %2"_s.arg(shownPath, file.errorString())};
+                     QCoreApplication::translate("AccountFile", "Souboru %1 nelze nastavit práva: %2")
+                         .arg(shownPath, file.errorString())};
     }
     Result<void> written = write(file, accounts);
     if (!written.ok()) {
         return written;
     }
     if (!file.commit()) {
-        return Error{ErrorCode::FileNotWritten, u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString())};
+        return Error{ErrorCode::FileNotWritten, QCoreApplication::translate("AccountFile", "Soubor %1 nelze zapsat: %2")
+                                                    .arg(shownPath, file.errorString())};
     }
     return Result<void>::success();
 }

@@ -1,5 +1,7 @@
 #include "base/accounts/AccountTable.h"
 
+#include <QCoreApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace posterak {
@@ -174,15 +176,15 @@ QVariant AccountTable::headerData(int section, Qt::Orientation orientation, int 
     }
     switch (section) {
     case Nazev:
-        return u"Název"_s;
+        return QCoreApplication::translate("AccountTable", "Název");
     case Ucet:
-        return u"Účet"_s;
+        return QCoreApplication::translate("AccountTable", "Účet");
     case Uziv:
-        return u"Uživ."_s;
+        return QCoreApplication::translate("AccountTable", "Uživ.");
     case Status:
-        return u"Status"_s;
+        return QCoreApplication::translate("AccountTable", "Status");
     case Prodleva:
-        return u"Prodleva"_s;
+        return QCoreApplication::translate("AccountTable", "Prodleva");
     default:
         return {};
     }

@@ -1,10 +1,12 @@
 #include "base/checking/AccountCheck.h"
 
+#include "base/auth/CredentialsProvider.h"
 #include "base/memory/MailboxMemory.h"
 #include "base/memory/MailboxNews.h"
 #include "base/pop3/SessionError.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <utility>
 
 namespace posterak {
@@ -19,8 +21,9 @@ pop3::Credentials credentialsOf(const Account& account)
 } // namespace
 
 AccountCheck::AccountCheck(Kind kind, const Account& account, std::unique_ptr<pop3::MailClient> client,
-                           MailboxMemory* memory, QObject* parent)
-    : QObject(parent), m_kind(kind), m_account(account), m_client(std::move(client)), m_memory(memory)
+                           MailboxMemory* memory, CredentialsProvider* credentials, QObject* parent)
+    : QObject(parent), m_kind(kind), m_account(account), m_client(std::move(client)), m_memory(memory),
+      m_credentials(credentials)
 {
     connect(m_client.get(), &pop3::MailClient::scanFinished, this, &AccountCheck::onScanned);
     connect(m_client.get(), &pop3::MailClient::countFinished, this, &AccountCheck::onCounted);
@@ -53,7 +56,26 @@ void AccountCheck::start()
 
 void AccountCheck::runSession()
 {
-    const pop3::Credentials credentials = credentialsOf(m_account);
+    if (!m_credentials) {
+        login(credentialsOf(m_account));
+        return;
+    }
+    QPointer<AccountCheck> self(this);
+    m_credentials->credentials(m_account, [self](const Result<pop3::Credentials>& credentials) {
+        if (!self || self->m_finished) {
+            return;
+        }
+        if (credentials.ok()) {
+            self->login(credentials.value());
+        } else {
+            // No secret, no login: the account shows why, like a session's error.
+            self->fail(credentials.error());
+        }
+    });
+}
+
+void AccountCheck::login(const pop3::Credentials& credentials)
+{
     if (m_kind == Kind::CheckNow) {
         m_client->list(credentials, m_before.knownHeaders());
     } else if (m_memory) {
@@ -72,7 +94,7 @@ void AccountCheck::abort()
         m_client->abort();
         return;
     }
-    // Still waiting for the memory.
+    // Still waiting for the memory or the credentials.
     m_outcome.error = pop3::sessionError(pop3::ErrorCode::Aborted);
     finish();
 }
@@ -83,13 +105,18 @@ template <typename T> bool AccountCheck::failed(const pop3::Result<T>& result)
     if (result.ok()) {
         return false;
     }
-    m_outcome.error = result.error();
+    fail(result.error());
+    return true;
+}
+
+void AccountCheck::fail(const pop3::Error& error)
+{
+    m_outcome.error = error;
     // A failed check keeps the memory of the mailbox as it was; only the failure itself is noted.
-    if (m_memory && result.error().code != pop3::ErrorCode::Aborted) {
-        m_memory->recordFailure(mailbox(), QDateTime::currentMSecsSinceEpoch(), result.error().text);
+    if (m_memory && error.code != pop3::ErrorCode::Aborted) {
+        m_memory->recordFailure(mailbox(), QDateTime::currentMSecsSinceEpoch(), error.text);
     }
     finish();
-    return true;
 }
 
 void AccountCheck::onScanned(const pop3::Result<pop3::MailboxScan>& result)

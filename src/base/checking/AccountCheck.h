@@ -12,12 +12,14 @@
 
 namespace posterak {
 
+class CredentialsProvider;
 class MailboxMemory;
 
 // One account's check within a round: what the memory knows of the mailbox, the session on the account's own
 // client, and what the check teaches the memory. A scheduled check is a STAT that lists the unique ids only
 // when the mailbox changed; check now lists every message and asks the server only for the headers the memory
-// does not hold. Without a memory it is the session alone, as the program had it before it remembered.
+// does not hold. Without a memory it is the session alone, as the program had it before it remembered. The
+// credentials come from the provider (the keyring, OAuth2 tokens) when there is one, else from the account.
 //
 // It ends with finished() exactly once (abort() included), unless destroyed first; what the round shows of it
 // is the round's business.
@@ -40,8 +42,9 @@ public:
         QSet<QString> unseen;                 // check now: unique ids that no shown "Souhrn" has listed yet
     };
 
+    // The memory and the provider may be null; both must outlive the check.
     AccountCheck(Kind kind, const Account& account, std::unique_ptr<pop3::MailClient> client, MailboxMemory* memory,
-                 QObject* parent = nullptr);
+                 CredentialsProvider* credentials, QObject* parent = nullptr);
     ~AccountCheck() override;
 
     void start();
@@ -58,16 +61,19 @@ Q_SIGNALS:
 
 private:
     void runSession();
+    void login(const pop3::Credentials& credentials);
     void onScanned(const pop3::Result<pop3::MailboxScan>& result);
     void onCounted(const pop3::Result<int>& result);
     void onListed(const pop3::Result<QList<pop3::MessageSummary>>& result);
     template <typename T> bool failed(const pop3::Result<T>& result);
+    void fail(const pop3::Error& error);
     void finish();
 
     Kind m_kind;
     Account m_account;
     std::unique_ptr<pop3::MailClient> m_client;
     MailboxMemory* m_memory;
+    CredentialsProvider* m_credentials;
     RememberedMailbox m_before;
     Outcome m_outcome;
     bool m_started = false;

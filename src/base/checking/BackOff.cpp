@@ -1,5 +1,6 @@
 #include "base/checking/BackOff.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <algorithm>
 
@@ -51,12 +52,13 @@ bool BackOff::isDue(qint64 cas, int interval) const
 QString BackOff::nextAttemptText(qint64 next, qint64 cas, const QDateTime& now, std::chrono::milliseconds minute)
 {
     const QDateTime at = now.addMSecs(std::max<qint64>(next - cas, 0) * minute.count());
-    const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
+    // Digits and the formats of the language chosen at start; the C locale leaves no month name to the system.
+    const QString time = QLocale::c().toString(at.time(), u"H:mm"_s);
     if (at.date() == now.date()) {
-        return u"Další pokus v "_s + czech.toString(at.time(), u"H:mm"_s) + u'.';
+        return QCoreApplication::translate("BackOff", "Další pokus v %1.").arg(time);
     }
-    return u"Další pokus "_s + czech.toString(at.date(), u"d. M."_s) + u" v "_s + czech.toString(at.time(), u"H:mm"_s) +
-           u'.';
+    const QString date = QLocale::c().toString(at.date(), QCoreApplication::translate("BackOff", "d. M."));
+    return QCoreApplication::translate("BackOff", "Další pokus %1 v %2.").arg(date, time);
 }
 
 } // namespace posterak

@@ -21,14 +21,39 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString STATUS_CHECKING = u"Kontrola"_s;
-const QString STATUS_IDLE = u"Nečinný"_s;
-const QString STATUS_FAILED = u"Chyba"_s;
-const QString LABEL_CHECKING = u"KONTROLA"_s;
-const QString LABEL_IDLE = u"NEČINNÝ"_s;
-const QString LABEL_OFFLINE = u"Bez připojení"_s;
 const QString CRLF = u"\r\n"_s;
 constexpr std::chrono::milliseconds TIMER1_MINUTE{60000};
+
+// Functions, not constants: the texts are looked up in the language chosen at start.
+QString statusChecking()
+{
+    return MailChecker::tr("Kontrola");
+}
+
+QString statusIdle()
+{
+    return MailChecker::tr("Nečinný");
+}
+
+QString statusFailed()
+{
+    return MailChecker::tr("Chyba");
+}
+
+QString labelChecking()
+{
+    return MailChecker::tr("KONTROLA");
+}
+
+QString labelIdle()
+{
+    return MailChecker::tr("NEČINNÝ");
+}
+
+QString labelOffline()
+{
+    return MailChecker::tr("Bez připojení");
+}
 
 bool wasAborted(const AccountCheck& check)
 {
@@ -128,6 +153,11 @@ void MailChecker::setClock(Clock clock)
 {
     m_clock = std::move(clock);
     m_schedule = CheckSchedule(m_clock());
+}
+
+void MailChecker::setCredentialsProvider(CredentialsProvider* provider)
+{
+    m_credentials = provider;
 }
 
 qint64 MailChecker::cas() const
@@ -311,7 +341,7 @@ void MailChecker::startCheck(qsizetype index)
     Job& job = m_round->jobs.at(std::size_t(index));
     job.check = std::make_unique<AccountCheck>(m_round->kind == Kind::CheckNow ? AccountCheck::Kind::CheckNow
                                                                                : AccountCheck::Kind::Scheduled,
-                                               job.account, m_clients.createClient(), m_memory);
+                                               job.account, m_clients.createClient(), m_memory, m_credentials);
     connect(job.check.get(), &AccountCheck::finished, this, [this, index] { onCheckFinished(index); });
     job.check->start();
 }
@@ -346,8 +376,8 @@ void MailChecker::onCheckFinished(qsizetype index)
 void MailChecker::showChecking(Job& job)
 {
     job.statusBefore = m_table.status(job.row);
-    m_table.setStatus(job.row, STATUS_CHECKING);
-    m_display.setLabel(LABEL_CHECKING);
+    m_table.setStatus(job.row, statusChecking());
+    m_display.setLabel(labelChecking());
     m_display.setImage(TrayIcon::Check);
     m_display.setWindowIcon(TrayIcon::Check);
     updateTray();
@@ -368,8 +398,9 @@ void MailChecker::showResult(Job& job)
     const qint64 count = m_announceOnlyNew && m_memory ? outcome.unannounced : outcome.count;
     if (count > 0) {
         m_tray.setPocet(m_tray.pocet() + count);
-        m_tray.setText(m_tray.text() + u"Na účtu '"_s + job.account.name + u"' máte "_s + QString::number(count) +
-                       u" zpráv."_s + CRLF);
+        // %n: the sentence is "zpráv" whatever the count in Czech; a translation may have its plural forms.
+        m_tray.setText(m_tray.text() + tr("Na účtu '%1' máte %n zpráv.", nullptr, int(count)).arg(job.account.name) +
+                       CRLF);
     }
     if (!error) {
         m_round->mailWaiting = m_round->mailWaiting || outcome.count > 0;
@@ -383,7 +414,7 @@ void MailChecker::showResult(Job& job)
     const QString notice = outcome.plainLogin ? u"\n"_s + pop3::plainLoginNotice() : QString();
     if (!m_round->cancelled) {
         if (!error) {
-            m_table.setStatus(job.row, STATUS_IDLE, STATUS_IDLE + notice);
+            m_table.setStatus(job.row, statusIdle(), statusIdle() + notice);
         } else if (aborted) {
             // Cut short by a Quit from elsewhere: nothing was learnt about the mailbox.
             m_table.setStatus(job.row, job.statusBefore);
@@ -392,7 +423,7 @@ void MailChecker::showResult(Job& job)
             if (const std::optional<qint64> next = m_schedule.nextAttempt(job.account)) {
                 tooltip += u"\n"_s + BackOff::nextAttemptText(*next, m_cas, m_clock(), minute());
             }
-            m_table.setStatus(job.row, STATUS_FAILED, tooltip);
+            m_table.setStatus(job.row, statusFailed(), tooltip);
         }
     }
     showIdle();
@@ -420,7 +451,7 @@ void MailChecker::listMessages(const Account& account, const QList<pop3::Message
 
 void MailChecker::showIdle()
 {
-    m_display.setLabel(LABEL_IDLE);
+    m_display.setLabel(labelIdle());
     m_display.setImage(TrayIcon::Error);
     m_display.setWindowIcon(TrayIcon::Error);
     updateTray();
@@ -443,8 +474,8 @@ void MailChecker::finishRound()
     m_turnTimer.stop();
     const Kind kind = m_round->kind;
     if (m_tray.pocet() > 0) {
-        m_tray.setText(m_tray.text() + u"Celkem: "_s + QString::number(m_tray.pocet()) + u" zpráv na všech účtech."_s +
-                       CRLF + u"Klikněte na ikonu pro stažení."_s);
+        m_tray.setText(m_tray.text() + tr("Celkem: %n zpráv na všech účtech.", nullptr, int(m_tray.pocet())) + CRLF +
+                       tr("Klikněte na ikonu pro stažení."));
         m_tray.setBublina1(true);
         m_tray.SetNidData();
         m_tray.sendUnchanged();
@@ -503,8 +534,8 @@ void MailChecker::onOnlineChanged(bool online)
         }
         return;
     }
-    if (!m_round && m_display.label() == LABEL_OFFLINE) {
-        m_display.setLabel(LABEL_IDLE);
+    if (!m_round && m_display.label() == labelOffline()) {
+        m_display.setLabel(labelIdle());
         m_tray.refreshTip();
     }
     startOwed();
@@ -513,10 +544,10 @@ void MailChecker::onOnlineChanged(bool online)
 // The label and the tray's tooltip say why nothing is checked; statuses, icons and the envelope stay.
 void MailChecker::showOffline()
 {
-    if (m_round || m_display.label() == LABEL_OFFLINE) {
+    if (m_round || m_display.label() == labelOffline()) {
         return;
     }
-    m_display.setLabel(LABEL_OFFLINE);
+    m_display.setLabel(labelOffline());
     m_tray.refreshTip();
 }
 

@@ -25,6 +25,7 @@ namespace posterak {
 
 class AccountCheck;
 class AccountTable;
+class CredentialsProvider;
 class MachineState;
 class MailboxMemory;
 class StatusDisplay;
@@ -97,6 +98,9 @@ public:
     // The wall clock, for the time of a backed-off account's next attempt and the intervals passed in a sleep;
     // set before the first round.
     void setClock(Clock clock);
+    // Asked for each account's credentials before its session (the keyring, OAuth2 tokens); without one, the
+    // account's own password goes to the session. Must outlive the checker.
+    void setCredentialsProvider(CredentialsProvider* provider);
 
     // One minute has passed (Timer1's timeout).
     void tick();
@@ -171,6 +175,7 @@ private:
     CheckSchedule m_schedule;
     QPointer<QTimer> m_timer1;
     SummaryProvider m_summaryProvider;
+    CredentialsProvider* m_credentials = nullptr;
     QPointer<SummaryList> m_summary;
     // Wakes the round when a result's wait for its turn runs out.
     QTimer m_turnTimer;

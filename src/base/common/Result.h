@@ -35,11 +35,14 @@ enum class ErrorCode {
     Locked,        // the mailbox is in use by another session ([IN-USE], [LOGIN-DELAY])
     Protocol,      // the server broke the protocol (bad reply, oversized line, cut connection)
     NoSuchMessage, // the message asked for is no longer on the server
-    Aborted        // the caller ended the session (Quit)
+    Aborted,       // the caller ended the session (Quit)
+    // An account's secret: its sign-in and the desktop's keyring.
+    SignIn // the account's OAuth2 grant is missing, revoked or refused: the user signs in again
 };
 
 // What exactly went wrong, where a code alone says too little. The POP3 engine names its faults here; the
-// sentence for each is chosen where the other session texts are (pop3/SessionError.cpp), not by the engine.
+// sentence for each is chosen where the other session texts are (pop3/SessionError.cpp), not by the engine;
+// the sign-in and the keyring (base/auth) name theirs here too.
 enum class Fault {
     None,
     // The server broke the protocol (Pop3Protocol::peerFault()).
@@ -67,11 +70,23 @@ enum class Fault {
     NoTlsOffered,                // a look at the certificate, and the server offers no TLS
     PlainForm,                   // a look at the certificate, and the account's form is pop3:// (never TLS)
     // The login.
-    GreetingRefused,    // the greeting was -ERR
-    StlsRefused,        // -ERR to STLS
-    PlainLoginRefused,  // the server once offered TLS and now does not: the password stays home
-    MissingCredentials, // no user name or no password
-    UnsafeCredentials,  // CR, LF or NUL in the user name or password
+    GreetingRefused,     // the greeting was -ERR
+    StlsRefused,         // -ERR to STLS
+    PlainLoginRefused,   // the server once offered TLS and now does not: the password stays home
+    MissingCredentials,  // no user name or no password
+    UnsafeCredentials,   // CR, LF or NUL in the user name or password
+    TokenNeedsTls,       // an OAuth2 token would travel without TLS
+    NoOAuthMechanism,    // the server's SASL list has neither OAUTHBEARER nor XOAUTH2
+    TokenRefused,        // the server refused the access token (expired, revoked)
+    TokenScope,          // the token does not reach the mailbox (its scope)
+    TokenRequestRefused, // the server refused the OAuth2 exchange for another reason (detail: its status)
+    // The account's sign-in (base/auth).
+    NotSignedIn,   // no refresh token stored for the account
+    GrantRevoked,  // the authorization server no longer honours the refresh token
+    SignInRefused, // the user (or the provider) said no in the browser (detail: the error word)
+    TokenEndpoint, // the authorization server could not be reached or answered nonsense (detail: why)
+    NoClientId,    // the provider's client id is not configured
+    Keyring,       // the desktop's keyring failed (detail: its words)
     // The mailbox.
     NoCount,             // -ERR to STAT
     AbsurdCount,         // STAT's count past what the operation can handle (detail: the count)

@@ -1,5 +1,6 @@
 #include "base/pop3/CertificatePins.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -104,8 +105,10 @@ void CertificatePins::load()
     const QString shown = QDir::toNativeSeparators(m_filePath);
     QFile file(m_filePath);
     if (!QFileInfo(m_filePath).isFile() || file.size() > MAX_FILE_BYTES || !file.open(QIODevice::ReadOnly)) {
-        m_problem =
-            Error{ErrorCode::FileUnreadable, u"soubor %1 s certifikáty, kterým důvěřujete, nelze přečíst"_s.arg(shown)};
+        m_problem = Error{
+            ErrorCode::FileUnreadable,
+            QCoreApplication::translate("CertificatePins", "soubor %1 s certifikáty, kterým důvěřujete, nelze přečíst")
+                .arg(shown)};
         return;
     }
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -120,9 +123,11 @@ void CertificatePins::load()
         const QString fingerprint = words.size() == 3 ? parseFingerprint(words.at(2)) : QString();
         if (!ok || port == 0 || port > 65535 || fingerprint.isEmpty() || words.at(0).contains('\0')) {
             m_pins.clear();
-            m_problem = Error{ErrorCode::FileDamaged,
-                              u"soubor %1 s certifikáty, kterým důvěřujete, je poškozený (řádek %2)"_s.arg(
-                                  shown, QString::number(i + 1))};
+            m_problem =
+                Error{ErrorCode::FileDamaged,
+                      QCoreApplication::translate("CertificatePins",
+                                                  "soubor %1 s certifikáty, kterým důvěřujete, je poškozený (řádek %2)")
+                          .arg(shown, QString::number(i + 1))};
             return;
         }
         m_pins[server(QString::fromUtf8(words.at(0)), quint16(port))] = fingerprint;
@@ -163,7 +168,8 @@ Result<void> CertificatePins::pin(const QString& host, quint16 port, const QStri
     refresh();
     const QString normal = parseFingerprint(fingerprint.toLatin1());
     if (normal.isEmpty() || host.isEmpty() || host.contains(u' ') || port == 0) {
-        return Error{ErrorCode::InvalidInput, u"neplatný server nebo otisk certifikátu"_s};
+        return Error{ErrorCode::InvalidInput,
+                     QCoreApplication::translate("CertificatePins", "neplatný server nebo otisk certifikátu")};
     }
     std::map<Server, QString> changed = m_pins;
     changed[server(host, port)] = normal;
@@ -176,7 +182,9 @@ Result<void> CertificatePins::remove(const QString& host, quint16 port)
     std::map<Server, QString> changed = m_pins;
     if (!m_problem && changed.erase(server(host, port)) == 0) {
         return Error{ErrorCode::InvalidInput,
-                     u"server %1 port %2 nemá žádný certifikát, kterému důvěřujete"_s.arg(host, QString::number(port))};
+                     QCoreApplication::translate("CertificatePins",
+                                                 "server %1 port %2 nemá žádný certifikát, kterému důvěřujete")
+                         .arg(host, QString::number(port))};
     }
     return save(std::move(changed));
 }
@@ -197,7 +205,8 @@ Result<void> CertificatePins::save(std::map<Server, QString> pins)
             !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
             file.write(content) != content.size() || !file.commit()) {
             return Error{ErrorCode::FileNotWritten,
-                         u"soubor %1 nelze zapsat: %2"_s.arg(QDir::toNativeSeparators(m_filePath), file.errorString())};
+                         QCoreApplication::translate("CertificatePins", "soubor %1 nelze zapsat: %2")
+                             .arg(QDir::toNativeSeparators(m_filePath), file.errorString())};
         }
         m_loaded = stamp();
     }

@@ -48,12 +48,13 @@ void Pop3Connection::setCapabilityCache(std::shared_ptr<CapabilityCache> cache)
 void Pop3Connection::open(const ServerAddress& address, const Credentials& credentials)
 {
     const bool tlsRequired = m_options.tlsMemory && m_options.tlsMemory->requiresTls(address.host(), address.port());
-    start(address, {address, credentials.user.toUtf8(), credentials.password.toUtf8(), tlsRequired, false});
+    start(address,
+          {address, credentials.user.toUtf8(), credentials.password.toUtf8(), tlsRequired, credentials.method, false});
 }
 
 void Pop3Connection::probe(const ServerAddress& address)
 {
-    start(address, {address, {}, {}, false, true});
+    start(address, {address, {}, {}, false, AuthMethod::Password, true});
 }
 
 void Pop3Connection::start(const ServerAddress& address, Pop3Login::Settings settings)

@@ -2,11 +2,16 @@
 
 #include "base/pop3/SessionError.h"
 
+#include <utility>
+
 namespace posterak::pop3 {
 
 using Kind = Pop3Command::Kind;
 
 namespace {
+
+// RFC 2449 section 4: a command line, CR LF included, is at most 255 octets.
+constexpr qsizetype MAX_COMMAND_LINE = 255;
 
 // RFC 2449 section 8.1 and RFC 3206; older servers only say it in words.
 bool isLocked(const Pop3Reply& reply)
@@ -90,7 +95,7 @@ Pop3Login::Action Pop3Login::handle(const Pop3Reply& reply)
         }
         m_sawTls = m_sawTls || (wantsStls() && m_protocol.capabilities().stls);
         if (m_loginSent) {
-            m_step = m_apop ? Step::Password : Step::User;
+            m_step = loginStep();
             return Action::None;
         }
         // A server that offers STLS gets it; one that does not is spoken to in the clear, as on port 110.
@@ -118,13 +123,9 @@ Pop3Login::Action Pop3Login::handle(const Pop3Reply& reply)
         if (!reply.ok) {
             return fail(isLocked(reply) ? ErrorCode::Locked : ErrorCode::Login, Fault::None, reply.text);
         }
-        m_step = Step::Done;
-        m_settings.password.clear();
-        // RFC 6856: headers in UTF-8 rather than a server's stand-in for them. A -ERR changes nothing.
-        if (m_protocol.capabilities().utf8 && !send({Kind::Utf8, {}})) {
-            return Action::Failed;
-        }
-        return Action::LoggedIn;
+        return loggedIn();
+    case Step::Authenticate:
+        return continueSasl(reply);
     case Step::Done:
         return Action::None; // the reply to UTF8
     case Step::Handshake:
@@ -132,6 +133,25 @@ Pop3Login::Action Pop3Login::handle(const Pop3Reply& reply)
         break;
     }
     return fail(ErrorCode::Protocol, Fault::UnaskedReply);
+}
+
+Pop3Login::Action Pop3Login::loggedIn()
+{
+    m_step = Step::Done;
+    m_settings.password.clear();
+    // RFC 6856: headers in UTF-8 rather than a server's stand-in for them. A -ERR changes nothing.
+    if (m_protocol.capabilities().utf8 && !send({Kind::Utf8, {}})) {
+        return Action::Failed;
+    }
+    return Action::LoggedIn;
+}
+
+Pop3Login::Step Pop3Login::loginStep() const
+{
+    if (m_sasl) {
+        return Step::Authenticate;
+    }
+    return m_apop ? Step::Password : Step::User;
 }
 
 Pop3Login::Action Pop3Login::tlsEstablished()
@@ -188,6 +208,22 @@ Pop3Login::Action Pop3Login::authenticate(bool capaAnswered)
     if (wantsStls() && m_settings.tlsRequired) {
         return fail(ErrorCode::Tls, Fault::PlainLoginRefused);
     }
+    const QList<QByteArray>& offered = m_protocol.capabilities().sasl;
+    if (m_settings.method == AuthMethod::OAuth2) {
+        // A bearer token is as good as the password to whoever reads it.
+        if (!m_protocol.isTls()) {
+            return fail(ErrorCode::Tls, Fault::TokenNeedsTls);
+        }
+        const std::optional<sasl::Mechanism> mechanism = sasl::chooseOAuth(offered);
+        if (!mechanism) {
+            return fail(ErrorCode::Login, Fault::NoOAuthMechanism);
+        }
+        return startSasl(*mechanism, capaAnswered);
+    }
+    // RFC 4616 section 4: PLAIN only where TLS hides it; it takes UTF-8 names and one round trip.
+    if (m_protocol.isTls() && sasl::offers(offered, sasl::Mechanism::Plain)) {
+        return startSasl(sasl::Mechanism::Plain, capaAnswered);
+    }
     // RFC 1939 section 7: APOP keeps the password off a plain connection. Inside TLS USER/PASS is safe.
     const QByteArray timestamp = m_protocol.apopTimestamp();
     m_apop = !m_protocol.isTls() && !timestamp.isEmpty();
@@ -202,9 +238,64 @@ Pop3Login::Action Pop3Login::authenticate(bool capaAnswered)
     m_loginSent = true;
     // While CAPA's reply is still to come, its handler moves on to the login's replies.
     if (capaAnswered) {
-        m_step = m_apop ? Step::Password : Step::User;
+        m_step = loginStep();
     }
     return Action::None;
+}
+
+Pop3Login::Action Pop3Login::startSasl(sasl::Mechanism mechanism, bool capaAnswered)
+{
+    m_sasl = mechanism;
+    const ServerAddress& address = m_settings.address;
+    const QByteArray response =
+        sasl::initialResponse(mechanism, m_settings.user, m_settings.password, address.host().toUtf8(), address.port());
+    const QByteArray name = sasl::name(mechanism);
+    Pop3Command auth{Kind::Auth, name};
+    if (QByteArrayLiteral("AUTH ").size() + name.size() + 1 + response.size() + 2 <= MAX_COMMAND_LINE) {
+        auth.argument += ' ' + response;
+    } else {
+        m_saslResponse = response;
+    }
+    if (!send(auth)) {
+        return Action::Failed;
+    }
+    m_loginSent = true;
+    if (capaAnswered) {
+        m_step = Step::Authenticate;
+    }
+    return Action::None;
+}
+
+Pop3Login::Action Pop3Login::continueSasl(const Pop3Reply& reply)
+{
+    if (reply.continuation) {
+        if (!m_saslResponse.isEmpty()) {
+            return send({Kind::AuthResponse, std::exchange(m_saslResponse, {})}) ? Action::None : Action::Failed;
+        }
+        // RFC 7628 section 3.2.2: a challenge after the credentials carries the server's error; the client
+        // answers it and the server then says -ERR. A second one is no error report: cancel.
+        if (m_saslError) {
+            return send({Kind::AuthResponse, QByteArrayLiteral("*")}) ? Action::None : Action::Failed;
+        }
+        if (*m_sasl != sasl::Mechanism::Plain) {
+            m_saslError = sasl::decodeOAuthError(reply.text);
+        } else {
+            m_saslError = sasl::OAuthError{Fault::None, {}};
+        }
+        return send({Kind::AuthResponse, sasl::errorAcknowledgement(*m_sasl)}) ? Action::None : Action::Failed;
+    }
+    if (reply.ok) {
+        return loggedIn();
+    }
+    if (isLocked(reply)) {
+        return fail(ErrorCode::Locked, Fault::None, reply.text);
+    }
+    if (m_saslError && m_saslError->fault != Fault::None) {
+        const Fault fault = m_saslError->fault;
+        const ErrorCode code = fault == Fault::TokenRequestRefused ? ErrorCode::Login : ErrorCode::SignIn;
+        return fail(code, fault, reply.text, QString::fromLatin1(m_saslError->status));
+    }
+    return fail(ErrorCode::Login, Fault::None, reply.text);
 }
 
 void Pop3Login::abandon()
@@ -214,7 +305,7 @@ void Pop3Login::abandon()
     }
 }
 
-Pop3Login::Action Pop3Login::fail(ErrorCode code, Fault fault, const QByteArray& serverText)
+Pop3Login::Action Pop3Login::fail(ErrorCode code, Fault fault, const QByteArray& serverText, const QString& detail)
 {
     if (m_step == Step::Failed) {
         return Action::Failed;
@@ -224,10 +315,11 @@ Pop3Login::Action Pop3Login::fail(ErrorCode code, Fault fault, const QByteArray&
     if (!m_settings.password.isEmpty()) {
         words.replace(m_settings.password, "***");
     }
-    m_error = sessionError(code, fault, words);
+    m_error = sessionError(code, fault, words, detail);
     abandon();
     m_step = Step::Failed;
     m_settings.password.clear();
+    m_saslResponse.clear();
     return Action::Failed;
 }
 

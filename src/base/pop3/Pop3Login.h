@@ -3,6 +3,7 @@
 #include "base/pop3/CapabilityCache.h"
 #include "base/pop3/Pop3Protocol.h"
 #include "base/pop3/Pop3Types.h"
+#include "base/pop3/Sasl.h"
 #include "base/pop3/ServerAddress.h"
 
 #include <QByteArray>
@@ -12,7 +13,9 @@ namespace posterak::pop3 {
 
 // The login dialogue, without any I/O: fed the server's replies, it asks the protocol core for the next
 // commands, from the greeting to the login's +OK. It asks CAPA, decides on STLS, chooses APOP or USER/PASS,
-// follows the pipelining rules and sends UTF8 after the login when CAPA lists it. What the socket does
+// follows the pipelining rules and sends UTF8 after the login when CAPA lists it. SASL (RFC 5034) is spoken
+// inside TLS only: PLAIN for a password when CAPA's SASL list has it, and OAUTHBEARER or XOAUTH2 for an
+// OAuth2 token, which never leaves without TLS. What the socket does
 // (connect, the TLS handshake, time) is left to the caller, which feeds the protocol core, hands each reply
 // to handle() and acts on what it returns.
 //
@@ -28,9 +31,10 @@ namespace posterak::pop3 {
 //   Fault::PlainLoginRefused before anything of the login is sent.
 // - A capability cache (optional) is read to skip the wait for CAPA and written with every fresh CAPA; a
 //   login that fails makes the cache forget the server.
-//
-// A later mechanism (SASL: AUTH PLAIN, XOAUTH2, OAUTHBEARER with its "+" continuation) belongs here, as one
-// more step between the capabilities and Done.
+// - AUTH carries its initial response (RFC 5034 section 4) when the command line stays within POP3's 255
+//   octets (RFC 2449 section 4); a longer one (every Microsoft token) goes on its own line after the server's
+//   "+ ". A challenge after the credentials is the server's error: it is answered as the mechanism demands and
+//   its JSON worded for the user.
 class Pop3Login
 {
 public:
@@ -38,8 +42,9 @@ public:
     {
         ServerAddress address;
         QByteArray user;
-        QByteArray password;
+        QByteArray password;      // the access token for AuthMethod::OAuth2
         bool tlsRequired = false; // never log in to this server without TLS
+        AuthMethod method = AuthMethod::Password;
         // Only a look at the certificate: the dialogue ends (LoggedIn, in the AUTHORIZATION state) as soon as
         // TLS stands, and fails with Fault::NoTlsOffered where it would log in without TLS.
         bool probe = false;
@@ -52,6 +57,7 @@ public:
         Handshake, // the caller does the TLS handshake, then calls tlsEstablished()
         User,
         Password,
+        Authenticate, // AUTH sent, its exchange going on
         Done,
         Failed,
     };
@@ -85,7 +91,11 @@ public:
 private:
     Action beginAuthorization();
     Action authenticate(bool capaAnswered);
-    Action fail(ErrorCode code, Fault fault, const QByteArray& serverText = {});
+    Action startSasl(sasl::Mechanism mechanism, bool capaAnswered);
+    Action continueSasl(const Pop3Reply& reply);
+    Action loggedIn();
+    Step loginStep() const;
+    Action fail(ErrorCode code, Fault fault, const QByteArray& serverText = {}, const QString& detail = {});
     bool send(const Pop3Command& command);
     bool wantsStls() const;
     CapabilityCache::Key cacheKey() const;
@@ -97,6 +107,9 @@ private:
     Error m_error;
     bool m_loginSent = false;
     bool m_apop = false;
+    std::optional<sasl::Mechanism> m_sasl;
+    QByteArray m_saslResponse; // the response still to send after the server's first "+ "
+    std::optional<sasl::OAuthError> m_saslError;
     bool m_passWithUser = false; // PASS went out with USER, without waiting for USER's reply
     bool m_sawTls = false;
     bool m_plainLogin = false;

@@ -38,6 +38,9 @@ constexpr std::array COMMANDS{
     CommandRow{Kind::User, "USER", Argument::Required, false, false},
     CommandRow{Kind::Pass, "PASS", Argument::Required, false, false},
     CommandRow{Kind::Apop, "APOP", Argument::Required, false, false},
+    CommandRow{Kind::Auth, "AUTH", Argument::Required, false, false},
+    // No keyword: the line is the argument alone, and may be empty (RFC 5034 section 4).
+    CommandRow{Kind::AuthResponse, {}, Argument::Optional, false, false},
     CommandRow{Kind::Stat, "STAT", Argument::None, false, false},
     CommandRow{Kind::Uidl, "UIDL", Argument::Optional, false, true},
     CommandRow{Kind::List, "LIST", Argument::Optional, false, true},
@@ -56,16 +59,21 @@ const CommandRow& row(Kind kind)
 
 bool isSecret(Kind kind)
 {
-    return kind == Kind::Pass || kind == Kind::Apop;
+    return kind == Kind::Pass || kind == Kind::Apop || kind == Kind::Auth || kind == Kind::AuthResponse;
 }
 
 QByteArray encode(const Pop3Command& command)
 {
     QByteArray line = row(command.kind).keyword.toByteArray();
     if (!command.argument.isEmpty()) {
-        line += ' ' + command.argument;
+        line += line.isEmpty() ? command.argument : ' ' + command.argument;
     }
     return line + "\r\n";
+}
+
+bool isAuthExchange(Kind kind)
+{
+    return kind == Kind::Auth || kind == Kind::AuthResponse;
 }
 
 Pop3Capabilities parseCapabilities(const QList<QByteArray>& lines)
@@ -313,6 +321,9 @@ void Pop3Protocol::handleStatusLine(QByteArrayView line)
     } else if (line.startsWith("-ERR") && (line.size() == 4 || line[4] == ' ')) {
         m_reply.ok = false;
         rest = line.sliced(4);
+    } else if (isAuthExchange(command.kind) && line.startsWith('+') && (line.size() == 1 || line[1] == ' ')) {
+        m_reply.continuation = true;
+        rest = line.sliced(1);
     } else {
         breakProtocol(Fault::NotAStatusLine);
         return;
@@ -323,7 +334,7 @@ void Pop3Protocol::handleStatusLine(QByteArrayView line)
         m_reply.command.argument.clear();
     }
     m_reply.text = rest.toByteArray();
-    m_reply.responseCode = findResponseCode(rest);
+    m_reply.responseCode = m_reply.continuation ? QByteArray() : findResponseCode(rest);
     if (m_reply.ok && isMultiLine(command)) {
         m_inBody = true;
         m_bodyBytes = 0;
@@ -362,9 +373,12 @@ void Pop3Protocol::completeReply()
         break;
     case Kind::Pass:
     case Kind::Apop:
+    case Kind::Auth:
+    case Kind::AuthResponse:
         if (reply.ok) {
             setState(State::Transaction);
         }
+        m_awaitingResponse = reply.continuation;
         break;
     case Kind::Stat:
         if (reply.ok) {
@@ -414,6 +428,10 @@ Pop3Protocol::Misuse Pop3Protocol::checkSend(const Pop3Command& command) const
     if (m_state == State::StartTls || m_stlsPending) {
         return Misuse::WrongState;
     }
+    // Whatever the client writes after a continuation is read as its response.
+    if (m_awaitingResponse != (command.kind == Kind::AuthResponse)) {
+        return Misuse::WrongState;
+    }
     switch (command.kind) {
     case Kind::Stls:
         // RFC 2595 section 4: only in AUTHORIZATION, once, and with nothing else outstanding.
@@ -421,6 +439,7 @@ Pop3Protocol::Misuse Pop3Protocol::checkSend(const Pop3Command& command) const
     case Kind::User:
     case Kind::Pass:
     case Kind::Apop:
+    case Kind::Auth:
         return m_state == State::Greeting || m_state == State::Authorization ? Misuse::None : Misuse::WrongState;
     case Kind::Stat:
     case Kind::Uidl:
@@ -446,6 +465,7 @@ Pop3Protocol::Misuse Pop3Protocol::send(const Pop3Command& command)
     m_queuedBytes += encode(command).size();
     m_quitQueued = m_quitQueued || command.kind == Kind::Quit;
     m_stlsPending = m_stlsPending || command.kind == Kind::Stls;
+    m_awaitingResponse = m_awaitingResponse && command.kind != Kind::AuthResponse;
     return Misuse::None;
 }
 
@@ -549,6 +569,9 @@ void Pop3Protocol::dropQueued()
                                [](const InFlight& sent) { return sent.command.kind == Kind::Quit; });
     m_stlsPending = std::any_of(m_inFlight.begin(), m_inFlight.end(),
                                 [](const InFlight& sent) { return sent.command.kind == Kind::Stls; });
+    m_awaitingResponse = m_awaitingResponse || std::any_of(m_queue.begin(), m_queue.end(), [](const Pop3Command& c) {
+                             return c.kind == Kind::AuthResponse;
+                         });
     m_queue.clear();
     m_queuedBytes = 0;
 }

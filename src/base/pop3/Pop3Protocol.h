@@ -22,6 +22,8 @@ struct Pop3Command
         User,
         Pass,
         Apop,
+        Auth,         // RFC 5034: "PLAIN" or "PLAIN <initial response>"
+        AuthResponse, // the client's line after a continuation of AUTH: base64, empty, or "*" to cancel
         Stat,
         Uidl,
         List,
@@ -39,8 +41,11 @@ struct Pop3Command
 // One complete reply of the server, matched to the command it answers. All text is untrusted server bytes.
 struct Pop3Reply
 {
-    Pop3Command command;     // PASS and APOP come back without their argument, so no secret travels further
-    bool ok = false;         // +OK or -ERR
+    Pop3Command command; // PASS, APOP and AUTH come back without their argument, so no secret travels further
+    bool ok = false;     // +OK or -ERR
+    // RFC 5034 section 4: "+ " and a base64 challenge (in text) to AUTH or to the client's response; the AUTH
+    // exchange goes on with an AuthResponse.
+    bool continuation = false;
     QByteArray text;         // the status line after +OK / -ERR, response code included
     QByteArray responseCode; // RFC 2449 response code without brackets ("IN-USE", "SYS/TEMP"), or empty
     QList<QByteArray> lines; // multi-line body: byte-stuffing undone, line ends removed, without the final "."
@@ -68,6 +73,10 @@ struct Pop3Capabilities
 // bounded, follows the POP3 states and decides how many commands may be on the wire (lock-step, or a window
 // bounded by bytes once the server listed PIPELINING). It does not decide which commands to send: that is
 // the session's job.
+//
+// AUTH (RFC 5034) is a login command like PASS: its +OK enters the TRANSACTION state. Its "+ " continuation
+// is a reply of its own kind; after it the only command accepted is the client's response line
+// (Kind::AuthResponse), which answers it and is in turn answered by +OK, -ERR or another continuation.
 //
 // With PIPELINING (RFC 2449 section 6.6) CAPA, USER and PASS may share a write, but a command of the
 // TRANSACTION state is accepted only once the login's +OK has arrived: a server may hand the connection to
@@ -182,6 +191,7 @@ private:
     bool m_quitQueued = false;
     bool m_deletionsSent = false;
     bool m_stlsPending = false;
+    bool m_awaitingResponse = false; // a continuation of AUTH waits for the client's response line
     Fault m_peerFault = Fault::None;
     Pop3Capabilities m_capabilities;
     QByteArray m_apopTimestamp;

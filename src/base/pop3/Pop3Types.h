@@ -35,13 +35,20 @@ private:
 
 template <typename T> using Result = SessionResult<T>;
 
+// How the session proves who it is.
+enum class AuthMethod {
+    Password, // USER/PASS, APOP, or SASL PLAIN inside TLS
+    OAuth2,   // SASL OAUTHBEARER or XOAUTH2 with a bearer token, only inside TLS
+};
+
 // An account's mailbox as the session needs it. The server is one of the text forms
 // "host", "host:port", "pop3s://host[:port]", "pop3://host[:port]".
 struct Credentials
 {
     QString server;
     QString user;
-    QString password;
+    QString password; // the OAuth2 access token when method is OAuth2
+    AuthMethod method = AuthMethod::Password;
 };
 
 class CertificatePins;

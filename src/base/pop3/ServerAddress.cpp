@@ -1,5 +1,6 @@
 #include "base/pop3/ServerAddress.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <algorithm>
 
@@ -13,7 +14,7 @@ Error badAddress(const QString& why)
 {
     Error error;
     error.code = ErrorCode::Resolve;
-    error.text = u"Neplatná adresa serveru: "_s + why;
+    error.text = QCoreApplication::translate("ServerAddress", "Neplatná adresa serveru: ") + why;
     return error;
 }
 
@@ -31,7 +32,7 @@ posterak::Result<ServerAddress> ServerAddress::parse(const QString& text)
     ServerAddress address;
     QString rest = text.trimmed();
     if (rest.isEmpty()) {
-        return badAddress(u"adresa je prázdná"_s);
+        return badAddress(QCoreApplication::translate("ServerAddress", "adresa je prázdná"));
     }
     const qsizetype scheme = rest.indexOf(u"://"_s);
     if (scheme >= 0) {
@@ -42,7 +43,7 @@ posterak::Result<ServerAddress> ServerAddress::parse(const QString& text)
         } else if (name == u"pop3"_s) {
             address.m_security = Security::Plain;
         } else {
-            return badAddress(u"neznámý protokol „%1“"_s.arg(name));
+            return badAddress(QCoreApplication::translate("ServerAddress", "neznámý protokol „%1“").arg(name));
         }
         rest = rest.sliced(scheme + 3);
         if (rest.endsWith(u'/')) {
@@ -54,24 +55,25 @@ posterak::Result<ServerAddress> ServerAddress::parse(const QString& text)
     if (rest.startsWith(u'[')) {
         const qsizetype close = rest.indexOf(u']');
         if (close < 0) {
-            return badAddress(u"chybí „]“"_s);
+            return badAddress(QCoreApplication::translate("ServerAddress", "chybí „]“"));
         }
         address.m_host = rest.sliced(1, close - 1);
         const QString after = rest.sliced(close + 1);
         if (!after.isEmpty() && !after.startsWith(u':')) {
-            return badAddress(u"za „]“ smí být jen port"_s);
+            return badAddress(QCoreApplication::translate("ServerAddress", "za „]“ smí být jen port"));
         }
         portText = after.mid(1);
         if (after.startsWith(u':') && portText.isEmpty()) {
-            return badAddress(u"chybí číslo portu"_s);
+            return badAddress(QCoreApplication::translate("ServerAddress", "chybí číslo portu"));
         }
         if (QHostAddress(address.m_host).protocol() != QAbstractSocket::IPv6Protocol) {
-            return badAddress(u"v hranatých závorkách smí být jen adresa IPv6"_s);
+            return badAddress(
+                QCoreApplication::translate("ServerAddress", "v hranatých závorkách smí být jen adresa IPv6"));
         }
     } else if (rest.count(u':') > 1) {
         // A bare IPv6 literal: without brackets it cannot carry a port.
         if (QHostAddress(rest).protocol() != QAbstractSocket::IPv6Protocol) {
-            return badAddress(u"neplatná adresa IPv6"_s);
+            return badAddress(QCoreApplication::translate("ServerAddress", "neplatná adresa IPv6"));
         }
         address.m_host = rest;
     } else {
@@ -80,11 +82,11 @@ posterak::Result<ServerAddress> ServerAddress::parse(const QString& text)
         if (colon >= 0) {
             portText = rest.sliced(colon + 1);
             if (portText.isEmpty()) {
-                return badAddress(u"chybí číslo portu"_s);
+                return badAddress(QCoreApplication::translate("ServerAddress", "chybí číslo portu"));
             }
         }
         if (address.m_host.isEmpty() || !isHostName(address.m_host)) {
-            return badAddress(u"neplatný název serveru"_s);
+            return badAddress(QCoreApplication::translate("ServerAddress", "neplatný název serveru"));
         }
     }
 
@@ -93,7 +95,7 @@ posterak::Result<ServerAddress> ServerAddress::parse(const QString& text)
         bool ok = false;
         const uint port = portText.toUInt(&ok);
         if (!digits || !ok || port == 0 || port > 65535) {
-            return badAddress(u"neplatné číslo portu"_s);
+            return badAddress(QCoreApplication::translate("ServerAddress", "neplatné číslo portu"));
         }
         address.m_port = quint16(port);
     }

@@ -3,6 +3,8 @@
 #include "base/pop3/CertificatePins.h"
 #include "base/text/DisplayText.h"
 
+#include <QCoreApplication>
+
 namespace posterak::pop3 {
 
 using namespace Qt::StringLiterals;
@@ -13,23 +15,25 @@ QString textOf(ErrorCode code)
 {
     switch (code) {
     case ErrorCode::Resolve:
-        return u"Server nelze najít"_s;
+        return QCoreApplication::translate("SessionError", "Server nelze najít");
     case ErrorCode::Connect:
-        return u"Nelze se připojit k serveru"_s;
+        return QCoreApplication::translate("SessionError", "Nelze se připojit k serveru");
     case ErrorCode::Timeout:
-        return u"Server neodpověděl včas"_s;
+        return QCoreApplication::translate("SessionError", "Server neodpověděl včas");
     case ErrorCode::Tls:
-        return u"Zabezpečené spojení (TLS) selhalo"_s;
+        return QCoreApplication::translate("SessionError", "Zabezpečené spojení (TLS) selhalo");
     case ErrorCode::Login:
-        return u"Server odmítl přihlášení"_s;
+        return QCoreApplication::translate("SessionError", "Server odmítl přihlášení");
     case ErrorCode::Locked:
-        return u"Schránka je právě používána"_s;
+        return QCoreApplication::translate("SessionError", "Schránka je právě používána");
     case ErrorCode::Protocol:
-        return u"Chyba protokolu POP3"_s;
+        return QCoreApplication::translate("SessionError", "Chyba protokolu POP3");
     case ErrorCode::NoSuchMessage:
-        return u"Zpráva už na serveru není"_s;
+        return QCoreApplication::translate("SessionError", "Zpráva už na serveru není");
     case ErrorCode::Aborted:
-        return u"Spojení bylo ukončeno"_s;
+        return QCoreApplication::translate("SessionError", "Spojení bylo ukončeno");
+    case ErrorCode::SignIn:
+        return QCoreApplication::translate("SessionError", "Přihlaste se znovu");
     // No session ends with these: the files' own code words them where it fails.
     case ErrorCode::FileUnreadable:
     case ErrorCode::FileDamaged:
@@ -47,70 +51,102 @@ QString textOf(Fault fault)
     case Fault::None:
         return {};
     case Fault::LineTooLong:
-        return u"řádek odpovědi je příliš dlouhý"_s;
+        return QCoreApplication::translate("SessionError", "řádek odpovědi je příliš dlouhý");
     case Fault::ReplyTooLong:
-        return u"odpověď serveru je příliš dlouhá"_s;
+        return QCoreApplication::translate("SessionError", "odpověď serveru je příliš dlouhá");
     case Fault::NotAStatusLine:
-        return u"server neodpověděl +OK ani -ERR"_s;
+        return QCoreApplication::translate("SessionError", "server neodpověděl +OK ani -ERR");
     case Fault::UnaskedReply:
-        return u"server poslal data, o která klient nežádal"_s;
+        return QCoreApplication::translate("SessionError", "server poslal data, o která klient nežádal");
     case Fault::DataBeforeTls:
-        return u"server poslal data před zahájením TLS"_s;
+        return QCoreApplication::translate("SessionError", "server poslal data před zahájením TLS");
     case Fault::BadStat:
-        return u"neplatná odpověď na STAT"_s;
+        return QCoreApplication::translate("SessionError", "neplatná odpověď na STAT");
     case Fault::Closed:
-        return u"server nečekaně ukončil spojení"_s;
+        return QCoreApplication::translate("SessionError", "server nečekaně ukončil spojení");
     case Fault::SessionTooLong:
-        return u"spojení trvalo příliš dlouho"_s;
+        return QCoreApplication::translate("SessionError", "spojení trvalo příliš dlouho");
     case Fault::CaFileUnreadable:
-        return u"nelze načíst certifikát autority"_s;
+        return QCoreApplication::translate("SessionError", "nelze načíst certifikát autority");
     case Fault::UnexpectedTls:
-        return u"neočekávané zahájení TLS"_s;
+        return QCoreApplication::translate("SessionError", "neočekávané zahájení TLS");
     case Fault::CommandRefused:
-        return u"příkaz nelze v tomto stavu poslat"_s;
+        return QCoreApplication::translate("SessionError", "příkaz nelze v tomto stavu poslat");
     case Fault::CertificateUnknownAuthority:
-        return u"certifikát serveru vydala neznámá autorita"_s;
+        return QCoreApplication::translate("SessionError", "certifikát serveru vydala neznámá autorita");
     case Fault::CertificateSelfSigned:
-        return u"certifikát si server podepsal sám, nevydala ho žádná autorita"_s;
+        return QCoreApplication::translate("SessionError",
+                                           "certifikát si server podepsal sám, nevydala ho žádná autorita");
     case Fault::CertificateExpired:
-        return u"certifikát serveru už vypršel nebo ještě neplatí"_s;
+        return QCoreApplication::translate("SessionError", "certifikát serveru už vypršel nebo ještě neplatí");
     case Fault::CertificateWrongHost:
-        return u"certifikát serveru byl vydán pro jiné jméno serveru"_s;
+        return QCoreApplication::translate("SessionError", "certifikát serveru byl vydán pro jiné jméno serveru");
     case Fault::CertificateInvalid:
-        return u"certifikát serveru není platný"_s;
+        return QCoreApplication::translate("SessionError", "certifikát serveru není platný");
     case Fault::CertificateChanged:
-        return u"certifikát serveru se změnil od chvíle, kdy jste mu začali důvěřovat"_s;
+        return QCoreApplication::translate("SessionError",
+                                           "certifikát serveru se změnil od chvíle, kdy jste mu začali důvěřovat");
     case Fault::PinFileUnusable:
         return u"%1"_s;
     case Fault::TlsHandshake:
         return {};
     case Fault::NoTlsOffered:
-        return u"server nenabízí zabezpečené spojení"_s;
+        return QCoreApplication::translate("SessionError", "server nenabízí zabezpečené spojení");
     case Fault::PlainForm:
-        return u"účet je nastaven na nešifrované spojení (pop3://)"_s;
+        return QCoreApplication::translate("SessionError", "účet je nastaven na nešifrované spojení (pop3://)");
     case Fault::GreetingRefused:
-        return u"server spojení odmítl"_s;
+        return QCoreApplication::translate("SessionError", "server spojení odmítl");
     case Fault::StlsRefused:
-        return u"server odmítl STLS"_s;
+        return QCoreApplication::translate("SessionError", "server odmítl STLS");
     case Fault::PlainLoginRefused:
-        return u"server dříve nabízel šifrované spojení, teď ho nenabízí; heslo nebylo odesláno, spojení může "
-               u"někdo podvrhnout"_s;
+        return QCoreApplication::translate(
+            "SessionError",
+            "server dříve nabízel šifrované spojení, teď ho nenabízí; heslo nebylo odesláno, spojení může "
+            "někdo podvrhnout");
     case Fault::MissingCredentials:
-        return u"chybí uživatelské jméno nebo heslo"_s;
+        return QCoreApplication::translate("SessionError", "chybí uživatelské jméno nebo heslo");
     case Fault::UnsafeCredentials:
-        return u"uživatelské jméno nebo heslo obsahuje nepovolené znaky"_s;
+        return QCoreApplication::translate("SessionError", "uživatelské jméno nebo heslo obsahuje nepovolené znaky");
+    case Fault::TokenNeedsTls:
+        return QCoreApplication::translate("SessionError",
+                                           "přihlášení přes Google nebo Microsoft vyžaduje šifrované spojení (TLS)");
+    case Fault::NoOAuthMechanism:
+        return QCoreApplication::translate("SessionError", "server nenabízí přihlášení přes OAuth2");
+    case Fault::TokenRefused:
+        return QCoreApplication::translate(
+            "SessionError",
+            "server nepřijal přístupový token (vypršel nebo byl odvolán); v okně Účty zvolte Přihlásit…");
+    case Fault::TokenScope:
+        return QCoreApplication::translate(
+            "SessionError", "přístup nezahrnuje poštu POP3; v okně Účty zvolte Přihlásit… a povolte přístup k poště");
+    case Fault::TokenRequestRefused:
+        return QCoreApplication::translate("SessionError", "server odmítl přihlášení přes OAuth2 (%1)");
+    case Fault::NotSignedIn:
+        return QCoreApplication::translate("SessionError", "účet ještě není přihlášen; v okně Účty zvolte Přihlásit…");
+    case Fault::GrantRevoked:
+        return QCoreApplication::translate("SessionError",
+                                           "přístup k účtu vypršel nebo byl odvolán; v okně Účty zvolte Přihlásit…");
+    case Fault::SignInRefused:
+        return QCoreApplication::translate("SessionError", "přihlášení v prohlížeči bylo odmítnuto (%1)");
+    case Fault::TokenEndpoint:
+        return QCoreApplication::translate("SessionError", "přihlašovací server neodpověděl (%1)");
+    case Fault::NoClientId:
+        return QCoreApplication::translate(
+            "SessionError", "chybí identifikátor aplikace (client id) pro tohoto poskytovatele; viz README");
+    case Fault::Keyring:
+        return QCoreApplication::translate("SessionError", "klíčenka nevydala heslo (%1)");
     case Fault::NoCount:
-        return u"server neřekl počet zpráv"_s;
+        return QCoreApplication::translate("SessionError", "server neřekl počet zpráv");
     case Fault::AbsurdCount:
-        return u"server hlásí nepřijatelný počet zpráv (%1)"_s;
+        return QCoreApplication::translate("SessionError", "server hlásí nepřijatelný počet zpráv (%1)");
     case Fault::ListRefused:
-        return u"server odmítl LIST"_s;
+        return QCoreApplication::translate("SessionError", "server odmítl LIST");
     case Fault::BadSizeReply:
-        return u"neplatná odpověď na LIST"_s;
+        return QCoreApplication::translate("SessionError", "neplatná odpověď na LIST");
     case Fault::NoUidl:
-        return u"server neumí UIDL, zprávu nelze ověřit"_s;
+        return QCoreApplication::translate("SessionError", "server neumí UIDL, zprávu nelze ověřit");
     case Fault::DeletionUnconfirmed:
-        return u"server smazání nepotvrdil"_s;
+        return QCoreApplication::translate("SessionError", "server smazání nepotvrdil");
     }
     return {};
 }
@@ -139,10 +175,12 @@ Error certificateError(Fault fault, const PeerCertificate& peer)
     const QString presented = peer.chain.isEmpty() ? QString() : CertificatePins::fingerprint(peer.chain.first());
     // The fingerprints let the user compare with what the server's administrator says, before trusting it.
     if (fault == Fault::CertificateChanged) {
-        error.text += u" (důvěřujete otisku %1, server teď předložil %2)"_s.arg(
-            peer.pinned, presented.isEmpty() ? u"žádný certifikát"_s : presented);
+        error.text +=
+            QCoreApplication::translate("SessionError", " (důvěřujete otisku %1, server teď předložil %2)")
+                .arg(peer.pinned,
+                     presented.isEmpty() ? QCoreApplication::translate("SessionError", "žádný certifikát") : presented);
     } else if (!presented.isEmpty()) {
-        error.text += u" (otisk SHA-256 %1)"_s.arg(presented);
+        error.text += QCoreApplication::translate("SessionError", " (otisk SHA-256 %1)").arg(presented);
     }
     error.certificate = peer;
     return error;
@@ -155,7 +193,7 @@ QString certificateVerdict(Fault fault)
 
 QString plainLoginNotice()
 {
-    return u"Přihlášení nebylo šifrováno (server nenabízí TLS)."_s;
+    return QCoreApplication::translate("SessionError", "Přihlášení nebylo šifrováno (server nenabízí TLS).");
 }
 
 } // namespace posterak::pop3

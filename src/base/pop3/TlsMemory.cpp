@@ -1,5 +1,6 @@
 #include "base/pop3/TlsMemory.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -70,7 +71,9 @@ Result<void> TlsMemory::save()
     }
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(content) != content.size() || !file.commit()) {
-        return Error{ErrorCode::FileNotWritten, u"Soubor %1 nelze zapsat: %2"_s.arg(shown, file.errorString())};
+        return Error{
+            ErrorCode::FileNotWritten,
+            QCoreApplication::translate("TlsMemory", "Soubor %1 nelze zapsat: %2").arg(shown, file.errorString())};
     }
     return Result<void>::success();
 }

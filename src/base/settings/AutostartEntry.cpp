@@ -2,6 +2,7 @@
 
 #include "base/summary/DesktopEntry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -106,22 +107,28 @@ std::optional<QByteArray> AutostartEntry::content(const QString& programPath, co
 Result<void> AutostartEntry::write(const QString& entryPath, const QString& programPath, const QString& dataDir)
 {
     if (programPath.isEmpty() || !QFileInfo(programPath).isAbsolute()) {
-        return Error{ErrorCode::InvalidInput, u"Cestu k programu se nepodařilo zjistit."_s};
+        return Error{ErrorCode::InvalidInput,
+                     QCoreApplication::translate("AutostartEntry", "Cestu k programu se nepodařilo zjistit.")};
     }
     const std::optional<QByteArray> bytes = content(programPath, dataDir);
     if (!bytes) {
         return Error{ErrorCode::InvalidInput,
-                     u"Cesta k programu %1 nebo ke složce dat %2 obsahuje řídicí znaky."_s.arg(
-                         QDir::toNativeSeparators(programPath), QDir::toNativeSeparators(dataDir))};
+                     QCoreApplication::translate("AutostartEntry",
+                                                 "Cesta k programu %1 nebo ke složce dat %2 obsahuje řídicí znaky.")
+                         .arg(QDir::toNativeSeparators(programPath), QDir::toNativeSeparators(dataDir))};
     }
     const QString shownPath = QDir::toNativeSeparators(entryPath);
     const QString folder = QFileInfo(entryPath).absolutePath();
     if (!QDir().mkpath(folder)) {
-        return Error{ErrorCode::FileNotWritten, u"Složku %1 nelze vytvořit."_s.arg(QDir::toNativeSeparators(folder))};
+        return Error{ErrorCode::FileNotWritten,
+                     QCoreApplication::translate("AutostartEntry", "Složku %1 nelze vytvořit.")
+                         .arg(QDir::toNativeSeparators(folder))};
     }
     QSaveFile file(entryPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        return Error{ErrorCode::FileNotWritten, u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString())};
+        return Error{ErrorCode::FileNotWritten,
+                     QCoreApplication::translate("AutostartEntry", "Soubor %1 nelze zapsat: %2")
+                         .arg(shownPath, file.errorString())};
     }
     return Result<void>::success();
 }
@@ -143,7 +150,8 @@ Result<void> AutostartEntry::remove(const QString& entryPath)
         return Result<void>::success();
     }
     return Error{ErrorCode::FileNotRemoved,
-                 u"Soubor %1 nelze odstranit: %2"_s.arg(QDir::toNativeSeparators(entryPath), file.errorString())};
+                 QCoreApplication::translate("AutostartEntry", "Soubor %1 nelze odstranit: %2")
+                     .arg(QDir::toNativeSeparators(entryPath), file.errorString())};
 }
 
 } // namespace posterak

@@ -3,6 +3,7 @@
 #include "base/text/LineReader.h"
 #include "base/text/Windows1250.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -144,12 +145,15 @@ Result<void> ConfigFile::write(const QString& path, qint32 first, qint32 second)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
     if (!mayReplace(QFileInfo(path))) {
-        return Error{ErrorCode::FileNotWritten, u"Soubor %1 je jen pro čtení."_s.arg(shownPath)};
+        return Error{ErrorCode::FileNotWritten,
+                     QCoreApplication::translate("ConfigFile", "Soubor %1 je jen pro čtení.").arg(shownPath)};
     }
     QSaveFile file(path);
     const QByteArray content = printedLine(first) + printedLine(second);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        return Error{ErrorCode::FileNotWritten, u"Soubor %1 nelze zapsat: %2"_s.arg(shownPath, file.errorString())};
+        return Error{
+            ErrorCode::FileNotWritten,
+            QCoreApplication::translate("ConfigFile", "Soubor %1 nelze zapsat: %2").arg(shownPath, file.errorString())};
     }
     return Result<void>::success();
 }

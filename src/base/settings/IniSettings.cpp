@@ -1,5 +1,6 @@
 #include "base/settings/IniSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -35,9 +36,11 @@ Result<void> IniSettings::sync()
     case QSettings::NoError:
         break;
     case QSettings::AccessError:
-        return Error{ErrorCode::FileNotWritten, u"Soubor %1 nelze zapsat."_s.arg(QDir::toNativeSeparators(m_path))};
+        return Error{ErrorCode::FileNotWritten, QCoreApplication::translate("IniSettings", "Soubor %1 nelze zapsat.")
+                                                    .arg(QDir::toNativeSeparators(m_path))};
     case QSettings::FormatError:
-        return Error{ErrorCode::FileDamaged, u"Soubor %1 je poškozený."_s.arg(QDir::toNativeSeparators(m_path))};
+        return Error{ErrorCode::FileDamaged, QCoreApplication::translate("IniSettings", "Soubor %1 je poškozený.")
+                                                 .arg(QDir::toNativeSeparators(m_path))};
     }
     return Result<void>::success();
 }

@@ -1,10 +1,12 @@
 #include "base/summary/DeleteJob.h"
 
 #include "base/accounts/AccountTable.h"
+#include "base/auth/CredentialsProvider.h"
 #include "base/common/ErrorText.h"
 #include "base/memory/MailboxMemory.h"
 #include "base/pop3/MailClient.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <numeric>
@@ -69,6 +71,11 @@ void DeleteJob::start(const QList<int>& rows)
     QTimer::singleShot(0, this, &DeleteJob::runNext);
 }
 
+void DeleteJob::setCredentialsProvider(CredentialsProvider* provider)
+{
+    m_credentials = provider;
+}
+
 bool DeleteJob::isRunning() const
 {
     return m_running;
@@ -104,7 +111,21 @@ void DeleteJob::runNext()
                 messages.append({row.number, row.uid});
             }
         }
-        m_session->deleteMessages({found.server, found.user, found.password}, messages);
+        if (!m_credentials) {
+            m_session->deleteMessages({found.server, found.user, found.password}, messages);
+            return;
+        }
+        QPointer<DeleteJob> self(this);
+        m_credentials->credentials(found, [self, messages](const posterak::Result<pop3::Credentials>& credentials) {
+            if (!self || !self->m_current) {
+                return;
+            }
+            if (!credentials.ok()) {
+                self->onDeleteFinished(pop3::Result<pop3::DeleteOutcome>(credentials.error()));
+                return;
+            }
+            self->m_session->deleteMessages(credentials.value(), messages);
+        });
         return;
     }
     m_current.reset();
@@ -156,7 +177,7 @@ void DeleteJob::onDeleteFinished(const pop3::Result<pop3::DeleteOutcome>& result
     for (const pop3::DeleteOutcome::Failed& failed : result.value().failed) {
         failRows(batch, settle(failed.requested), errorMessage(failed.error));
     }
-    failRows(batch, unsettled, u"Server smazání nepotvrdil."_s);
+    failRows(batch, unsettled, QCoreApplication::translate("DeleteJob", "Server smazání nepotvrdil."));
     if (m_memory && !deletedUids.isEmpty()) {
         m_memory->forget({batch.mailbox.server, batch.mailbox.user}, deletedUids);
     }
@@ -178,10 +199,10 @@ QString DeleteJob::report(const QList<DeleteFailure>& failures)
     if (failures.isEmpty()) {
         return {};
     }
-    QString text = u"Tyto zprávy se nepodařilo smazat:\n"_s;
+    QString text = QCoreApplication::translate("DeleteJob", "Tyto zprávy se nepodařilo smazat:\n");
     for (const DeleteFailure& failure : failures) {
-        text += u"\n%1, zpráva %2 (%3): %4"_s.arg(failure.row.account, QString::number(failure.row.number),
-                                                  failure.row.subject, failure.reason);
+        text += QCoreApplication::translate("DeleteJob", "\n%1, zpráva %2 (%3): %4")
+                    .arg(failure.row.account, QString::number(failure.row.number), failure.row.subject, failure.reason);
     }
     return text;
 }

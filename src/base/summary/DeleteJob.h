@@ -15,6 +15,7 @@
 namespace posterak {
 
 class AccountTable;
+class CredentialsProvider;
 class MailboxMemory;
 
 // A summary row whose message is still on its server, and why.
@@ -46,6 +47,9 @@ public:
     // Returns at once; finished() follows exactly once. Each mailbox's account is looked up in the
     // account table when its turn comes.
     void start(const QList<int>& rows);
+    // Asked for each mailbox's credentials before its session (none: the account's own password). Must
+    // outlive the job.
+    void setCredentialsProvider(CredentialsProvider* provider);
     bool isRunning() const;
     // Whether the list the deletion started from still exists.
     bool hasList() const;
@@ -73,6 +77,7 @@ private:
     const AccountTable& m_accounts;
     pop3::MailClient* m_session;
     MailboxMemory* m_memory = nullptr;
+    CredentialsProvider* m_credentials = nullptr;
     QList<Batch> m_waiting;
     std::optional<Batch> m_current;
     QList<DeleteFailure> m_failures;

@@ -1,11 +1,14 @@
 #include "base/summary/HeaderJob.h"
 
 #include "base/accounts/AccountTable.h"
+#include "base/auth/CredentialsProvider.h"
 #include "base/common/ErrorText.h"
 #include "base/pop3/MailClient.h"
 #include "base/summary/MailboxKey.h"
 #include "base/summary/SummaryList.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -37,7 +40,7 @@ void HeaderJob::start(const SummaryRow* row, const AccountTable& accounts)
 {
     m_aborted = false;
     if (!row) {
-        failLater(u"V souhrnu není vybrána žádná zpráva."_s);
+        failLater(QCoreApplication::translate("HeaderJob", "V souhrnu není vybrána žádná zpráva."));
         return;
     }
     const std::optional<int> account = MailboxKey::of(*row).findIn(accounts);
@@ -46,7 +49,28 @@ void HeaderJob::start(const SummaryRow* row, const AccountTable& accounts)
         return;
     }
     const Account& found = accounts.account(*account);
-    m_session->fetchHeader({found.server, found.user, found.password}, {row->number, row->uid});
+    const pop3::MessageRef message{row->number, row->uid};
+    if (!m_credentials) {
+        m_session->fetchHeader({found.server, found.user, found.password}, message);
+        return;
+    }
+    const quint64 request = ++m_request;
+    QPointer<HeaderJob> self(this);
+    m_credentials->credentials(found, [self, request, message](const posterak::Result<pop3::Credentials>& credentials) {
+        if (!self || self->m_aborted || request != self->m_request) {
+            return;
+        }
+        if (!credentials.ok()) {
+            Q_EMIT self->failed(errorMessage(credentials.error()));
+            return;
+        }
+        self->m_session->fetchHeader(credentials.value(), message);
+    });
+}
+
+void HeaderJob::setCredentialsProvider(CredentialsProvider* provider)
+{
+    m_credentials = provider;
 }
 
 void HeaderJob::abort()

@@ -9,6 +9,7 @@
 namespace posterak {
 
 class AccountTable;
+class CredentialsProvider;
 struct SummaryRow;
 
 // Fetches the header of one summary row's message from that row's own mailbox, on a client of its
@@ -26,6 +27,9 @@ public:
     void start(const SummaryRow* row, const AccountTable& accounts);
     // Ends the session without a word to the caller.
     void abort();
+    // Asked for the account's credentials before the session (none: the account's own password). Must
+    // outlive the job.
+    void setCredentialsProvider(CredentialsProvider* provider);
 
     // The date, " @ ", the size in kB and " kB", nothing else between them.
     static QString dateLine(const pop3::HeaderInfo& info);
@@ -38,6 +42,8 @@ private:
     void failLater(const QString& reason);
 
     pop3::MailClient* m_session;
+    CredentialsProvider* m_credentials = nullptr;
+    quint64 m_request = 0; // tells an answer of the provider for an earlier start()
     bool m_aborted = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/summary/DesktopEntry.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
@@ -14,12 +15,12 @@ namespace {
 
 QString noClientText()
 {
-    return u"Není nastaven žádný výchozí poštovní program."_s;
+    return QCoreApplication::translate("MailClientLauncher", "Není nastaven žádný výchozí poštovní program.");
 }
 
 QString cannotStartText()
 {
-    return u"Poštovní program se nepodařilo spustit."_s;
+    return QCoreApplication::translate("MailClientLauncher", "Poštovní program se nepodařilo spustit.");
 }
 
 } // namespace
@@ -62,11 +63,15 @@ void MailClientLauncher::start()
     connect(m_query, &QProcess::finished, this, &MailClientLauncher::onQueryFinished);
     connect(m_query, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
-            finish(false, noClientText() + u" (Program %1 chybí; je v balíku xdg-utils.)"_s.arg(m_queryProgram));
+            finish(false, noClientText() + QCoreApplication::translate("MailClientLauncher",
+                                                                       " (Program %1 chybí; je v balíku xdg-utils.)")
+                                               .arg(m_queryProgram));
         }
     });
-    connect(m_deadline, &QTimer::timeout, this,
-            [this] { finish(false, u"Výchozí poštovní program se nepodařilo včas zjistit."_s); });
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        finish(false, QCoreApplication::translate("MailClientLauncher",
+                                                  "Výchozí poštovní program se nepodařilo včas zjistit."));
+    });
     m_deadline->start(QUERY_TIMEOUT_MS);
     m_query->start(m_queryProgram, m_queryArguments, QIODevice::ReadOnly);
 }

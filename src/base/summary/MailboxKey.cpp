@@ -3,6 +3,8 @@
 #include "base/accounts/AccountTable.h"
 #include "base/summary/SummaryList.h"
 
+#include <QCoreApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace posterak {
@@ -25,7 +27,8 @@ std::optional<int> MailboxKey::findIn(const AccountTable& accounts) const
 
 QString MailboxKey::notFoundText()
 {
-    return u"Účet zprávy už v seznamu účtů není (byl přejmenován, změněn nebo odstraněn)."_s;
+    return QCoreApplication::translate("MailboxKey",
+                                       "Účet zprávy už v seznamu účtů není (byl přejmenován, změněn nebo odstraněn).");
 }
 
 } // namespace posterak

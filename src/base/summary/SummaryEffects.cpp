@@ -3,6 +3,8 @@
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
 
+#include <QCoreApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace posterak {
@@ -20,7 +22,7 @@ void SummaryEffects::openingSteps()
 
 void SummaryEffects::downloadStarts()
 {
-    m_display.setLabel(u"STAHOVÁNÍ"_s);
+    m_display.setLabel(QCoreApplication::translate("SummaryEffects", "STAHOVÁNÍ"));
     m_display.setImage(TrayIcon::Download);
     m_display.setWindowIcon(TrayIcon::Download);
     refreshTray();
@@ -28,7 +30,7 @@ void SummaryEffects::downloadStarts()
 
 void SummaryEffects::downloadEnded()
 {
-    m_display.setLabel(u"NEČINNÝ"_s);
+    m_display.setLabel(QCoreApplication::translate("SummaryEffects", "NEČINNÝ"));
     m_display.setImage(TrayIcon::Error);
     m_display.setWindowIcon(TrayIcon::Error);
     refreshTray();

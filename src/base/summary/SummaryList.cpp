@@ -3,6 +3,7 @@
 #include "base/layout/ItemRoles.h"
 #include "base/summary/MailboxKey.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <functional>
 
@@ -95,12 +96,12 @@ void SummaryList::applyDeletion(const MailboxKey& mailbox, const QList<int>& del
 
 QString SummaryList::shownSender(const QString& from)
 {
-    return from.trimmed().isEmpty() ? u"(bez odesílatele)"_s : from;
+    return from.trimmed().isEmpty() ? QCoreApplication::translate("SummaryList", "(bez odesílatele)") : from;
 }
 
 QString SummaryList::shownSubject(const QString& subject)
 {
-    return subject.trimmed().isEmpty() ? u"(bez předmětu)"_s : subject;
+    return subject.trimmed().isEmpty() ? QCoreApplication::translate("SummaryList", "(bez předmětu)") : subject;
 }
 
 int SummaryList::rowCount(const QModelIndex& parent) const
@@ -146,13 +147,13 @@ QVariant SummaryList::headerData(int section, Qt::Orientation orientation, int r
     }
     switch (section) {
     case Ucet:
-        return u"Účet"_s;
+        return QCoreApplication::translate("SummaryList", "Účet");
     case Od:
-        return u"Od"_s;
+        return QCoreApplication::translate("SummaryList", "Od");
     case Predmet:
-        return u"Předmět"_s;
+        return QCoreApplication::translate("SummaryList", "Předmět");
     case IdVUctu:
-        return u"ID v účtu"_s;
+        return QCoreApplication::translate("SummaryList", "ID v účtu");
     default:
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "base/text/DisplayText.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -16,7 +17,7 @@ constexpr qsizetype KEPT_LINES = 2;
 
 QString moreAccounts(qsizetype count)
 {
-    return u"… a další účty (%1)"_s.arg(count);
+    return QCoreApplication::translate("BalloonText", "… a další účty (%1)").arg(count);
 }
 
 } // namespace

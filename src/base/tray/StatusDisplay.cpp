@@ -1,10 +1,13 @@
 #include "base/tray/StatusDisplay.h"
 
+#include <QCoreApplication>
+
 namespace posterak {
 
 using namespace Qt::StringLiterals;
 
-StatusDisplay::StatusDisplay(QObject* parent) : QObject(parent), m_label(u"NEČINNÝ"_s)
+StatusDisplay::StatusDisplay(QObject* parent)
+    : QObject(parent), m_label(QCoreApplication::translate("StatusDisplay", "NEČINNÝ"))
 {
 }
 

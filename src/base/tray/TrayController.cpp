@@ -3,6 +3,8 @@
 #include "base/text/DisplayText.h"
 #include "base/tray/BalloonText.h"
 
+#include <QCoreApplication>
+
 namespace posterak {
 
 using namespace Qt::StringLiterals;
@@ -19,7 +21,7 @@ void TrayController::SetNidData()
         m_record.hIcon = TrayIcon::NewMail;
         m_record.uFlags = TrayRecord::NIF_MESSAGE | TrayRecord::NIF_ICON | TrayRecord::NIF_TIP | TrayRecord::NIF_INFO;
         m_record.szInfo = fitBalloonText(m_text, TrayRecord::INFO_LENGTH);
-        m_record.szInfoTitle = u"Nová zpráva"_s;
+        m_record.szInfoTitle = QCoreApplication::translate("TrayController", "Nová zpráva");
         m_record.dwInfoFlags = TrayRecord::NIIF_INFO;
         m_record.uTimeout = m_timeout;
         m_bublina1 = false;

@@ -1,7 +1,10 @@
 #include "gui/editor/Ucty.h"
 
+#include "base/auth/CredentialsProvider.h"
+#include "base/auth/OAuthSignIn.h"
 #include "base/common/ErrorText.h"
 #include "base/settings/DataDir.h"
+#include "base/settings/IniSettings.h"
 #include "gui/common/ListView.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/OwnedWindow.h"
@@ -11,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -29,10 +33,10 @@ namespace {
 
 constexpr int CLIENT_WIDTH = 7215;
 constexpr int CLIENT_HEIGHT = 3030;
-// The window's outer height grows from 3510 to 4725 twips to show the frame below the buttons, and by one more
-// row for the frame's "Certifikát serveru…".
-constexpr int CERTIFICATE_ROW = 420;
-constexpr int FRAME_EXTRA_HEIGHT = 4725 - 3510 + CERTIFICATE_ROW;
+// The window's outer height grows from 3510 to 4725 twips to show the frame below the buttons, and by two more
+// rows: "Certifikát serveru…" beside the login method, and the login method's hint.
+constexpr int FRAME_ROW = 420;
+constexpr int FRAME_EXTRA_HEIGHT = 4725 - 3510 + 2 * FRAME_ROW;
 
 const QString PROGRAM_TITLE = u"POP3 Posterak"_s;
 
@@ -45,7 +49,7 @@ QString accountsFile()
 
 Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
 {
-    setUpFixedWindow(this, u"Ucty"_s, u"Účty"_s);
+    setUpFixedWindow(this, u"Ucty"_s, tr("Účty"));
     buildControls();
     setFrameShown(false);
 
@@ -58,18 +62,21 @@ Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
     m_listView1->setFocus();
 }
 
-Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved)
+Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved, AccountCredentials* credentials,
+                 IniSettings* ini)
 {
     if (Ucty* existing = raiseOpenWindow<Ucty>(owner)) {
         return existing;
     }
     auto* ucty = new Ucty(owner);
+    ucty->setCredentials(credentials, ini);
     connect(ucty, &Ucty::saved, owner, onSaved);
     ucty->show();
     if (ucty->m_readError) {
         MessageBox::show(ucty, QMessageBox::Warning, PROGRAM_TITLE,
-                         u"%1\n\nZobrazeny jsou jen účty, které se podařilo přečíst. Při uložení zůstane "
-                         u"původní soubor zachován jako ucty.dat.bak."_s.arg(errorMessage(*ucty->m_readError)));
+                         tr("%1\n\nZobrazeny jsou jen účty, které se podařilo přečíst. Při uložení zůstane "
+                            "původní soubor zachován jako ucty.dat.bak.")
+                             .arg(errorMessage(*ucty->m_readError)));
     }
     return ucty;
 }
@@ -77,6 +84,13 @@ Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved)
 AccountEditor& Ucty::editor()
 {
     return m_editor;
+}
+
+void Ucty::setCredentials(AccountCredentials* credentials, IniSettings* ini)
+{
+    m_credentials = credentials;
+    m_ini = ini;
+    updateLoginRow();
 }
 
 void Ucty::setCertificateViewer(CertificateViewer viewer)
@@ -93,7 +107,7 @@ void Ucty::showCertificate()
 
 void Ucty::buildControls()
 {
-    m_listView1 = createListView(this, &m_editor.table(), u"Účty"_s, {1575, 2055, 1335, 1095, 840});
+    m_listView1 = createListView(this, &m_editor.table(), tr("Účty"), {1575, 2055, 1335, 1095, 840});
     m_listView1->setGeometry(0, 0, px(7215), px(2295));
 
     const auto addButton = [this](const char* name, const QString& caption, int left, int width) {
@@ -103,11 +117,13 @@ void Ucty::buildControls()
         button->setAutoDefault(false);
         return button;
     };
-    m_command3 = addButton("Command3", u"Přidat účet"_s, 120, 1335);
-    m_command4 = addButton("Command4", u"Editovat účet"_s, 1560, 1335);
-    m_command5 = addButton("Command5", u"Zrušit účet"_s, 3000, 1335);
-    m_command1 = addButton("Command1", u"OK"_s, 5400, 735);
-    m_command2 = addButton("Command2", u"Storno"_s, 6240, 855);
+    m_command3 = addButton("Command3", tr("Přidat účet"), 120, 1335);
+    m_command4 = addButton("Command4", tr("Editovat účet"), 1560, 1335);
+    m_command5 = addButton("Command5", tr("Zrušit účet"), 3000, 1335);
+    m_command1 = addButton("Command1", tr("OK"), 5400, 735);
+    m_command2 = addButton("Command2", tr("Storno"), 6240, 855);
+    // A longer caption (another language's) grows into the free room before OK.
+    textfit::widen(m_command5, Qt::LeftEdge);
     connect(m_command1, &QPushButton::clicked, this, &Ucty::Command1_Click);
     connect(m_command2, &QPushButton::clicked, this, &Ucty::close);
     connect(m_command3, &QPushButton::clicked, this, &Ucty::Command3_Click);
@@ -116,8 +132,9 @@ void Ucty::buildControls()
 
     buildFrame();
 
-    QWidget* order[] = {m_listView1, m_command1, m_command2, m_command3, m_command4, m_command5, m_text1,
-                        m_text2,     m_text3,    m_text4,    m_combo1,   m_check1,   m_command6, m_certificate};
+    QWidget* order[] = {m_listView1, m_command1, m_command2, m_command3,   m_command4, m_command5,
+                        m_text1,     m_text2,    m_text3,    m_text4,      m_combo1,   m_check1,
+                        m_command6,  m_combo2,   m_command7, m_certificate};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -127,7 +144,7 @@ void Ucty::buildFrame()
 {
     m_frame1 = new QFrame(this);
     m_frame1->setObjectName(u"Frame1"_s);
-    m_frame1->setGeometry(px(120), px(3120), px(6975), px(975 + CERTIFICATE_ROW));
+    m_frame1->setGeometry(px(120), px(3120), px(6975), px(975 + 2 * FRAME_ROW));
     m_frame1->setFrameShape(QFrame::Box);
     m_frame1->setFrameShadow(QFrame::Sunken);
 
@@ -145,22 +162,22 @@ void Ucty::buildFrame()
         connect(box, &QLineEdit::returnPressed, this, &Ucty::Command6_Click);
         return box;
     };
-    QLabel* label1 = addLabel("Label1", u"Název"_s, 120, 240, 675);
+    QLabel* label1 = addLabel("Label1", tr("Název"), 120, 240, 675);
     m_text1 = addText("Text1", 840, 210, 1575);
     label1->setBuddy(m_text1);
-    QLabel* label2 = addLabel("Label2", u"POP3 server"_s, 2760, 240, 1035);
+    QLabel* label2 = addLabel("Label2", tr("POP3 server"), 2760, 240, 1035);
     m_text2 = addText("Text2", 3840, 210, 2055);
     m_text2->setText(u"pop3."_s);
     label2->setBuddy(m_text2);
-    QLabel* label3 = addLabel("Label3", u"Uživatel"_s, 120, 630, 675);
+    QLabel* label3 = addLabel("Label3", tr("Uživatel"), 120, 630, 675);
     m_text3 = addText("Text3", 840, 600, 1095);
     label3->setBuddy(m_text3);
-    QLabel* label4 = addLabel("Label4", u"Heslo"_s, 2160, 630, 555);
+    QLabel* label4 = addLabel("Label4", tr("Heslo"), 2160, 630, 555);
     m_text4 = addText("Text4", 2760, 600, 975);
     label4->setBuddy(m_text4);
     m_text4->setEchoMode(QLineEdit::Password);
     m_text4->setStyleSheet(u"lineedit-password-character: 88"_s);
-    QLabel* label5 = addLabel("Label5", u"Prodleva"_s, 3960, 630, 795);
+    QLabel* label5 = addLabel("Label5", tr("Prodleva"), 3960, 630, 795);
 
     m_combo1 = new QComboBox(m_frame1);
     m_combo1->setObjectName(u"Combo1"_s);
@@ -173,20 +190,44 @@ void Ucty::buildFrame()
     m_combo1->setCurrentText(u"5"_s);
     label5->setBuddy(m_combo1);
 
-    m_check1 = new QCheckBox(u"Aktivní"_s, m_frame1);
+    m_check1 = new QCheckBox(tr("Aktivní"), m_frame1);
     m_check1->setObjectName(u"Check1"_s);
     m_check1->setGeometry(px(5520), px(630), px(855), px(255));
     m_check1->setChecked(true);
-    textfit::shrinkFonts({label1, label2, label3, label4, label5, m_check1});
+    QLabel* label6 = addLabel("Label6", tr("Přihlášení"), 120, 1020, 675);
+    m_combo2 = new QComboBox(m_frame1);
+    m_combo2->setObjectName(u"Combo2"_s);
+    m_combo2->setGeometry(px(840), px(990), px(1575), px(315));
+    for (const LoginMethod method : allMethods()) {
+        m_combo2->addItem(methodLabel(method), int(method));
+    }
+    label6->setBuddy(m_combo2);
+    m_command7 = new QPushButton(tr("Přihlásit…"), m_frame1);
+    m_command7->setObjectName(u"Command7"_s);
+    m_command7->setGeometry(px(2520), px(990), px(1095), px(315));
+    m_command7->setAutoDefault(false);
+    // The hint has the frame's last row to itself.
+    m_label7 = new QLabel(m_frame1);
+    m_label7->setObjectName(u"Label7"_s);
+    m_label7->setGeometry(px(120), px(1380), px(6735), px(405));
+    m_label7->setWordWrap(true);
+    m_label7->setTextFormat(Qt::PlainText);
+    connect(m_combo2, &QComboBox::currentIndexChanged, this, [this] {
+        m_text2->setText(suggestedServer(chosenMethod(), m_text2->text()));
+        updateLoginRow();
+    });
+    connect(m_text2, &QLineEdit::textChanged, this, &Ucty::updateLoginRow);
+    connect(m_command7, &QPushButton::clicked, this, &Ucty::signIn);
+    textfit::shrinkFonts({label1, label2, label3, label4, label5, m_check1, label6});
 
-    m_command6 = new QPushButton(u"OK"_s, m_frame1);
+    m_command6 = new QPushButton(tr("OK"), m_frame1);
     m_command6->setObjectName(u"Command6"_s);
     m_command6->setGeometry(px(6360), px(600), px(495), px(255));
     m_command6->setAutoDefault(false);
     connect(m_command6, &QPushButton::clicked, this, &Ucty::Command6_Click);
 
     // Under the server it looks at.
-    m_certificate = new QPushButton(u"Certifikát serveru…"_s, m_frame1);
+    m_certificate = new QPushButton(tr("Certifikát serveru…"), m_frame1);
     m_certificate->setObjectName(u"Certificate"_s);
     m_certificate->setGeometry(px(3840), px(990), px(2055), px(285));
     m_certificate->setAutoDefault(false);
@@ -208,6 +249,99 @@ void Ucty::showFields(const Account& fields)
         box->setCursorPosition(0);
     }
     m_combo1->setCurrentText(fields.interval);
+    const LoginMethod method =
+        m_ini ? LoginMethods(m_ini->settings()).of(fields.server, fields.user) : LoginMethod::Password;
+    m_combo2->setCurrentIndex(m_combo2->findData(int(method)));
+    updateLoginRow();
+}
+
+LoginMethod Ucty::chosenMethod() const
+{
+    return LoginMethod(m_combo2->currentData().toInt());
+}
+
+void Ucty::updateLoginRow()
+{
+    const LoginMethod method = chosenMethod();
+    const bool usable = m_credentials && m_ini;
+    m_combo2->setEnabled(usable);
+    m_command7->setEnabled(usable && method != LoginMethod::Password && !m_signIn);
+    // A token account has no password of its own.
+    m_text4->setEnabled(!isOAuth(method));
+    m_label7->setText(usable ? applicationPasswordHint(m_text2->text(), method) : noKeyringText());
+}
+
+QString Ucty::noKeyringText()
+{
+    return tr("Klíčenka není k dispozici: heslo zůstává v souboru ucty.dat.");
+}
+
+void Ucty::signIn()
+{
+    const LoginMethod method = chosenMethod();
+    const QString server = m_text2->text();
+    const QString user = m_text3->text();
+    if (!m_credentials || !m_ini || user.isEmpty()) {
+        signedIn(tr("Vyplňte uživatele."));
+        return;
+    }
+    const auto stored = [this](const Keyring::Answer& answer) {
+        if (answer.status == Keyring::Answer::Status::NoKeyring) {
+            signedIn(noKeyringText());
+        } else if (answer.status != Keyring::Answer::Status::Ok) {
+            signedIn(tr("Klíčenka heslo nepřijala: %1").arg(answer.detail));
+        } else {
+            signedIn({});
+        }
+    };
+    if (method == LoginMethod::KeyringPassword) {
+        // The password moves to the keyring: the account file keeps an empty line.
+        const QString password = m_text4->text();
+        m_credentials->storePassword(server, user, password, [this, stored](const Keyring::Answer& answer) {
+            if (answer.status == Keyring::Answer::Status::Ok) {
+                m_text4->clear();
+            }
+            stored(answer);
+        });
+        return;
+    }
+    const posterak::Result<OAuthProvider> provider = OAuthProvider::forMethod(method, m_ini->settings());
+    if (!provider.ok()) {
+        signedIn(provider.error().text);
+        return;
+    }
+    m_signIn = new OAuthSignIn(this);
+    m_signIn->setBrowser([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    connect(m_signIn, &OAuthSignIn::authorizationUrl, this, [this](const QUrl& url, bool started) {
+        if (!started) {
+            MessageBox::show(
+                this, QMessageBox::Information, PROGRAM_TITLE,
+                tr("Prohlížeč nelze spustit. Otevřete v něm tuto adresu:\n\n%1").arg(url.toString(QUrl::FullyEncoded)));
+        }
+    });
+    connect(m_signIn, &OAuthSignIn::finished, this,
+            [this, server, user, method, stored](const posterak::Result<TokenGrant>& grant) {
+                m_signIn->deleteLater();
+                m_signIn = nullptr;
+                if (!grant.ok()) {
+                    signedIn(grant.error().text);
+                    return;
+                }
+                m_text4->clear();
+                m_credentials->storeSignIn(server, user, method, grant.value(), stored);
+            });
+    m_signIn->start(provider.value(), user);
+    updateLoginRow();
+}
+
+void Ucty::signedIn(const QString& error)
+{
+    updateLoginRow();
+    if (m_ini) {
+        (void)m_ini->sync();
+    }
+    MessageBox::show(this, error.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, PROGRAM_TITLE,
+                     error.isEmpty() ? tr("Přihlášení je uloženo v klíčence.") : error);
 }
 
 int Ucty::selectedRow() const
@@ -239,8 +373,8 @@ void Ucty::Command1_Click()
     const Result<void> written = m_editor.save(accountsFile());
     if (!written.ok()) {
         MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE,
-                         u"Účty se nepodařilo uložit.\n\n%1\n\nPůvodní soubor zůstal beze změny."_s.arg(
-                             errorMessage(written.error())));
+                         tr("Účty se nepodařilo uložit.\n\n%1\n\nPůvodní soubor zůstal beze změny.")
+                             .arg(errorMessage(written.error())));
         return;
     }
     Q_EMIT saved();
@@ -271,8 +405,8 @@ void Ucty::Command5_Click()
         return;
     }
     const QString name = m_editor.table().account(row).name;
-    const QMessageBox::StandardButton answer = MessageBox::show(this, QMessageBox::Question, u"Zrušení účtu"_s,
-                                                                u"Opravdu chcete zrušit účet '%1'?"_s.arg(name),
+    const QMessageBox::StandardButton answer = MessageBox::show(this, QMessageBox::Question, tr("Zrušení účtu"),
+                                                                tr("Opravdu chcete zrušit účet '%1'?").arg(name),
                                                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
         m_editor.remove(row);
@@ -281,8 +415,10 @@ void Ucty::Command5_Click()
 
 void Ucty::Command6_Click()
 {
+    // A token account keeps no password in the account file.
+    const QString password = isOAuth(chosenMethod()) ? QString() : m_text4->text();
     Account fields{m_text1->text(), m_text2->text(),         m_text3->text(),
-                   m_text4->text(), m_combo1->currentText(), m_check1->isChecked()};
+                   password,        m_combo1->currentText(), m_check1->isChecked()};
     const Result<void> applied = m_editor.apply(fields, selectedRow());
     if (!applied.ok()) {
         MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE, errorMessage(applied.error()));

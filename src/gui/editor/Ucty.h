@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/accounts/AccountEditor.h"
+#include "base/auth/LoginMethod.h"
 
 #include <QWidget>
 #include <functional>
@@ -9,16 +10,24 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
 
 namespace posterak {
 
+class AccountCredentials;
+class IniSettings;
+class OAuthSignIn;
+
 // The account editor "Účty": shows the editor's working copy (AccountEditor) and its edit frame, and hands
 // the buttons' clicks to it; the frame's "Certifikát serveru…" asks the owner's viewer to show the server as
 // typed. The window is created for every opening and destroyed when closed, so a mode
 // left pending ends with it. Only its OK saves; the owner is told through saved().
+// The frame's last row is the login method (LoginMethod) with "Přihlásit…", which signs in with Google or
+// Microsoft or puts the password in the keyring through the owner's AccountCredentials; the method and the
+// secrets are kept at once (posterak.ini, keyring), while ucty.dat changes only with OK.
 class Ucty : public QWidget
 {
     Q_OBJECT
@@ -27,7 +36,10 @@ public:
     explicit Ucty(QWidget* owner);
 
     // Shows the owner's editor, opening one when it has none; returns it.
-    static Ucty* open(QWidget* owner, const std::function<void()>& onSaved);
+    static Ucty* open(QWidget* owner, const std::function<void()>& onSaved, AccountCredentials* credentials = nullptr,
+                      IniSettings* ini = nullptr);
+    // Without them the login row stays disabled (the password of ucty.dat only).
+    void setCredentials(AccountCredentials* credentials, IniSettings* ini);
 
     // Opens the certificate window for an account's server, above `owner`. The main window gives it, as it
     // knows how the accounts' sessions connect; the editor never opens another folder's window itself.
@@ -51,6 +63,12 @@ private:
     void showFields(const Account& fields);
     int selectedRow() const;
     void updateButtons();
+    void updateLoginRow();
+    LoginMethod chosenMethod() const;
+    void signIn();
+    void signedIn(const QString& error);
+    // What the login row says when the desktop has no keyring.
+    static QString noKeyringText();
 
     void Command1_Click();
     void Command3_Click();
@@ -77,6 +95,12 @@ private:
     QComboBox* m_combo1 = nullptr;
     QCheckBox* m_check1 = nullptr;
     QPushButton* m_command6 = nullptr;
+    QComboBox* m_combo2 = nullptr;
+    QPushButton* m_command7 = nullptr;
+    QLabel* m_label7 = nullptr;
+    AccountCredentials* m_credentials = nullptr;
+    IniSettings* m_ini = nullptr;
+    OAuthSignIn* m_signIn = nullptr;
     QPushButton* m_certificate = nullptr;
 };
 

@@ -74,7 +74,7 @@ void addSeparator(QMenu* menu, const char* objectName)
 
 Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* parent)
     : QMainWindow(parent), m_systemTray(trayPort ? nullptr : new SystemTrayPort(m_icons, this)),
-      m_tray(m_display, trayPort ? *trayPort : *m_systemTray), m_accounts(u"Nečinný"_s),
+      m_tray(m_display, trayPort ? *trayPort : *m_systemTray), m_accounts(tr("Nečinný")),
       m_lifecycle(m_tray, m_accounts), m_ini(DataDir::path()),
       m_mailboxes(DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME))),
       m_noshow(arguments == QStringList{u"noshow"_s}), m_quit([] { QCoreApplication::exit(0); })
@@ -118,6 +118,7 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     m_checker.setAnnounceOnlyNew(CheckingSettings::announceOnlyNew(m_ini.settings()));
     m_checker.setParallelChecks(CheckingSettings::parallelChecks(m_ini.settings()));
     m_checker.setMachineState(&m_machine);
+    m_checker.setCredentialsProvider(&m_credentials);
     m_checker.setSummaryProvider([this] { return ensureSummary(); });
 }
 
@@ -141,7 +142,7 @@ void Posterak::buildControls()
     labelFont.setWeight(QFont::Black);
     m_label1->setFont(labelFont);
 
-    m_listView1 = createListView(surface, &m_accounts, u"Účty"_s, {840, 1040, 840, 840, 540});
+    m_listView1 = createListView(surface, &m_accounts, tr("Účty"), {840, 1040, 840, 840, 540});
     m_listView1->setGeometry(px(120), px(720), px(4455), px(2295));
     textfit::widenColumns(m_listView1);
 
@@ -153,24 +154,24 @@ void Posterak::buildControls()
 
 void Posterak::buildMenus()
 {
-    QMenu* check = menuBar()->addMenu(u"&Posterak"_s);
+    QMenu* check = menuBar()->addMenu(tr("&Posterak"));
     check->setObjectName(u"mnu_check"_s);
-    connect(addItem(check, "mnu_define", u"&Definovat účty"_s, Qt::Key_F5), &QAction::triggered, this,
+    connect(addItem(check, "mnu_define", tr("&Definovat účty"), Qt::Key_F5), &QAction::triggered, this,
             &Posterak::mnu_define_Click);
-    connect(addItem(check, "mnu_checknow", u"&Zkontrolovat hned"_s, Qt::Key_F6), &QAction::triggered, this,
+    connect(addItem(check, "mnu_checknow", tr("&Zkontrolovat hned"), Qt::Key_F6), &QAction::triggered, this,
             &Posterak::mnu_checknow_Click);
     addSeparator(check, "od1");
-    connect(addItem(check, "mnu_info", u"I&nformace"_s, Qt::Key_F1), &QAction::triggered, this,
+    connect(addItem(check, "mnu_info", tr("I&nformace"), Qt::Key_F1), &QAction::triggered, this,
             &Posterak::mnu_info_Click);
     addSeparator(check, "od2");
-    connect(addItem(check, "mnu_exit", u"&Konec"_s, QKeySequence(Qt::CTRL | Qt::Key_X)), &QAction::triggered, this,
+    connect(addItem(check, "mnu_exit", tr("&Konec"), QKeySequence(Qt::CTRL | Qt::Key_X)), &QAction::triggered, this,
             &Posterak::mnu_exit_Click);
     // After the items above, so they keep their places: the list of the last check now, while it holds messages.
     addSeparator(check, "od3");
-    QAction* summary = addItem(check, "mnu_summary", u"&Souhrn"_s);
+    QAction* summary = addItem(check, "mnu_summary", tr("&Souhrn"));
     connect(summary, &QAction::triggered, this, &Posterak::showSummary);
 
-    QMenu* setup = menuBar()->addMenu(u"&Nastavení"_s);
+    QMenu* setup = menuBar()->addMenu(tr("&Nastavení"));
     setup->setObjectName(u"mnusetup"_s);
     m_runAtStart = addItem(setup, "mnu_runatstart", AddStartup::caption());
     m_runAtStart->setCheckable(AddStartup::canUnregister());
@@ -179,20 +180,20 @@ void Posterak::buildMenus()
     connect(setup, &QMenu::aboutToShow, this, &Posterak::updateRunAtStart);
     updateRunAtStart();
     addSeparator(setup, "od4");
-    connect(addItem(setup, "configuration", u"&Konfigurovat"_s, Qt::Key_F8), &QAction::triggered, this,
+    connect(addItem(setup, "configuration", tr("&Konfigurovat"), Qt::Key_F8), &QAction::triggered, this,
             &Posterak::configuration_Click);
 
     // The tray's menu: never in the menu bar.
     m_mnuPopup = new QMenu(u"Popup"_s, this);
     m_mnuPopup->setObjectName(u"mnuPopup"_s);
-    connect(addItem(m_mnuPopup, "mnuMaxim", u"Maximalizovat"_s), &QAction::triggered, this, &Posterak::mnuMaxim_Click);
-    connect(addItem(m_mnuPopup, "mnuHned", u"Zkontrolovat hned"_s), &QAction::triggered, this,
+    connect(addItem(m_mnuPopup, "mnuMaxim", tr("Maximalizovat")), &QAction::triggered, this, &Posterak::mnuMaxim_Click);
+    connect(addItem(m_mnuPopup, "mnuHned", tr("Zkontrolovat hned")), &QAction::triggered, this,
             &Posterak::mnu_checknow_Click);
     addSeparator(m_mnuPopup, "mnuod1");
-    connect(addItem(m_mnuPopup, "mnu_finish", u"Ukončit POP3 Posterak"_s), &QAction::triggered, this,
+    connect(addItem(m_mnuPopup, "mnu_finish", tr("Ukončit POP3 Posterak")), &QAction::triggered, this,
             &Posterak::mnu_exit_Click);
     addSeparator(m_mnuPopup, "mnuod2");
-    QAction* popupSummary = addItem(m_mnuPopup, "mnuSouhrn", u"Souhrn"_s);
+    QAction* popupSummary = addItem(m_mnuPopup, "mnuSouhrn", tr("Souhrn"));
     connect(popupSummary, &QAction::triggered, this, &Posterak::showSummary);
 
     for (QAction* item : {summary, popupSummary}) {
@@ -255,13 +256,17 @@ void Posterak::setQuitAction(std::function<void()> quit)
 
 void Posterak::mnu_define_Click()
 {
-    Ucty::open(this, [this] {
-        reload();
-        // The memory keeps only the mailboxes of accounts that remain.
-        m_mailboxes.keepOnly(MailboxId::of(m_accounts.accounts()));
-    })->setCertificateViewer([this](QWidget* owner, const QString& accountName, const QString& server) {
-        CertificateWindow::open(owner, accountName, server, m_pop.options());
-    });
+    Ucty::open(
+        this,
+        [this] {
+            reload();
+            // The memory keeps only the mailboxes of accounts that remain.
+            m_mailboxes.keepOnly(MailboxId::of(m_accounts.accounts()));
+        },
+        &m_credentials, &m_ini)
+        ->setCertificateViewer([this](QWidget* owner, const QString& accountName, const QString& server) {
+            CertificateWindow::open(owner, accountName, server, m_pop.options());
+        });
 }
 
 void Posterak::mnu_checknow_Click()
@@ -277,7 +282,7 @@ void Posterak::mnu_info_Click()
 void Posterak::mnu_exit_Click()
 {
     const QMessageBox::StandardButton answer =
-        MessageBox::show(this, QMessageBox::Question, u"Konec"_s, u"Opravdu chcete POP3 Posterak ukončit?"_s,
+        MessageBox::show(this, QMessageBox::Question, tr("Konec"), tr("Opravdu chcete POP3 Posterak ukončit?"),
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes) {
         return;
@@ -340,7 +345,7 @@ void Posterak::trayActivated(QSystemTrayIcon::ActivationReason reason)
             break;
         }
     } catch (const std::exception&) {
-        MessageBox::show(this, QMessageBox::NoIcon, u"POP3 Posterak"_s, u"Chyba"_s);
+        MessageBox::show(this, QMessageBox::NoIcon, u"POP3 Posterak"_s, tr("Chyba"));
     }
 }
 

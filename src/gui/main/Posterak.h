@@ -1,13 +1,15 @@
 #pragma once
 
 #include "base/accounts/AccountTable.h"
+#include "base/auth/CredentialsProvider.h"
+#include "base/auth/Keyring.h"
 #include "base/checking/MachineState.h"
 #include "base/checking/MailChecker.h"
 #include "base/layout/WindowMemory.h"
 #include "base/memory/MailboxMemory.h"
 #include "base/pop3/SessionFactory.h"
-#include "base/settings/IniSettings.h"
 #include "base/program/ProgramLifecycle.h"
+#include "base/settings/IniSettings.h"
 #include "base/tray/StatusDisplay.h"
 #include "base/tray/TrayController.h"
 #include "gui/main/IconLoader.h"
@@ -78,6 +80,9 @@ public:
     MachineState& machineState() { return m_machine; }
     // What the program remembers of each mailbox.
     MailboxMemory& mailboxes() { return m_mailboxes; }
+    // The accounts' secrets beyond ucty.dat: the keyring and OAuth2 tokens (the editor signs in through it).
+    AccountCredentials& credentials() { return m_credentials; }
+    IniSettings& ini() { return m_ini; }
 
 public Q_SLOTS:
     // Repeats the whole load in the running program (after the account editor saved the accounts).
@@ -121,7 +126,10 @@ private:
     MachineState m_machine;
     WindowMemory m_memory{m_ini.settings()};
     MailboxMemory m_mailboxes;
-    SummaryHost m_summaryHost{SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory, &m_mailboxes}};
+    Keyring m_keyring;
+    AccountCredentials m_credentials{m_ini.settings(), m_keyring};
+    SummaryHost m_summaryHost{
+        SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory, &m_mailboxes, &m_credentials}};
     // Declared after what it uses, so at exit it goes first and ends a running check quietly.
     MailChecker m_checker{m_accounts, m_display, m_tray, m_pop};
     bool m_noshow = false;

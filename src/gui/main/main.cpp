@@ -1,9 +1,9 @@
 #include "base/checking/NetworkReachability.h"
+#include "base/settings/Language.h"
 #include "base/settings/ProjectInfo.h"
 #include "gui/common/MessageBox.h"
 #include "gui/main/LogindSleep.h"
 #include "gui/main/Posterak.h"
-#include "gui/main/QtTranslation.h"
 #include "gui/main/SingleInstance.h"
 
 #include <QApplication>
@@ -17,12 +17,12 @@ int main(int argc, char** argv)
     application.setDesktopFileName(posterak::DESKTOP_ID);
     // The program lives in the tray: closing its last window must not end it.
     application.setQuitOnLastWindowClosed(false);
-    posterak::QtTranslation::install(application);
+    posterak::Language::install(application, posterak::Language::fromEnvironment());
 
     posterak::SingleInstance instance;
     if (!instance.tryLock()) {
-        posterak::MessageBox::show(nullptr, QMessageBox::Warning, u"Nelze spustit"_s,
-                                   u"POP3 Posterak je již spuštěn!"_s);
+        posterak::MessageBox::show(nullptr, QMessageBox::Warning, QApplication::translate("main", "Nelze spustit"),
+                                   QApplication::translate("main", "POP3 Posterak je již spuštěn!"));
         return 0;
     }
 

@@ -20,33 +20,48 @@ namespace posterak {
 
 namespace {
 
-const QString TITLE = u"Spuštění při startu"_s;
+// Functions, not constants: the texts are looked up in the language chosen at start.
+QString title()
+{
+    return QCoreApplication::translate("AddStartup", "Spuštění při startu");
+}
 
 #if defined(Q_OS_WIN)
-const QString CAPTION = u"&Spouštět po startu Windows"_s;
-const QString CONFIRMATION = u"Od této chvíle se bude POP3 Posterak spouštět při každém startu Windows."_s;
+QString confirmation()
+{
+    return QCoreApplication::translate("AddStartup",
+                                       "Od této chvíle se bude POP3 Posterak spouštět při každém startu Windows.");
+}
 #else
-const QString CAPTION = u"&Spouštět po přihlášení"_s;
-const QString CONFIRMATION = u"Od této chvíle se bude POP3 Posterak spouštět při každém přihlášení."_s;
+QString confirmation()
+{
+    return QCoreApplication::translate("AddStartup",
+                                       "Od této chvíle se bude POP3 Posterak spouštět při každém přihlášení.");
+}
 #endif
 
 } // namespace
 
 QString AddStartup::caption()
 {
-    return CAPTION;
+#if defined(Q_OS_WIN)
+    return QCoreApplication::translate("AddStartup", "&Spouštět po startu Windows");
+#else
+    return QCoreApplication::translate("AddStartup", "&Spouštět po přihlášení");
+#endif
 }
 
 bool AddStartup::run(QWidget* parent)
 {
     const Result<void> registered = registerProgram(QCoreApplication::applicationFilePath());
     if (!registered.ok()) {
-        MessageBox::show(parent, QMessageBox::Warning, TITLE,
-                         u"POP3 Posterak se nepodařilo nastavit ke spouštění při startu.\n\n%1"_s.arg(
-                             errorMessage(registered.error())));
+        MessageBox::show(parent, QMessageBox::Warning, title(),
+                         QCoreApplication::translate(
+                             "AddStartup", "POP3 Posterak se nepodařilo nastavit ke spouštění při startu.\n\n%1")
+                             .arg(errorMessage(registered.error())));
         return false;
     }
-    MessageBox::show(parent, QMessageBox::Information, TITLE, CONFIRMATION);
+    MessageBox::show(parent, QMessageBox::Information, title(), confirmation());
     return true;
 }
 
@@ -75,14 +90,18 @@ Result<void> AddStartup::registerProgram(const QString& programPath)
         QDir::toNativeSeparators(QDir(program.absolutePath()).filePath(program.completeBaseName())));
     const QByteArray data = command.toLocal8Bit();
     if (QString::fromLocal8Bit(data) != command) {
-        return Error{ErrorCode::InvalidInput,
-                     u"Cestu k programu %1 nelze zapsat ve znakové sadě systému."_s.arg(command)};
+        return Error{
+            ErrorCode::InvalidInput,
+            QCoreApplication::translate("AddStartup", "Cestu k programu %1 nelze zapsat ve znakové sadě systému.")
+                .arg(command)};
     }
     if (!WriteRunValue("POP3 Posterak", data.toStdString())) {
         return Error{
             ErrorCode::FileNotWritten,
-            u"Hodnotu „POP3 Posterak“ v klíči HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run "
-            u"nelze zapsat (jsou potřeba práva správce)."_s};
+            QCoreApplication::translate(
+                "AddStartup",
+                "Hodnotu „POP3 Posterak“ v klíči HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run "
+                "nelze zapsat (jsou potřeba práva správce).")};
     }
     return Result<void>::success();
 }
@@ -98,12 +117,14 @@ bool AddStartup::unregister(QWidget* parent)
 {
     const Result<void> removed = AutostartEntry::remove(AutostartEntry::filePath());
     if (!removed.ok()) {
-        MessageBox::show(
-            parent, QMessageBox::Warning, TITLE,
-            u"Spouštění POP3 Posterak po přihlášení se nepodařilo zrušit.\n\n%1"_s.arg(errorMessage(removed.error())));
+        MessageBox::show(parent, QMessageBox::Warning, title(),
+                         QCoreApplication::translate(
+                             "AddStartup", "Spouštění POP3 Posterak po přihlášení se nepodařilo zrušit.\n\n%1")
+                             .arg(errorMessage(removed.error())));
         return false;
     }
-    MessageBox::show(parent, QMessageBox::Information, TITLE, u"POP3 Posterak se už nebude spouštět po přihlášení."_s);
+    MessageBox::show(parent, QMessageBox::Information, title(),
+                     QCoreApplication::translate("AddStartup", "POP3 Posterak se už nebude spouštět po přihlášení."));
     return true;
 }
 

@@ -22,7 +22,7 @@ using twips::px;
 Info::Info(QWidget* owner, UrlOpener openUrl)
     : QDialog(owner), m_openUrl(openUrl ? std::move(openUrl) : [](const QUrl& url) { QDesktopServices::openUrl(url); })
 {
-    setUpFixedWindow(this, u"Info"_s, u"O programu POP3 Posterak"_s);
+    setUpFixedWindow(this, u"Info"_s, tr("O programu POP3 Posterak"));
     setWindowIcon(builtinIcon(u"program"_s));
     setFixedSize(px(4680), px(3090));
 
@@ -48,20 +48,20 @@ Info::Info(QWidget* owner, UrlOpener openUrl)
     frame1->setGeometry(px(120), px(840), px(4455), px(1455));
     frame1->setFrameShape(QFrame::Box);
     frame1->setFrameShadow(QFrame::Sunken);
-    auto* label3 = new QLabel(u"Svobodný program pro kontrolu pošty POP3."_s, frame1);
+    auto* label3 = new QLabel(tr("Svobodný program pro kontrolu pošty POP3."), frame1);
     label3->setObjectName(u"Label3"_s);
     label3->setGeometry(px(120), px(600), px(4215), px(255));
     label3->setAlignment(Qt::AlignCenter);
     label3->setFont(verdana);
 
-    auto* command2 = new QPushButton(u"&Navštívit "_s + WEB_ADDRESS, this);
+    auto* command2 = new QPushButton(tr("&Navštívit ") + WEB_ADDRESS, this);
     command2->setObjectName(u"Command2"_s);
     command2->setGeometry(px(120), px(2520), px(3255), px(375));
     command2->setFont(verdana);
     command2->setAutoDefault(false);
     connect(command2, &QPushButton::clicked, this, &Info::Command2_Click);
 
-    auto* command1 = new QPushButton(u"OK"_s, this);
+    auto* command1 = new QPushButton(tr("OK"), this);
     command1->setObjectName(u"Command1"_s);
     command1->setGeometry(px(3480), px(2520), px(1080), px(375));
     command1->setFont(verdana);
@@ -84,7 +84,7 @@ Info* Info::open(QWidget* owner)
 
 QString Info::versionLine()
 {
-    return u"Verze %1.%2 (sestavení: %3)"_s.arg(VERSION_MAJOR).arg(VERSION_MINOR).arg(VERSION_REVISION);
+    return tr("Verze %1.%2 (sestavení: %3)").arg(VERSION_MAJOR).arg(VERSION_MINOR).arg(VERSION_REVISION);
 }
 
 void Info::Command2_Click()

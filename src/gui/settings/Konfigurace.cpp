@@ -42,7 +42,7 @@ QString configFile()
 
 Konfigurace::Konfigurace(QWidget* owner, IniSettings& ini) : QWidget(owner, Qt::Dialog), m_ini(ini)
 {
-    setUpFixedWindow(this, u"Konfigurace"_s, u"Konfigurace"_s);
+    setUpFixedWindow(this, u"Konfigurace"_s, tr("Konfigurace"));
     setWindowIcon(builtinIcon(u"settings"_s));
     // The check box below the sliders takes one more row of the same spacing.
     setFixedSize(px(5280), px(1275 + CHECK_ROW));
@@ -75,11 +75,11 @@ Konfigurace::Konfigurace(QWidget* owner, IniSettings& ini) : QWidget(owner, Qt::
         shown->setText(displaytext::seconds(slider->value()));
         return slider;
     };
-    QLabel* label1 = addLabel("Label1", u"POP3 TimeOut (doba, jakou mám max. čekat na odezvu)"_s, 120);
+    QLabel* label1 = addLabel("Label1", tr("POP3 TimeOut (doba, jakou mám max. čekat na odezvu)"), 120);
     m_slider1 = addSlider("Slider1", "Value1", label1, 360, STARTING_POPTIMEOUT);
-    QLabel* label2 = addLabel("Label2", u"Doba, po jakou mám zobrazovat informační bublinu"_s, 720);
+    QLabel* label2 = addLabel("Label2", tr("Doba, po jakou mám zobrazovat informační bublinu"), 720);
     m_slider2 = addSlider("Slider2", "Value2", label2, 960, STARTING_TIMEOUT);
-    m_check1 = new QCheckBox(u"Upozorňovat jen na nové zprávy"_s, this);
+    m_check1 = new QCheckBox(tr("Upozorňovat jen na nové zprávy"), this);
     m_check1->setObjectName(u"Check1"_s);
     m_check1->setGeometry(px(120), px(960 + CHECK_ROW), px(4935), px(255));
     m_check1->setFont(labelFont);

@@ -31,7 +31,7 @@ Summary::Summary(const SummaryContext& context, SummaryHost& host)
       m_launcher(new MailClientLauncher(this))
 {
     // Minimised and maximised like any window that holds a long list; the tray click brings it back.
-    setUpGrowingWindow(this, u"Summary"_s, u"Souhrn"_s);
+    setUpGrowingWindow(this, u"Summary"_s, tr("Souhrn"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(builtinIcon(u"summary"_s));
     resize(px(6705), px(4335));
@@ -48,24 +48,24 @@ Summary::~Summary() = default;
 
 void Summary::buildControls()
 {
-    m_listView1 = createListView(this, m_list, u"Čekající zprávy"_s, {1440, 1940, 1940, 1040},
+    m_listView1 = createListView(this, m_list, tr("Čekající zprávy"), {1440, 1940, 1940, 1040},
                                  QAbstractItemView::ExtendedSelection);
     m_listView1->setGeometry(px(120), px(120), px(6495), px(3615));
 
-    m_frame1 = new BusyNotice(this, 960, 1680, u"busy-delete"_s, u"Mažu zprávu, čekejte prosím ..."_s);
+    m_frame1 = new BusyNotice(this, 960, 1680, u"busy-delete"_s, tr("Mažu zprávu, čekejte prosím ..."));
     m_frame1->hide();
 
-    m_command4 = new QPushButton(u"Vla&stnosti"_s, this);
+    m_command4 = new QPushButton(tr("Vla&stnosti"), this);
     m_command4->setObjectName(u"Command4"_s);
     m_command4->setGeometry(px(120), px(3840), px(1455), px(375));
     connect(m_command4, &QPushButton::clicked, this, &Summary::Command4_Click);
 
-    m_command2 = new QPushButton(u"&Odstranit vybrané"_s, this);
+    m_command2 = new QPushButton(tr("&Odstranit vybrané"), this);
     m_command2->setObjectName(u"Command2"_s);
     m_command2->setGeometry(px(3240), px(3840), px(1455), px(375));
     connect(m_command2, &QPushButton::clicked, this, &Summary::Command2_Click);
 
-    m_command1 = new QPushButton(u"&Vše stáhnout"_s, this);
+    m_command1 = new QPushButton(tr("&Vše stáhnout"), this);
     m_command1->setObjectName(u"Command1"_s);
     m_command1->setGeometry(px(5160), px(3840), px(1455), px(375));
     connect(m_command1, &QPushButton::clicked, this, &Summary::Command1_Click);
@@ -128,7 +128,7 @@ void Summary::Command4_Click()
 void Summary::Command2_Click()
 {
     const QMessageBox::StandardButton answer =
-        MessageBox::show(this, QMessageBox::Question, u"Smazat zprávy"_s, u"Opravdu chcete vybrané zprávy smazat?"_s,
+        MessageBox::show(this, QMessageBox::Question, tr("Smazat zprávy"), tr("Opravdu chcete vybrané zprávy smazat?"),
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes) {
         return;
@@ -154,7 +154,7 @@ void Summary::deletionFinished()
     }
     const QString report = DeleteJob::report(m_deletion->failures());
     if (!report.isEmpty()) {
-        MessageBox::show(this, QMessageBox::Warning, u"Smazat zprávy"_s, report);
+        MessageBox::show(this, QMessageBox::Warning, tr("Smazat zprávy"), report);
     }
 }
 

@@ -58,7 +58,7 @@ void SummaryHost::showProperties(const SummaryRow* row)
 {
     if (!m_vlastnosti) {
         m_vlastnosti = new Vlastnosti(m_context.accounts, row ? std::optional<SummaryRow>(*row) : std::nullopt,
-                                      m_context.newSession(), m_context.memory);
+                                      m_context.newSession(), m_context.memory, m_context.credentials);
         m_vlastnosti->show();
         m_vlastnosti->load();
     }
@@ -69,6 +69,7 @@ DeleteJob* SummaryHost::startDeletion(SummaryList& list, const QList<int>& rows)
 {
     auto* job = new DeleteJob(list, m_context.accounts, m_context.newSession(), this);
     job->setMemory(m_context.mailboxes);
+    job->setCredentialsProvider(m_context.credentials);
     connect(job, &DeleteJob::finished, this, [this, job] { onDeletionFinished(job); });
     job->start(rows);
     return job;
@@ -83,7 +84,7 @@ void SummaryHost::onDeletionFinished(DeleteJob* job)
     }
     const QString report = DeleteJob::report(job->failures());
     if (!report.isEmpty()) {
-        MessageBox::show(nullptr, QMessageBox::Warning, u"Smazat zprávy"_s, report);
+        MessageBox::show(nullptr, QMessageBox::Warning, Summary::tr("Smazat zprávy"), report);
     }
 }
 

@@ -22,10 +22,12 @@ namespace posterak {
 using twips::px;
 
 Vlastnosti::Vlastnosti(const AccountTable& accounts, const std::optional<SummaryRow>& row,
-                       std::unique_ptr<pop3::MailClient> session, WindowMemory* memory)
+                       std::unique_ptr<pop3::MailClient> session, WindowMemory* memory,
+                       CredentialsProvider* credentials)
     : m_accounts(accounts), m_row(row), m_job(new HeaderJob(std::move(session), this))
 {
-    setUpGrowingWindow(this, u"Vlastnosti"_s, u"Vlastnosti zprávy"_s);
+    m_job->setCredentialsProvider(credentials);
+    setUpGrowingWindow(this, u"Vlastnosti"_s, tr("Vlastnosti zprávy"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(builtinIcon(u"program"_s));
     resize(px(5055), px(3900));
@@ -66,13 +68,13 @@ void Vlastnosti::buildControls()
         box->setPalette(boxPalette);
         return box;
     };
-    QLabel* label1 = addLabel("Label1", u"Od:"_s, 240);
+    QLabel* label1 = addLabel("Label1", tr("Od:"), 240);
     m_text1 = addLine("Text1", 200);
     label1->setBuddy(m_text1);
-    QLabel* label2 = addLabel("Label2", u"Datum:"_s, 520);
+    QLabel* label2 = addLabel("Label2", tr("Datum:"), 520);
     m_text2 = addLine("Text2", 480);
     label2->setBuddy(m_text2);
-    QLabel* label3 = addLabel("Label3", u"Předmět:"_s, 800);
+    QLabel* label3 = addLabel("Label3", tr("Předmět:"), 800);
     m_text3 = addLine("Text3", 760);
     label3->setBuddy(m_text3);
     textfit::shrinkFonts({label1, label2, label3});
@@ -81,13 +83,13 @@ void Vlastnosti::buildControls()
     m_text4->setObjectName(u"Text4"_s);
     m_text4->setGeometry(px(120), px(1200), px(4815), px(2565));
     m_text4->setReadOnly(true);
-    m_text4->setAccessibleName(u"Hlavička zprávy"_s);
+    m_text4->setAccessibleName(tr("Hlavička zprávy"));
     m_text4->setPalette(boxPalette);
     m_text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text4->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text4->setFont(designFont(u"Courier New"_s, 8.25));
 
-    m_frame1 = new BusyNotice(this, 120, 2160, u"busy-header"_s, u"Příjímám hlavičku zprávy"_s);
+    m_frame1 = new BusyNotice(this, 120, 2160, u"busy-header"_s, tr("Příjímám hlavičku zprávy"));
     // A reason why the header did not come may run to two lines.
     m_frame1->label()->setWordWrap(true);
     m_frame1->raise();

@@ -14,6 +14,7 @@ namespace posterak {
 
 class AccountTable;
 class BusyNotice;
+class CredentialsProvider;
 class HeaderJob;
 class WindowMemory;
 
@@ -27,7 +28,8 @@ public:
     // row: the summary's current row as it was when the window was asked for; none when there was none.
     // memory: where the window remembers its place; none opens it at its designed place.
     Vlastnosti(const AccountTable& accounts, const std::optional<SummaryRow>& row,
-               std::unique_ptr<pop3::MailClient> session, WindowMemory* memory = nullptr);
+               std::unique_ptr<pop3::MailClient> session, WindowMemory* memory = nullptr,
+               CredentialsProvider* credentials = nullptr);
     ~Vlastnosti() override;
 
     // Starts fetching the header; the busy notice stays up until it comes, or gives way to the reason

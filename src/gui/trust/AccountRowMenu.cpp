@@ -13,7 +13,7 @@ namespace posterak {
 AccountRowMenu::AccountRowMenu(QTreeView* view, const AccountTable& accounts,
                                std::function<pop3::SessionOptions()> options)
     : QObject(view), m_view(view), m_accounts(accounts), m_options(std::move(options)), m_menu(new QMenu(view)),
-      m_certificate(m_menu->addAction(u"Certifikát serveru…"_s))
+      m_certificate(m_menu->addAction(tr("Certifikát serveru…")))
 {
     m_menu->setObjectName(u"mnuAccount"_s);
     m_certificate->setObjectName(u"mnuCertificate"_s);

@@ -27,13 +27,17 @@ namespace posterak {
 
 namespace {
 
-const QString TITLE = u"Certifikát serveru"_s;
 // Characters per line of the heading and the verdict: a server's words or a name may be one long word.
 constexpr int LINE_LENGTH = 100;
 
-QString czechTime(const QDateTime& time)
+QString title()
 {
-    return QLocale(QLocale::Czech, QLocale::CzechRepublic).toString(time.toLocalTime(), u"d. M. yyyy H:mm"_s);
+    return CertificateWindow::tr("Certifikát serveru");
+}
+
+QString shownTime(const QDateTime& time)
+{
+    return QLocale::c().toString(time.toLocalTime(), CertificateWindow::tr("d. M. yyyy H:mm"));
 }
 
 } // namespace
@@ -55,7 +59,7 @@ CertificateWindow* CertificateWindow::open(QWidget* owner, const QString& accoun
 CertificateWindow::CertificateWindow(const pop3::SessionOptions& options, QWidget* owner)
     : QWidget(owner, Qt::Window), m_options(options), m_probe(new pop3::CertificateProbe(options, this))
 {
-    setUpGrowingWindow(this, u"CertificateWindow"_s, TITLE);
+    setUpGrowingWindow(this, u"CertificateWindow"_s, title());
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(builtinIcon(u"program"_s));
     buildControls();
@@ -91,13 +95,13 @@ void CertificateWindow::buildControls()
         m_form->addRow(label, field);
         return field;
     };
-    m_subject = addField("subject", u"Vydán pro:"_s);
-    m_issuer = addField("issuer", u"Vydal:"_s);
-    m_names = addField("alternativeNames", u"Alternativní jména:"_s);
-    m_validFrom = addField("validFrom", u"Platný od:"_s);
-    m_validUntil = addField("validUntil", u"Platný do:"_s);
-    m_fingerprint = addField("fingerprint", u"Otisk SHA-256:"_s);
-    m_pinned = addField("pinnedFingerprint", u"Důvěřovaný otisk:"_s);
+    m_subject = addField("subject", tr("Vydán pro:"));
+    m_issuer = addField("issuer", tr("Vydal:"));
+    m_names = addField("alternativeNames", tr("Alternativní jména:"));
+    m_validFrom = addField("validFrom", tr("Platný od:"));
+    m_validUntil = addField("validUntil", tr("Platný do:"));
+    m_fingerprint = addField("fingerprint", tr("Otisk SHA-256:"));
+    m_pinned = addField("pinnedFingerprint", tr("Důvěřovaný otisk:"));
     for (QLineEdit* field : {m_fingerprint, m_pinned}) {
         field->setFont(fixed);
         // A whole fingerprint stays in sight, to be compared with what the server's administrator says.
@@ -112,16 +116,16 @@ void CertificateWindow::buildControls()
         m_form->addRow(label, text);
         return text;
     };
-    m_chain = addText("chain", u"Vydavatelé:"_s);
-    m_detail = addText("detail", u"Podrobnosti:"_s);
+    m_chain = addText("chain", tr("Vydavatelé:"));
+    m_detail = addText("detail", tr("Podrobnosti:"));
     layout->addLayout(m_form);
 
     auto* buttons = new QHBoxLayout();
-    m_again = new QPushButton(u"Zkusit znovu"_s, this);
+    m_again = new QPushButton(tr("Zkusit znovu"), this);
     m_again->setObjectName(u"again"_s);
-    m_trust = new QPushButton(u"Důvěřovat tomuto certifikátu"_s, this);
+    m_trust = new QPushButton(tr("Důvěřovat tomuto certifikátu"), this);
     m_trust->setObjectName(u"trust"_s);
-    auto* close = new QPushButton(u"Zavřít"_s, this);
+    auto* close = new QPushButton(tr("Zavřít"), this);
     close->setObjectName(u"close"_s);
     for (QPushButton* button : {m_again, m_trust, close}) {
         button->setAutoDefault(false);
@@ -143,8 +147,8 @@ void CertificateWindow::buildControls()
 void CertificateWindow::inspect(const QString& accountName, const QString& server)
 {
     m_server = server;
-    m_heading->setText(u"Účet „%1“, server %2"_s.arg(displaytext::cleanDisplayText(accountName),
-                                                     displaytext::cleanDisplayText(server)));
+    m_heading->setText(tr("Účet „%1“, server %2")
+                           .arg(displaytext::cleanDisplayText(accountName), displaytext::cleanDisplayText(server)));
     clearFields();
     m_probe->start(server);
 }
@@ -160,7 +164,7 @@ void CertificateWindow::setLabel(QLabel* label, const QString& text)
 void CertificateWindow::clearFields()
 {
     m_peer.reset();
-    setLabel(m_verdict, u"Připojuji se k serveru…"_s);
+    setLabel(m_verdict, tr("Připojuji se k serveru…"));
     for (QLineEdit* field : {m_subject, m_issuer, m_names, m_validFrom, m_validUntil, m_fingerprint, m_pinned}) {
         field->clear();
     }
@@ -177,8 +181,8 @@ void CertificateWindow::showResult(const pop3::Result<pop3::PeerCertificate>& re
     if (result.ok()) {
         m_peer = result.value();
         setLabel(m_verdict, m_peer->pinned.isEmpty()
-                                ? u"Certifikát je platný: ověřila ho certifikační autorita, které systém důvěřuje."_s
-                                : u"Tomuto certifikátu důvěřujete."_s);
+                                ? tr("Certifikát je platný: ověřila ho certifikační autorita, které systém důvěřuje.")
+                                : tr("Tomuto certifikátu důvěřujete."));
     } else {
         m_peer = result.error().certificate;
         // The fingerprints have fields of their own.
@@ -192,8 +196,8 @@ void CertificateWindow::showResult(const pop3::Result<pop3::PeerCertificate>& re
     m_subject->setText(leaf.subject);
     m_issuer->setText(leaf.issuer);
     m_names->setText(leaf.alternativeNames.join(u", "_s));
-    m_validFrom->setText(czechTime(leaf.validFrom));
-    m_validUntil->setText(czechTime(leaf.validUntil));
+    m_validFrom->setText(shownTime(leaf.validFrom));
+    m_validUntil->setText(shownTime(leaf.validUntil));
     m_fingerprint->setText(leaf.fingerprint);
     const bool changed = !m_peer->pinned.isEmpty() && m_peer->pinned != leaf.fingerprint;
     m_pinned->setText(changed ? m_peer->pinned : QString());
@@ -202,7 +206,7 @@ void CertificateWindow::showResult(const pop3::Result<pop3::PeerCertificate>& re
     for (qsizetype i = 1; i < m_peer->chain.size(); ++i) {
         issuers.append(trust::CertificateDescription::of(m_peer->chain.at(i)).subject);
     }
-    m_chain->setPlainText(issuers.isEmpty() ? u"(server poslal jen svůj certifikát)"_s : issuers.join(u'\n'));
+    m_chain->setPlainText(issuers.isEmpty() ? tr("(server poslal jen svůj certifikát)") : issuers.join(u'\n'));
     for (QLineEdit* field : {m_subject, m_issuer, m_names}) {
         field->setCursorPosition(0);
     }
@@ -219,23 +223,24 @@ void CertificateWindow::trustCertificate()
     const std::optional<QString> old = m_options.pins->find(m_peer->host, m_peer->port);
     if (old && *old != fingerprint) {
         const QMessageBox::StandardButton answer = MessageBox::show(
-            this, QMessageBox::Warning, TITLE,
-            u"Serveru %1 už důvěřujete s jiným certifikátem.\n\nDosavadní otisk: %2\nNový otisk: %3\n\n"
-            u"Důvěřovat místo něj tomuto certifikátu?"_s.arg(server, *old, fingerprint),
+            this, QMessageBox::Warning, title(),
+            tr("Serveru %1 už důvěřujete s jiným certifikátem.\n\nDosavadní otisk: %2\nNový otisk: %3\n\n"
+               "Důvěřovat místo něj tomuto certifikátu?")
+                .arg(server, *old, fingerprint),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
             return;
         }
     }
     if (const Result<void> pinned = m_options.pins->pin(m_peer->host, m_peer->port, fingerprint); !pinned.ok()) {
-        MessageBox::show(this, QMessageBox::Warning, TITLE,
-                         u"Certifikát se nepodařilo uložit: %1"_s.arg(errorMessage(pinned.error())));
+        MessageBox::show(this, QMessageBox::Warning, title(),
+                         tr("Certifikát se nepodařilo uložit: %1").arg(errorMessage(pinned.error())));
         return;
     }
     m_peer->pinned = fingerprint;
     m_form->setRowVisible(m_pinned, false);
     m_trust->setEnabled(false);
-    setLabel(m_verdict, u"Tomuto certifikátu teď důvěřujete; příští kontrola účtu ho přijme."_s);
+    setLabel(m_verdict, tr("Tomuto certifikátu teď důvěřujete; příští kontrola účtu ho přijme."));
 }
 
 } // namespace posterak

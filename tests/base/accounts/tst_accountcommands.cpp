@@ -26,12 +26,15 @@ struct Run
     QString err;
 };
 
-// Runs the built posterak-cli on a data folder, with `input` as its standard input (not a terminal).
-Run runCli(const QString& dataDir, const QStringList& arguments, const QByteArray& input = {})
+// Runs the built posterak-cli on a data folder, with `input` as its standard input (not a terminal), in the
+// language given as POSTERAK_LANG.
+Run runCli(const QString& dataDir, const QStringList& arguments, const QByteArray& input = {},
+           const QString& language = u"cs"_s)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"POSTERAK_DATA_DIR"_s, dataDir);
+    environment.insert(u"POSTERAK_LANG"_s, language);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(POSTERAK_CLI), arguments);
     process.write(input);
@@ -65,6 +68,8 @@ private Q_SLOTS:
     void damagedFileIsNeverOverwritten();
     void unwritableFolder();
     void helpListsEveryCommand();
+    void sentencesInTheChosenLanguage_data();
+    void sentencesInTheChosenLanguage();
 };
 
 void TestAccountCommands::addListRemove()
@@ -212,6 +217,42 @@ void TestAccountCommands::helpListsEveryCommand()
          {u"accounts list"_s, u"--json"_s, u"accounts add"_s, u"--inactive"_s, u"accounts remove"_s, u"--version"_s}) {
         QVERIFY2(run.out.contains(command), qPrintable(command));
     }
+}
+
+void TestAccountCommands::sentencesInTheChosenLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("errorLine");
+    QTest::addColumn<QString>("damagedFile");
+
+    // The command's own words (the help) are English in both; the program's sentences follow the language.
+    QTest::newRow("Czech") << u"cs"_s << u"Chybný\terror\tNeplatná adresa serveru: neplatné číslo portu"_s
+                           << u"Soubor účtů je poškozený: řádek 2"_s;
+    QTest::newRow("English") << u"en"_s << u"Chybný\terror\tInvalid server address: invalid port number"_s
+                             << u"The account file is damaged: line 2"_s;
+}
+
+void TestAccountCommands::sentencesInTheChosenLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, errorLine);
+    QFETCH(QString, damagedFile);
+    QTemporaryDir dir;
+    const Run help = runCli(dir.path(), {u"--help"_s}, {}, language);
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.out.startsWith(u"Usage: posterak-cli COMMAND [OPTIONS]\n"_s), qPrintable(help.out));
+
+    // A server the address rules refuse fails before any connection, so no server is needed.
+    const Account account{u"Chybný"_s, u"mail.example.cz:99999"_s, u"jan"_s, u"heslo"_s, u"5"_s, true};
+    QVERIFY_OK(AccountFile::write(dir.filePath(u"ucty.dat"_s), {account}));
+    const Run count = runCli(dir.path(), {u"count"_s}, {}, language);
+    QCOMPARE(count.exitCode, 1);
+    QCOMPARE(count.out, errorLine + u'\n');
+
+    QVERIFY(testing::writeFile(dir.filePath(u"ucty.dat"_s), QByteArray("jmeno\r\n\x00\r\n", 10)));
+    const Run list = runCli(dir.path(), {u"accounts"_s, u"list"_s}, {}, language);
+    QCOMPARE(list.exitCode, 2);
+    QVERIFY2(list.err.contains(damagedFile), qPrintable(list.err));
 }
 
 } // namespace posterak

@@ -1,12 +1,14 @@
 #include "CheckingRig.h"
 #include "SampleMail.h"
 #include "ScriptedMailClients.h"
+#include "base/auth/CredentialsProvider.h"
 #include "base/checking/MachineState.h"
 #include "base/memory/MailboxMemory.h"
 #include "base/pop3/SessionError.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +53,7 @@ private Q_SLOTS:
     void balloon_data();
     void balloon();
     void failingAccount();
+    void credentialsFromProvider();
     void checkNowTimer1();
     void checkNowListsMessagesInAccountOrder();
     void checkNowWithoutActiveAccounts();
@@ -257,6 +260,45 @@ void TestMailChecker::failingAccount()
     QCOMPARE(rig.status(0), FAILED);
     QCOMPARE(rig.status(1), IDLE);
     QCOMPARE(rig.tooltip(1), IDLE);
+}
+
+// The round asks the provider before each session and waits for its late answer; an account whose credentials
+// cannot be had fails alone, and no session is opened for it.
+void TestMailChecker::credentialsFromProvider()
+{
+    class Provider : public CredentialsProvider
+    {
+    public:
+        void credentials(const Account& account, Done done) override
+        {
+            asked.append(account.name);
+            QTimer::singleShot(50, [account, done] {
+                if (account.name == "B"_L1) {
+                    done(pop3::sessionError(pop3::ErrorCode::SignIn, pop3::Fault::GrantRevoked));
+                } else {
+                    done(pop3::Credentials{account.server, account.user, PASSWORD, pop3::AuthMethod::Password});
+                }
+            });
+        }
+        QStringList asked;
+    };
+
+    Scripted s;
+    CheckingRig& rig = s.rig;
+    Provider provider;
+    rig.checker.setCredentialsProvider(&provider);
+    Account fromKeyring = rig.account(u"A"_s, u"hlavicka"_s);
+    fromKeyring.password.clear(); // as ucty.dat keeps an account whose password is in the keyring
+    rig.table.setAccounts({fromKeyring, rig.account(u"B"_s, u"svoboda"_s), rig.account(u"C"_s, u"hlavicka"_s)});
+
+    rig.checker.tick();
+    QVERIFY(rig.waitForRounds(1));
+    QCOMPARE(provider.asked, (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    QCOMPARE(rig.status(0), IDLE);
+    QCOMPARE(rig.status(1), FAILED);
+    QVERIFY2(rig.tooltip(1).startsWith(u"Přihlaste se znovu"_s), qPrintable(rig.tooltip(1)));
+    QCOMPARE(rig.status(2), IDLE);
+    QVERIFY(!s.clients.calls().join(u' ').contains(u"svoboda"_s));
 }
 
 void TestMailChecker::checkNowTimer1()

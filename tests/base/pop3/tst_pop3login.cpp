@@ -88,6 +88,9 @@ void TestPop3Login::transcripts_data()
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<bool>("plainLogin");
     QTest::addColumn<bool>("sawTls");
+    QTest::addColumn<AuthMethod>("method");
+    QTest::addColumn<QByteArray>("secret"); // the password, or the OAuth2 access token
+    QTest::addColumn<QString>("saying");    // part of the failure's text, where it matters
 
     const QString host = u"mail.example.cz"_s;
     const QString plain = u"pop3://mail.example.cz"_s;
@@ -96,12 +99,27 @@ void TestPop3Login::transcripts_data()
     const auto ok = [](const QString& name, const QString& serverText, bool required, const Remembered& memory,
                        const Transcript& transcript, bool plainLogin, bool sawTls) {
         QTest::newRow(qPrintable(name)) << serverText << required << memory << transcript << Step::Done
-                                        << ErrorCode::Protocol << Fault::None << plainLogin << sawTls;
+                                        << ErrorCode::Protocol << Fault::None << plainLogin << sawTls
+                                        << AuthMethod::Password << QByteArray("secret") << QString();
     };
     const auto failing = [](const QString& name, const QString& serverText, bool required, const Remembered& memory,
                             const Transcript& transcript, ErrorCode code, Fault fault) {
         QTest::newRow(qPrintable(name)) << serverText << required << memory << transcript << Step::Failed << code
-                                        << fault << false << false;
+                                        << fault << false << false << AuthMethod::Password << QByteArray("secret")
+                                        << QString();
+    };
+    // An OAuth2 login always ends inside TLS.
+    const auto oauth = [](const QString& name, const QString& serverText, const QByteArray& token,
+                          const Transcript& transcript) {
+        QTest::newRow(qPrintable(name)) << serverText << false << Remembered{} << transcript << Step::Done
+                                        << ErrorCode::Protocol << Fault::None << false << true << AuthMethod::OAuth2
+                                        << token << QString();
+    };
+    const auto oauthFailing = [](const QString& name, const QString& serverText, const Transcript& transcript,
+                                 ErrorCode code, Fault fault, const QString& saying = {}) {
+        QTest::newRow(qPrintable(name)) << serverText << false << Remembered{} << transcript << Step::Failed << code
+                                        << fault << false << false << AuthMethod::OAuth2 << QByteArray("ya29.T0k")
+                                        << saying;
     };
 
     ok(u"no STLS offered: USER and PASS in the clear, lock-step"_s, host, false, none,
@@ -175,6 +193,92 @@ void TestPop3Login::transcripts_data()
             {server("+OK ready\r\n"), client("CAPA\r\n"), server(CAPA_PIPELINING),
              client("USER joe\r\nPASS secret\r\n"), server("+OK\r\n-ERR [IN-USE] locked\r\n")},
             ErrorCode::Locked, Fault::None);
+
+    // SASL (RFC 5034): PLAIN for a password inside TLS only, in one round trip with its initial response.
+    const QByteArray CAPA_SASL_PLAIN = "+OK\r\nUSER\r\nSASL PLAIN\r\n.\r\n";
+    ok(u"SASL PLAIN listed inside TLS: AUTH PLAIN with the initial response"_s, tls, false, none,
+       {server("+OK ready\r\n"), client("CAPA\r\n"), server(CAPA_SASL_PLAIN), client("AUTH PLAIN AGpvZQBzZWNyZXQ=\r\n"),
+        server("+OK\r\n")},
+       false, true);
+    ok(u"SASL PLAIN listed on a plain connection: USER and PASS, never PLAIN"_s, plain, false, none,
+       {server("+OK ready\r\n"), client("CAPA\r\n"), server(CAPA_SASL_PLAIN), client("USER joe\r\n"), server("+OK\r\n"),
+        client("PASS secret\r\n"), server("+OK\r\n")},
+       true, false);
+    ok(u"remembered PIPELINING: CAPA and AUTH PLAIN in one write"_s, tls, false,
+       {{}, "USER\r\nPIPELINING\r\nSASL PLAIN"},
+       {server("+OK ready\r\n"), client("CAPA\r\nAUTH PLAIN AGpvZQBzZWNyZXQ=\r\n"),
+        server("+OK\r\nSASL PLAIN\r\nPIPELINING\r\n.\r\n+OK\r\n"), client("")},
+       false, true);
+    failing(u"AUTH PLAIN refused"_s, tls, false, none,
+            {server("+OK ready\r\n"), client("CAPA\r\n"), server(CAPA_SASL_PLAIN),
+             client("AUTH PLAIN AGpvZQBzZWNyZXQ=\r\n"), server("-ERR [AUTH] Authentication failed.\r\n"), client("")},
+            ErrorCode::Login, Fault::None);
+
+    // OAuth2 bearer tokens: OAUTHBEARER before XOAUTH2; the initial response only within 255 octets.
+    const QByteArray longToken(300, 'L');
+    oauth(u"XOAUTH2 with a short token: initial response"_s, tls, "ya29.T0k",
+          {server("+OK ready\r\n"), client("CAPA\r\n"), server("+OK\r\nSASL PLAIN XOAUTH2\r\n.\r\n"),
+           client("AUTH XOAUTH2 dXNlcj1qb2UBYXV0aD1CZWFyZXIgeWEyOS5UMGsBAQ==\r\n"), server("+OK\r\n")});
+    oauth(u"XOAUTH2 with a long token: the token on its own line after the challenge"_s, tls, longToken,
+          {server("+OK ready\r\n"), client("CAPA\r\n"), server("+OK\r\nSASL XOAUTH2\r\n.\r\n"),
+           client("AUTH XOAUTH2\r\n"), server("+ \r\n"),
+           client("dXNlcj1qb2UBYXV0aD1CZWFyZXIgTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExM"
+                  "TExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExM"
+                  "TExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExM"
+                  "TExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExMTExM"
+                  "TExMTExMTExMTExMTExMTExMTExMAQE=\r\n"),
+           server("+OK\r\n")});
+    oauth(u"OAUTHBEARER listed: preferred to XOAUTH2"_s, tls, "ya29.T0k",
+          {server("+OK ready\r\n"), client("CAPA\r\n"), server("+OK\r\nSASL XOAUTH2 OAUTHBEARER\r\n.\r\n"),
+           client("AUTH OAUTHBEARER "
+                  "bixhPWpvZSwBaG9zdD1tYWlsLmV4YW1wbGUuY3oBcG9ydD05OTUBYXV0aD1CZWFyZXIgeWEyOS5UMGsBAQ==\r\n"),
+           server("+OK\r\n")});
+    oauth(u"no SASL list: XOAUTH2 all the same"_s, tls, "ya29.T0k",
+          {server("+OK ready\r\n"), client("CAPA\r\n"), server(CAPA_PLAIN),
+           client("AUTH XOAUTH2 dXNlcj1qb2UBYXV0aD1CZWFyZXIgeWEyOS5UMGsBAQ==\r\n"), server("+OK\r\n")});
+    oauth(u"STLS first, the token only inside TLS"_s, host, "ya29.T0k",
+          {server("+OK ready\r\n"), client("CAPA\r\n"), server("+OK\r\nSTLS\r\nSASL OAUTHBEARER\r\n.\r\n"),
+           client("STLS\r\n"), server("+OK\r\n"), handshake(), client("CAPA\r\n"),
+           server("+OK\r\nSASL OAUTHBEARER\r\n.\r\n"),
+           client("AUTH OAUTHBEARER "
+                  "bixhPWpvZSwBaG9zdD1tYWlsLmV4YW1wbGUuY3oBcG9ydD0xMTABYXV0aD1CZWFyZXIgeWEyOS5UMGsBAQ==\r\n"),
+           server("+OK\r\n")});
+    oauthFailing(u"plain server: the token stays home"_s, plain,
+                 {server("+OK ready\r\n"), client("CAPA\r\n"), server("+OK\r\nSASL XOAUTH2\r\n.\r\n"), client("")},
+                 ErrorCode::Tls, Fault::TokenNeedsTls);
+    oauthFailing(u"no STLS offered: the token stays home"_s, host,
+                 {server("+OK ready\r\n"), client("CAPA\r\n"), server("+OK\r\nSASL XOAUTH2\r\n.\r\n"), client("")},
+                 ErrorCode::Tls, Fault::TokenNeedsTls);
+    oauthFailing(u"SASL list without an OAuth2 mechanism"_s, tls,
+                 {server("+OK ready\r\n"), client("CAPA\r\n"), server(CAPA_SASL_PLAIN), client("")}, ErrorCode::Login,
+                 Fault::NoOAuthMechanism);
+    // The error challenge is answered as each mechanism wants, then -ERR ends the exchange.
+    oauthFailing(u"XOAUTH2 token refused: error JSON, empty response"_s, tls,
+                 {server("+OK ready\r\n"), client("CAPA\r\n"), server("+OK\r\nSASL XOAUTH2\r\n.\r\n"),
+                  client("AUTH XOAUTH2 dXNlcj1qb2UBYXV0aD1CZWFyZXIgeWEyOS5UMGsBAQ==\r\n"),
+                  server("+ eyJzdGF0dXMiOiI0MDEiLCJzY2hlbWVzIjoiYmVhcmVyIn0=\r\n"), client("\r\n"),
+                  server("-ERR [AUTH] Authentication failed.\r\n"), client("")},
+                 ErrorCode::SignIn, Fault::TokenRefused, u"Přihlásit"_s);
+    oauthFailing(
+        u"OAUTHBEARER scope refused: answered with 0x01"_s, tls,
+        {server("+OK ready\r\n"), client("CAPA\r\n"), server("+OK\r\nSASL OAUTHBEARER\r\n.\r\n"),
+         client("AUTH OAUTHBEARER "
+                "bixhPWpvZSwBaG9zdD1tYWlsLmV4YW1wbGUuY3oBcG9ydD05OTUBYXV0aD1CZWFyZXIgeWEyOS5UMGsBAQ==\r\n"),
+         server("+ eyJzdGF0dXMiOiJpbnN1ZmZpY2llbnRfc2NvcGUiLCJzY29wZSI6Imh0dHBzOi8vbWFpbC5nb29nbGUuY29tLyJ9\r\n"),
+         client("AQ==\r\n"), server("-ERR [AUTH] Authentication failed.\r\n")},
+        ErrorCode::SignIn, Fault::TokenScope);
+    oauthFailing(u"other OAuth2 error: its status in the text"_s, tls,
+                 {server("+OK ready\r\n"), client("CAPA\r\n"), server("+OK\r\nSASL XOAUTH2\r\n.\r\n"),
+                  client("AUTH XOAUTH2 dXNlcj1qb2UBYXV0aD1CZWFyZXIgeWEyOS5UMGsBAQ==\r\n"),
+                  server("+ eyJzdGF0dXMiOiI0MDAifQ==\r\n"), client("\r\n"),
+                  server("-ERR [AUTH] Authentication failed.\r\n")},
+                 ErrorCode::Login, Fault::TokenRequestRefused, u"(400)"_s);
+    oauthFailing(u"challenge that is no JSON: refused token all the same"_s, tls,
+                 {server("+OK ready\r\n"), client("CAPA\r\n"), server("+OK\r\nSASL XOAUTH2\r\n.\r\n"),
+                  client("AUTH XOAUTH2 dXNlcj1qb2UBYXV0aD1CZWFyZXIgeWEyOS5UMGsBAQ==\r\n"),
+                  server("+ not base64 at all\r\n"), client("\r\n"), server("+ again\r\n"), client("*\r\n"),
+                  server("-ERR\r\n")},
+                 ErrorCode::SignIn, Fault::TokenRefused);
 }
 
 void TestPop3Login::transcripts()
@@ -188,6 +292,9 @@ void TestPop3Login::transcripts()
     QFETCH(Fault, fault);
     QFETCH(bool, plainLogin);
     QFETCH(bool, sawTls);
+    QFETCH(AuthMethod, method);
+    QFETCH(QByteArray, secret);
+    QFETCH(QString, saying);
 
     const Result<ServerAddress> address = ServerAddress::parse(server);
     QVERIFY(address.ok());
@@ -200,7 +307,7 @@ void TestPop3Login::transcripts()
         cache.store({a.host(), a.port(), a.security(), true}, capabilities(remembered.tlsSide));
     }
     Pop3Protocol protocol(a.security() == ServerAddress::Security::Tls);
-    Pop3Login login(protocol, {a, "joe", "secret", tlsRequired}, &cache);
+    Pop3Login login(protocol, {a, "joe", secret, tlsRequired, method}, &cache);
     Action last = Action::None;
     for (qsizetype i = 0; i < transcript.size(); ++i) {
         const Line& line = transcript[i];
@@ -228,6 +335,8 @@ void TestPop3Login::transcripts()
         QCOMPARE(login.error().code, code);
         QCOMPARE(login.error().fault, fault);
         QVERIFY(!login.error().text.isEmpty());
+        QVERIFY2(login.error().text.contains(saying), qPrintable(login.error().text));
+        QVERIFY(!login.error().text.contains(QString::fromLatin1(secret)));
         // A failed login is no reason to trust the server's capabilities next time.
         QVERIFY(!cache.find({a.host(), a.port(), a.security(), protocol.isTls()}));
         return;

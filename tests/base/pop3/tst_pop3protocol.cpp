@@ -62,7 +62,7 @@ QByteArray kindName(Kind kind)
         {Kind::Greeting, "GREETING"}, {Kind::Capa, "CAPA"}, {Kind::Stls, "STLS"}, {Kind::User, "USER"},
         {Kind::Pass, "PASS"},         {Kind::Apop, "APOP"}, {Kind::Stat, "STAT"}, {Kind::Uidl, "UIDL"},
         {Kind::List, "LIST"},         {Kind::Top, "TOP"},   {Kind::Dele, "DELE"}, {Kind::Noop, "NOOP"},
-        {Kind::Rset, "RSET"},         {Kind::Quit, "QUIT"}};
+        {Kind::Rset, "RSET"},         {Kind::Quit, "QUIT"}, {Kind::Auth, "AUTH"}, {Kind::AuthResponse, "RESPONSE"}};
     for (const auto& [k, name] : names) {
         if (k == kind) {
             return name;
@@ -74,7 +74,7 @@ QByteArray kindName(Kind kind)
 // "KIND ok|err [code] text {line|line}"
 QByteArray describe(const Pop3Reply& reply)
 {
-    QByteArray out = kindName(reply.command.kind) + (reply.ok ? " ok" : " err");
+    QByteArray out = kindName(reply.command.kind) + (reply.continuation ? " +" : reply.ok ? " ok" : " err");
     if (!reply.responseCode.isEmpty()) {
         out += " [" + reply.responseCode + "]";
     }
@@ -344,6 +344,36 @@ void TestPop3Protocol::transcripts_data()
         << QList<QByteArray>{"GREETING ok ready <1.2@host>", "CAPA ok  {USER|PIPELINING}", "APOP ok ", "STAT ok 0 0"}
         << State::Transaction;
 
+    // RFC 5034 section 4: a continuation answers AUTH or the client's response; the secret never comes back.
+    QTest::newRow("AUTH with an initial response")
+        << Transcript{server("+OK ready\r\n"),
+                      cmd(Kind::Auth, "PLAIN AGpvZQBzZWNyZXQ="),
+                      client("AUTH PLAIN AGpvZQBzZWNyZXQ=\r\n"),
+                      server("+OK in\r\n"),
+                      cmd(Kind::Stat),
+                      client("STAT\r\n"),
+                      server("+OK 0 0\r\n")}
+        << QList<QByteArray>{"GREETING ok ready", "AUTH ok in", "STAT ok 0 0"} << State::Transaction;
+    QTest::newRow("AUTH in two steps, an empty challenge")
+        << Transcript{server("+OK ready\r\n"), cmd(Kind::Auth, "XOAUTH2"),          client("AUTH XOAUTH2\r\n"),
+                      server("+ \r\n"),        cmd(Kind::AuthResponse, "dG9rZW4="), client("dG9rZW4=\r\n"),
+                      server("+OK\r\n")}
+        << QList<QByteArray>{"GREETING ok ready", "AUTH + ", "RESPONSE ok "} << State::Transaction;
+    QTest::newRow("AUTH refused after an error challenge and an empty response")
+        << Transcript{server("+OK ready\r\n"),
+                      cmd(Kind::Auth, "XOAUTH2 dG9rZW4="),
+                      client("AUTH XOAUTH2 dG9rZW4=\r\n"),
+                      server("+ eyJzdGF0dXMiOiI0MDEifQ==\r\n"),
+                      cmd(Kind::AuthResponse),
+                      client("\r\n"),
+                      server("-ERR [AUTH] failed\r\n")}
+        << QList<QByteArray>{"GREETING ok ready",
+                             "AUTH + eyJzdGF0dXMiOiI0MDEifQ==", "RESPONSE err [AUTH] [AUTH] failed"}
+        << State::Authorization;
+    QTest::newRow("continuation to a command other than AUTH")
+        << Transcript{server("+OK ready\r\n"), cmd(Kind::User, "joe"), client("USER joe\r\n"), server("+ go on\r\n")}
+        << QList<QByteArray>{"GREETING ok ready"} << State::Broken;
+
     QTest::newRow("status line neither +OK nor -ERR")
         << Transcript{server("* OK IMAP here\r\n")} << QList<QByteArray>{} << State::Broken;
 
@@ -563,6 +593,19 @@ void TestPop3Protocol::misuse_data()
     QTest::newRow("command before the TLS handshake")
         << Transcript{server("+OK ready\r\n"), cmd(Kind::Stls), client("STLS\r\n"), server("+OK\r\n")} << false
         << Pop3Command{Kind::Capa, {}} << Misuse::WrongState;
+    const Transcript challenged{server("+OK ready\r\n"), cmd(Kind::Auth, "XOAUTH2"), client("AUTH XOAUTH2\r\n"),
+                                server("+ \r\n")};
+    // The server reads any line after its challenge as the client's response.
+    QTest::newRow("QUIT while a challenge waits for the response")
+        << challenged << true << Pop3Command{Kind::Quit, {}} << Misuse::WrongState;
+    QTest::newRow("response without a challenge")
+        << greeted << true << Pop3Command{Kind::AuthResponse, "dG9rZW4="} << Misuse::WrongState;
+    QTest::newRow("response before the challenge arrived")
+        << Transcript{server("+OK ready\r\n"), cmd(Kind::Auth, "XOAUTH2"), client("AUTH XOAUTH2\r\n")} << true
+        << Pop3Command{Kind::AuthResponse, "dG9rZW4="} << Misuse::WrongState;
+    QTest::newRow("response with CR LF inside")
+        << challenged << true << Pop3Command{Kind::AuthResponse, "a\r\nDELE 1"} << Misuse::BadArgument;
+    QTest::newRow("AUTH after login") << loggedIn() << true << Pop3Command{Kind::Auth, "PLAIN"} << Misuse::WrongState;
     QTest::newRow("command after QUIT") << Transcript{server("+OK ready\r\n"), cmd(Kind::Quit)} << false
                                         << Pop3Command{Kind::Noop, {}} << Misuse::Finished;
     QTest::newRow("command after a broken reply")
