@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -74,8 +75,8 @@ Timing runRound(const QList<Account>& accounts, int parallel, const QString& caF
 
     Timing timing;
     QElapsedTimer clock;
-    bool finished = false;
-    QObject::connect(&checker, &MailChecker::roundFinished, [&] { finished = true; });
+    QEventLoop loop;
+    QObject::connect(&checker, &MailChecker::roundFinished, &loop, &QEventLoop::quit);
     QObject::connect(&table, &AccountTable::dataChanged, [&](const QModelIndex& index) {
         if (accounts.at(index.row()).name != u"mrtvy"_s && table.status(index.row()) != u"Kontrola"_s) {
             timing.othersShownMs = double(clock.nsecsElapsed()) / 1e6;
@@ -83,9 +84,8 @@ Timing runRound(const QList<Account>& accounts, int parallel, const QString& caF
     });
     clock.start();
     checker.tick();
-    while (!finished) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    // Waits without polling: a busy wait here would take the processor from the checks it times.
+    loop.exec();
     timing.roundMs = double(clock.nsecsElapsed()) / 1e6;
     for (int row = 0; row < table.rowCount(); ++row) {
         if (table.account(row).name != u"mrtvy"_s && table.status(row) != u"Nečinný"_s) {
@@ -147,6 +147,7 @@ int main(int argc, char** argv)
         {u"20 accounts, 8 at once"_s, twenty, 8},
         {u"20 accounts, 20 at once"_s, twenty, 20},
         {u"dead first + 19, 4 at once"_s, withDead, 4},
+        {u"dead first + 19, 20 at once"_s, withDead, 20},
     };
     out << "round trip " << rtt << " ms, time-out " << TIMEOUT_MS << " ms (median of " << runs << " runs)\n";
     out << qSetFieldWidth(40) << Qt::left << "round" << qSetFieldWidth(14) << Qt::right << "round ms"

@@ -85,7 +85,11 @@ service anvil {
   }
 }
 
+# Login and mail processes are started ahead and reused, as a busy server runs them (Dovecot's high-performance
+# mode): the rounds and benchmarks time the client, not Dovecot forking a process per connection.
 service pop3-login {
+  service_count = 0
+  process_min_avail = 2
   inet_listener pop3 {
     address = 127.0.0.1
     port = $pop3
@@ -95,6 +99,10 @@ service pop3-login {
     port = $pop3s
     ssl = yes
   }
+}
+service pop3 {
+  service_count = 0
+  process_min_avail = 4
 }
 EOF
     cat >"$root/oauth2.conf.ext" <<EOF

@@ -25,10 +25,6 @@ void CheckingSettings::setAnnounceOnlyNew(QSettings& settings, bool onlyNew)
     settings.setValue(ANNOUNCE_ONLY_NEW, onlyNew);
 }
 
-} // namespace posterak
-
-namespace posterak {
-
 int CheckingSettings::parallelChecks(const QSettings& settings)
 {
     bool ok = false;
