@@ -2,7 +2,9 @@
 # The inside of bench/soak.sh, run within tests/support/desktop-rig.sh:
 #   soak-run.sh POSTERAK DOVECOT_LOG ROUNDS WARMUP CHECK_NOW_EVERY MINUTE_MS [WRAP]
 # Rounds are counted from the server's side: the log of the test Dovecot has one login of the first account
-# (soak01) per round, and one listing (TOP) of the second (soak02, which has mail) per check-now.
+# (soak01) per round. Check-now rounds are counted as chosen from the tray's menu: the mailbox memory holds every
+# header after the first, so the server's log no longer tells them from the others. The program runs in Czech,
+# whose window titles the steps look for.
 set -euo pipefail
 # Screenshots of a step that gave up go with the other logs.
 export RIG_ARTIFACTS=$RIG_LOG_DIR
@@ -27,9 +29,7 @@ count() {
 rounds_done() {
     count 'Login: user=<soak01>'
 }
-check_nows_done() {
-    count 'pop3\(soak02\).*Logged out top=[1-9]'
-}
+check_nows=0
 
 descendants() {
     local child
@@ -61,7 +61,7 @@ choose_check_now() {
 }
 
 # shellcheck disable=SC2086
-POSTERAK_TIMER1_MS=$minute $wrap "$posterak" noshow >"$RIG_LOG_DIR/posterak.log" 2>&1 &
+POSTERAK_LANG=cs POSTERAK_TIMER1_MS=$minute $wrap "$posterak" noshow >"$RIG_LOG_DIR/posterak.log" 2>&1 &
 launched=$!
 RIG_STEP_WAIT=60 wait_for_tray_icon >/dev/null || exit 2
 
@@ -83,19 +83,20 @@ while [ "$done_rounds" -lt "$rounds" ]; do
     fi
     if [ "$done_rounds" -ge "$next_check_now" ]; then
         choose_check_now || exit 2
+        check_nows=$((check_nows + 1))
         next_check_now=$((done_rounds + every))
     fi
     if [ "$done_rounds" -ge "$next_sample" ]; then
         last_rss=$(rss_kb)
         [ -n "$warm_rss" ] || warm_rss=$last_rss
-        printf '%8d %10d %10s\n' "$done_rounds" "$(check_nows_done)" "$last_rss"
+        printf '%8d %10d %10s\n' "$done_rounds" "$check_nows" "$last_rss"
         next_sample=$((next_sample + SAMPLE_EVERY))
     fi
     sleep 0.2
 done
 last_rss=$(rss_kb)
 elapsed=$((SECONDS - start))
-printf '%8s %10d %10s\n' end "$(check_nows_done)" "$last_rss"
+printf '%8s %10d %10s\n' end "$check_nows" "$last_rss"
 
 # A clean exit through the tray's menu, so that a tool wrapped around the program sees the end of the run.
 question=$(choose_tray_exit) || exit 2
@@ -103,7 +104,7 @@ press_keys "$question" Return
 RIG_STEP_WAIT=600 wait_for_exit "$launched" || exit 2
 launched=
 
-echo "rounds: $(rounds_done), $(check_nows_done) of them check-now, in ${elapsed} s;" \
+echo "rounds: $(rounds_done), $check_nows of them check-now, in ${elapsed} s;" \
     "logins: $(count 'pop3-login: Info: Login:') (20 a round when every check got through)"
 if [ "$warm_rss" = n/a ] || [ -z "$warm_rss" ]; then
     echo "VmRSS: not measured (the program runs under a tool)"

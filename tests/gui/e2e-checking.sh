@@ -121,14 +121,19 @@ summary=$(wait_for_window "$summary_title") || exit 1
 screenshot "$shots-summary.png" "$summary"
 kill -0 "$program" 2>/dev/null || fail "posterak ended after opening the summary"
 
+# exit_through_tray WHEN: the tray menu's exit, confirmed; the program must end with status 0.
+exit_through_tray() {
+    # "Souhrn" lists the messages, so its item below the exit can be chosen.
+    question=$(choose_tray_exit posterak 1 "$exit_title") || exit 1
+    press_keys "$question" Return
+    status=0
+    wait_for_exit "$program" || status=$?
+    program=
+    [ "$status" -eq 0 ] || fail "posterak ended with $status after the $1 confirmed exit"
+}
+
 step "exit through the tray's menu"
-# "Souhrn" lists the messages, so its item below the exit can be chosen.
-question=$(choose_tray_exit posterak 1 "$exit_title") || exit 1
-press_keys "$question" Return
-status=0
-wait_for_exit "$program" || status=$?
-program=
-[ "$status" -eq 0 ] || fail "posterak ended with $status after the confirmed exit"
+exit_through_tray first
 
 step "with \"Upozorňovat jen na nové zprávy\" on, F6 tells nothing of the mail told before"
 printf '\n[Checking]\nannounceOnlyNew=true\n' >>"$POSTERAK_DATA_DIR/posterak.ini"
@@ -158,10 +163,5 @@ if [ "$shown" != "$expected" ]; then
     printf 'expected notification:\n%s\nshown:\n%s\n' "$expected" "$shown" >&2
     fail "the notification of the delivered message is not the one expected"
 fi
-question=$(choose_tray_exit posterak 1 "$exit_title") || exit 1
-press_keys "$question" Return
-status=0
-wait_for_exit "$program" || status=$?
-program=
-[ "$status" -eq 0 ] || fail "posterak ended with $status after the second confirmed exit"
+exit_through_tray second
 echo "== passed"

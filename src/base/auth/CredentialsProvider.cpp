@@ -34,6 +34,11 @@ Error keyringError(const Keyring::Answer& answer)
 
 } // namespace
 
+pop3::Credentials CredentialsProvider::ofAccount(const Account& account)
+{
+    return {account.server, account.user, account.password};
+}
+
 AccountCredentials::AccountCredentials(QSettings& settings, Keyring& keyring, QObject* parent)
     : QObject(parent), m_settings(settings), m_keyring(keyring),
       m_providers([&settings](LoginMethod method) { return OAuthProvider::forMethod(method, settings); })
@@ -55,7 +60,7 @@ void AccountCredentials::credentials(const Account& account, Done done)
     const LoginMethod method = LoginMethods(m_settings).of(account.server, account.user);
     switch (method) {
     case LoginMethod::Password:
-        done(pop3::Credentials{account.server, account.user, account.password, pop3::AuthMethod::Password});
+        done(ofAccount(account));
         return;
     case LoginMethod::KeyringPassword:
         passwordFromKeyring(account, std::move(done));
@@ -76,7 +81,7 @@ void AccountCredentials::passwordFromKeyring(const Account& account, Done done)
             if (!self) {
                 return;
             }
-            pop3::Credentials credentials{account.server, account.user, account.password, pop3::AuthMethod::Password};
+            pop3::Credentials credentials = ofAccount(account);
             if (answer.status == Keyring::Answer::Status::Ok) {
                 credentials.password = answer.secret;
             } else if (answer.status != Keyring::Answer::Status::NoKeyring) {

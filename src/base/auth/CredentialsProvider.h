@@ -25,6 +25,9 @@ public:
     virtual ~CredentialsProvider() = default;
     // Answers exactly once, possibly before it returns.
     virtual void credentials(const Account& account, Done done) = 0;
+
+    // The account's own password from ucty.dat: what a check or job without a provider logs in with.
+    static pop3::Credentials ofAccount(const Account& account);
 };
 
 // The program's provider: the login method of each account from posterak.ini (LoginMethods), its password from

@@ -11,15 +11,6 @@
 
 namespace posterak {
 
-namespace {
-
-pop3::Credentials credentialsOf(const Account& account)
-{
-    return {account.server, account.user, account.password};
-}
-
-} // namespace
-
 AccountCheck::AccountCheck(Kind kind, const Account& account, std::unique_ptr<pop3::MailClient> client,
                            MailboxMemory* memory, CredentialsProvider* credentials, QObject* parent)
     : QObject(parent), m_kind(kind), m_account(account), m_client(std::move(client)), m_memory(memory),
@@ -57,7 +48,7 @@ void AccountCheck::start()
 void AccountCheck::runSession()
 {
     if (!m_credentials) {
-        login(credentialsOf(m_account));
+        login(CredentialsProvider::ofAccount(m_account));
         return;
     }
     QPointer<AccountCheck> self(this);

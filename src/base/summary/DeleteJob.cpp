@@ -112,7 +112,7 @@ void DeleteJob::runNext()
             }
         }
         if (!m_credentials) {
-            m_session->deleteMessages({found.server, found.user, found.password}, messages);
+            m_session->deleteMessages(CredentialsProvider::ofAccount(found), messages);
             return;
         }
         QPointer<DeleteJob> self(this);

@@ -51,7 +51,7 @@ void HeaderJob::start(const SummaryRow* row, const AccountTable& accounts)
     const Account& found = accounts.account(*account);
     const pop3::MessageRef message{row->number, row->uid};
     if (!m_credentials) {
-        m_session->fetchHeader({found.server, found.user, found.password}, message);
+        m_session->fetchHeader(CredentialsProvider::ofAccount(found), message);
         return;
     }
     const quint64 request = ++m_request;
