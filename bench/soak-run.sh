@@ -98,8 +98,11 @@ last_rss=$(rss_kb)
 elapsed=$((SECONDS - start))
 printf '%8s %10d %10s\n' end "$check_nows" "$last_rss"
 
-# A clean exit through the tray's menu, so that a tool wrapped around the program sees the end of the run.
-question=$(choose_tray_exit) || exit 2
+# A clean exit through the tray's menu, so that a tool wrapped around the program sees the end of the run. Once
+# a check-now has filled "Souhrn", its item below the exit can be chosen too.
+below_exit=0
+[ "$check_nows" -eq 0 ] || below_exit=1
+question=$(choose_tray_exit posterak "$below_exit") || exit 2
 press_keys "$question" Return
 RIG_STEP_WAIT=600 wait_for_exit "$launched" || exit 2
 launched=
