@@ -39,8 +39,11 @@ else
     fetch_courier_debs
 fi
 
+# Debug information is line tables only (-g1): a failing test's backtrace still names functions, files and
+# lines, and the builds take about a quarter less.
 stage "build (warnings are errors)"
-configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOSTERAK_WERROR=ON
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOSTERAK_WERROR=ON \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 
 if [ "$mode" = quick ]; then
     stage "unit, fake-server and window tests"
@@ -57,7 +60,7 @@ stage "tests"
 # directly, where a memory fault would show first.
 stage "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DPOSTERAK_WERROR=ON -DPOSTERAK_SANITIZE=ON \
-    -DPOSTERAK_GUI=OFF -DPOSTERAK_BENCH=OFF
+    -DPOSTERAK_GUI=OFF -DPOSTERAK_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1
 stage "tests under the sanitizers"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j2 -LE 'integration|e2e')

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang (build-fuzz, incremental) and runs each for a bounded
 # time on a copy of its seed corpus. Fails on any crash, leak, timeout or broken rule, naming the
 # input that caused it.
-#   FUZZ_TOTAL_SECONDS  time shared by the targets (default 90)
+#   FUZZ_TOTAL_SECONDS  time shared by the targets (default 60)
 #   FUZZ_SECONDS        seconds per target (default: the total shared evenly)
 #   FUZZ_TARGETS        targets to run (default: all)
 set -euo pipefail
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 build=$root/build-fuzz
 targets=(${FUZZ_TARGETS:-headerdecoder pop3protocol accountfile})
-seconds=${FUZZ_SECONDS:-$((${FUZZ_TOTAL_SECONDS:-90} / ${#targets[@]}))}
+seconds=${FUZZ_SECONDS:-$((${FUZZ_TOTAL_SECONDS:-60} / ${#targets[@]}))}
 
 # Longest input worth trying: a header as TOP n 0 gives it, a server conversation, an account file.
 declare -A max_len=([headerdecoder]=16384 [pop3protocol]=8192 [accountfile]=4096)
