@@ -39,6 +39,15 @@ pop3::Credentials CredentialsProvider::ofAccount(const Account& account)
     return {account.server, account.user, account.password};
 }
 
+void CredentialsProvider::ask(CredentialsProvider* provider, const Account& account, Done done)
+{
+    if (provider) {
+        provider->credentials(account, std::move(done));
+    } else {
+        done(ofAccount(account));
+    }
+}
+
 AccountCredentials::AccountCredentials(QSettings& settings, Keyring& keyring, QObject* parent)
     : QObject(parent), m_settings(settings), m_keyring(keyring),
       m_providers([&settings](LoginMethod method) { return OAuthProvider::forMethod(method, settings); })
@@ -75,22 +84,21 @@ void AccountCredentials::credentials(const Account& account, Done done)
 void AccountCredentials::passwordFromKeyring(const Account& account, Done done)
 {
     QPointer<AccountCredentials> self(this);
-    m_keyring.read(
-        Keyring::key(Keyring::Secret::Password, account.server, account.user),
-        [self, account, done = std::move(done)](const Keyring::Answer& answer) {
-            if (!self) {
-                return;
-            }
-            pop3::Credentials credentials = ofAccount(account);
-            if (answer.status == Keyring::Answer::Status::Ok) {
-                credentials.password = answer.secret;
-            } else if (answer.status != Keyring::Answer::Status::NoKeyring) {
-                done(keyringError(answer));
-                return;
-            }
-            // No keyring on this desktop: the password of ucty.dat, as before.
-            done(credentials);
-        });
+    m_keyring.read(Keyring::key(Keyring::Secret::Password, account.server, account.user),
+                   [self, account, done = std::move(done)](const Keyring::Answer& answer) {
+                       if (!self) {
+                           return;
+                       }
+                       pop3::Credentials credentials = ofAccount(account);
+                       if (answer.status == Keyring::Answer::Status::Ok) {
+                           credentials.password = answer.secret;
+                       } else if (answer.status != Keyring::Answer::Status::NoKeyring) {
+                           done(keyringError(answer));
+                           return;
+                       }
+                       // No keyring on this desktop: the password of ucty.dat, as before.
+                       done(credentials);
+                   });
 }
 
 void AccountCredentials::token(const Account& account, LoginMethod method, Done done)

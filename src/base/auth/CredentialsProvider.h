@@ -26,8 +26,11 @@ public:
     // Answers exactly once, possibly before it returns.
     virtual void credentials(const Account& account, Done done) = 0;
 
-    // The account's own password from ucty.dat: what a check or job without a provider logs in with.
+    // The account's own password from ucty.dat.
     static pop3::Credentials ofAccount(const Account& account);
+    // What a check or job asks: the provider's answer, or with no provider (null) the account's own password,
+    // at once.
+    static void ask(CredentialsProvider* provider, const Account& account, Done done);
 };
 
 // The program's provider: the login method of each account from posterak.ini (LoginMethods), its password from

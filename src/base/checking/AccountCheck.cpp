@@ -47,12 +47,8 @@ void AccountCheck::start()
 
 void AccountCheck::runSession()
 {
-    if (!m_credentials) {
-        login(CredentialsProvider::ofAccount(m_account));
-        return;
-    }
     QPointer<AccountCheck> self(this);
-    m_credentials->credentials(m_account, [self](const Result<pop3::Credentials>& credentials) {
+    CredentialsProvider::ask(m_credentials, m_account, [self](const Result<pop3::Credentials>& credentials) {
         if (!self || self->m_finished) {
             return;
         }

@@ -111,21 +111,18 @@ void DeleteJob::runNext()
                 messages.append({row.number, row.uid});
             }
         }
-        if (!m_credentials) {
-            m_session->deleteMessages(CredentialsProvider::ofAccount(found), messages);
-            return;
-        }
         QPointer<DeleteJob> self(this);
-        m_credentials->credentials(found, [self, messages](const posterak::Result<pop3::Credentials>& credentials) {
-            if (!self || !self->m_current) {
-                return;
-            }
-            if (!credentials.ok()) {
-                self->onDeleteFinished(pop3::Result<pop3::DeleteOutcome>(credentials.error()));
-                return;
-            }
-            self->m_session->deleteMessages(credentials.value(), messages);
-        });
+        CredentialsProvider::ask(m_credentials, found,
+                                 [self, messages](const posterak::Result<pop3::Credentials>& credentials) {
+                                     if (!self || !self->m_current) {
+                                         return;
+                                     }
+                                     if (!credentials.ok()) {
+                                         self->onDeleteFinished(pop3::Result<pop3::DeleteOutcome>(credentials.error()));
+                                         return;
+                                     }
+                                     self->m_session->deleteMessages(credentials.value(), messages);
+                                 });
         return;
     }
     m_current.reset();

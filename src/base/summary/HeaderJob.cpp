@@ -50,22 +50,19 @@ void HeaderJob::start(const SummaryRow* row, const AccountTable& accounts)
     }
     const Account& found = accounts.account(*account);
     const pop3::MessageRef message{row->number, row->uid};
-    if (!m_credentials) {
-        m_session->fetchHeader(CredentialsProvider::ofAccount(found), message);
-        return;
-    }
     const quint64 request = ++m_request;
     QPointer<HeaderJob> self(this);
-    m_credentials->credentials(found, [self, request, message](const posterak::Result<pop3::Credentials>& credentials) {
-        if (!self || self->m_aborted || request != self->m_request) {
-            return;
-        }
-        if (!credentials.ok()) {
-            Q_EMIT self->failed(errorMessage(credentials.error()));
-            return;
-        }
-        self->m_session->fetchHeader(credentials.value(), message);
-    });
+    CredentialsProvider::ask(m_credentials, found,
+                             [self, request, message](const posterak::Result<pop3::Credentials>& credentials) {
+                                 if (!self || self->m_aborted || request != self->m_request) {
+                                     return;
+                                 }
+                                 if (!credentials.ok()) {
+                                     Q_EMIT self->failed(errorMessage(credentials.error()));
+                                     return;
+                                 }
+                                 self->m_session->fetchHeader(credentials.value(), message);
+                             });
 }
 
 void HeaderJob::setCredentialsProvider(CredentialsProvider* provider)
