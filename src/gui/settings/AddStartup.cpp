@@ -10,7 +10,7 @@
 #if defined(Q_OS_WIN)
 #include "gui/settings/WriteRunValue.h"
 #else
-#include "base/settings/AutostartEntry.h"
+#include "base/desktop/AutostartEntry.h"
 #include "base/settings/DataDir.h"
 #endif
 
