@@ -13,7 +13,6 @@
 namespace posterak::pop3 {
 
 using namespace Qt::StringLiterals;
-using Kind = Pop3Command::Kind;
 using Action = Pop3Login::Action;
 
 namespace {
@@ -206,7 +205,9 @@ void Pop3Connection::onReadyRead()
 void Pop3Connection::handleReply(const Pop3Reply& reply)
 {
     if (m_phase == Phase::Ending) {
-        endReply(reply);
+        if (m_farewell->handle(reply) == Pop3Farewell::Action::Close) {
+            disconnectGracefully();
+        }
         return;
     }
     if (m_login->ownsReply(reply)) {
@@ -453,37 +454,13 @@ void Pop3Connection::finish()
         deleteLater();
         return;
     }
-    m_protocol.dropQueued();
-    const Pop3Protocol::State state = m_protocol.state();
-    if (state != Pop3Protocol::State::Authorization && state != Pop3Protocol::State::Transaction) {
+    m_farewell.emplace(m_protocol);
+    if (m_farewell->begin() == Pop3Farewell::Action::Close) {
         disconnectGracefully();
         return;
-    }
-    if (!m_protocol.quitQueued()) {
-        // RFC 1939 section 6: QUIT removes what DELE marked. A deletion given up on unmarks first, and says
-        // goodbye only once RSET is answered +OK; without that, the connection just closes, which keeps
-        // every message (the server never enters the UPDATE state).
-        const Pop3Command goodbye{m_protocol.deletionsSent() ? Kind::Rset : Kind::Quit, {}};
-        if (m_protocol.send(goodbye) != Pop3Protocol::Misuse::None) {
-            disconnectGracefully();
-            return;
-        }
     }
     restartIdleTimer();
     flush();
-}
-
-void Pop3Connection::endReply(const Pop3Reply& reply)
-{
-    if (reply.command.kind == Kind::Rset) {
-        if (!reply.ok || m_protocol.send({Kind::Quit, {}}) != Pop3Protocol::Misuse::None) {
-            disconnectGracefully();
-        }
-        return;
-    }
-    if (reply.command.kind == Kind::Quit) {
-        disconnectGracefully();
-    }
 }
 
 void Pop3Connection::disconnectGracefully()
