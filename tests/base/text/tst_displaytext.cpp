@@ -113,6 +113,8 @@ void TestDisplayText::printableUid_data()
     QTest::newRow("escape and space") << QString::fromLatin1("a\x1b[31m b") << u"a\\x1b[31m\\x20b"_s;
     QTest::newRow("backslash itself") << u"a\\b"_s << u"a\\x5cb"_s;
     QTest::newRow("8-bit byte") << QString::fromLatin1("caf\xe9") << u"caf\\xe9"_s;
+    QTest::newRow("colour and bell of a hostile server")
+        << QString::fromLatin1("\x1b[31mx\x07") << u"\\x1b[31mx\\x07"_s;
 }
 
 void TestDisplayText::printableUid()
