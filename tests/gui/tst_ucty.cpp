@@ -594,7 +594,7 @@ void TestUcty::intervalChecked()
     const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
     QVERIFY(shown);
     QCOMPARE(shown->icon, QMessageBox::Warning);
-    QCOMPARE(shown->text, AccountEditor::intervalError());
+    QCOMPARE(shown->text, u"Prodleva musí být celé číslo minut od 1 do 32767."_s);
     // Nothing applied: the frame stays open with the fields for correction, the mode still pending.
     QCOMPARE(f.table().accounts(), STORED);
     QCOMPARE(f.ucty->height(), TALL_HEIGHT);
