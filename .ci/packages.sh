@@ -7,6 +7,10 @@ RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools q
     libgmime-3.0-dev qt6-translations-l10n xdg-utils dbus libqt6svg6 qtkeychain-qt6-dev
     libqt6sql6-sqlite libxcb1-dev)
 
+# The linker of test.sh's builds, installed in both of its modes: mold links the tests' many programs several
+# times faster than ld.
+TEST_LINKER=mold
+
 # Tests only: the private Dovecot, the libraries of the private Courier (see COURIER_DEBS), the desktop rig, the
 # fuzzers (clang), the Windows cross check, and the checks of the installed files and the Debian package
 # (validators, manual pages, cpack's dpkg-shlibdeps, lintian), and a Secret Service for the keyring tests
@@ -75,4 +79,22 @@ configure_and_build() {
         cmake "$dir" "$@" >/dev/null
     fi
     cmake --build "$dir"
+}
+
+# configure_sanitizer_tree DIR : the tree built by clang with AddressSanitizer and UndefinedBehaviorSanitizer,
+# without the windows, that also holds the fuzzers (test.sh, tests/fuzz/run.sh). A tree another compiler
+# configured is configured afresh.
+configure_sanitizer_tree() {
+    local dir=$1
+    if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$dir/CMakeCache.txt"; then
+        rm -rf "$dir"
+    fi
+    local args=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
+        -DPOSTERAK_WERROR=ON -DPOSTERAK_SANITIZE=ON -DPOSTERAK_FUZZ=ON -DPOSTERAK_GUI=OFF
+        "-DPOSTERAK_LINKER=$TEST_LINKER" -DCMAKE_UNITY_BUILD=ON)
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S . -B "$dir" -G Ninja "${args[@]}"
+    else
+        cmake "$dir" "${args[@]}" >/dev/null
+    fi
 }
