@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -251,9 +252,9 @@ QList<SessionResult<QList<MessageSummary>>> listAll(const Request& request)
                 shown.append(message);
             }
         }
-        SessionResult<QList<MessageSummary>> kept(shown);
+        SessionResult<QList<MessageSummary>> kept(std::move(shown));
         kept.setPlainLogin(results.at(i).plainLogin());
-        results[i] = kept;
+        results[i] = std::move(kept);
     }
     return results;
 }
