@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -177,7 +178,8 @@ private Q_SLOTS:
         QCOMPARE(names, items);
     }
 
-    // "Souhrn" from both menus while it lists messages: the way to the list after "Zkontrolovat hned".
+    // "Souhrn" from both menus while the last check now's rows exist: the way to the list after "Zkontrolovat
+    // hned", also once the window was closed.
     void summaryItems()
     {
         Fixture f;
@@ -192,10 +194,21 @@ private Q_SLOTS:
         QVERIFY(menuItem->isEnabled() && trayItem->isEnabled());
 
         trayItem->trigger();
-        Summary* summary = f.window->summaryHost().summary();
+        QPointer<Summary> summary = f.window->summaryHost().summary();
         QVERIFY(summary->isVisible());
         summary->close();
-        QTRY_VERIFY(!menuItem->isEnabled() && !trayItem->isEnabled());
+        QTRY_VERIFY(summary.isNull());
+        QVERIFY(menuItem->isEnabled() && trayItem->isEnabled());
+
+        menuItem->trigger();
+        summary = f.window->summaryHost().summary();
+        QVERIFY(summary && summary->isVisible());
+        QCOMPARE(summary->list().rowCount(), 1);
+        QCOMPARE(summary->list().row(0).subject, u"Věc"_s);
+
+        // A check now that finds nothing leaves nothing to open.
+        f.window->ensureSummary()->clear();
+        QVERIFY(!menuItem->isEnabled() && !trayItem->isEnabled());
     }
 
     // F5, F8 and F1 bring back a window the user minimised, not only to the front.

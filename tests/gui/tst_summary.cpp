@@ -117,7 +117,7 @@ private Q_SLOTS:
     void handOver_data();
     void handOver();
     void propertiesOnce();
-    void closingDiscardsRows();
+    void closingKeepsRows();
 
 private:
     QTemporaryDir m_xdg;
@@ -572,7 +572,8 @@ void TestSummary::propertiesOnce()
     QTRY_VERIFY(f.host.vlastnosti()->findChild<QLabel*>(u"Label4"_s)->text() != u"Příjímám hlavičku zprávy"_s);
 }
 
-void TestSummary::closingDiscardsRows()
+// The window goes when closed; the last check now's rows stay, and "Souhrn" opens again with them.
+void TestSummary::closingKeepsRows()
 {
     Fixture f;
     f.listMessages(u"pop.a.cz"_s, 2);
@@ -581,7 +582,11 @@ void TestSummary::closingDiscardsRows()
     summary->close();
     QTRY_VERIFY(!summary);
     QVERIFY(!f.host.summary());
-    QCOMPARE(f.summary()->list().rowCount(), 0);
+    QVERIFY(f.host.holdsMessages());
+    f.host.showSummary();
+    QVERIFY(f.host.summary()->isVisible());
+    QCOMPARE(f.host.summary()->list().rowCount(), 2);
+    QCOMPARE(f.host.summary()->list().row(1).subject, u"Předmět 2"_s);
 }
 
 } // namespace posterak

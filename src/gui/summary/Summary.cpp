@@ -27,7 +27,7 @@ namespace posterak {
 using twips::px;
 
 Summary::Summary(const SummaryContext& context, SummaryHost& host)
-    : m_context(context), m_host(host), m_effects(context.display, context.tray), m_list(new SummaryList(this)),
+    : m_context(context), m_host(host), m_effects(context.display, context.tray), m_list(&host.list()),
       m_launcher(new MailClientLauncher(this))
 {
     // Minimised and maximised like any window that holds a long list; the tray click brings it back.
@@ -175,6 +175,8 @@ void Summary::handOverFinished(bool started, const QString& problem)
         MessageBox::show(this, QMessageBox::Warning, u"POP3 Posterak"_s, problem);
         return;
     }
+    // The mail is the mail client's now: the rows go with the window.
+    m_list->clear();
     close();
 }
 

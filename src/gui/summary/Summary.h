@@ -19,8 +19,8 @@ class SummaryHost;
 
 // The window "Souhrn": the messages the latest check now found, and the three actions on them. It shows
 // and forwards; deleting, fetching a header and handing over to the mail client are the core's jobs, and
-// a deletion belongs to the host, so that closing the window does not stop it. Destroyed when closed, and
-// its rows with it.
+// a deletion belongs to the host, so that closing the window does not stop it. Destroyed when closed; its rows
+// are the host's and stay for the window's next opening, unless the mail went to the mail client.
 class Summary : public QWidget
 {
     Q_OBJECT

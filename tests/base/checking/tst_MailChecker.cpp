@@ -537,9 +537,10 @@ void TestMailChecker::destroyedDuringCheck()
     QCOMPARE(rig.takeLog(), QStringList{});
 }
 
-// With a memory and "Upozorňovat jen na nové zprávy": a mailbox is learnt quietly, a scheduled check of an unchanged
-// mailbox is one STAT, old mail puts the envelope in the tray without a notification, a failed check forgets
-// nothing, a delivered message is told with its count, and check now asks only for headers it does not hold.
+// With a memory and "Upozorňovat jen na nové zprávy": the mail waiting at a mailbox's first check is told, a
+// scheduled check of an unchanged mailbox is one STAT, old mail puts the envelope in the tray without a
+// notification, a failed check forgets nothing, a delivered message is told with its count, and check now asks
+// only for headers it does not hold.
 void TestMailChecker::rememberingRounds()
 {
     Scripted s;
@@ -562,13 +563,14 @@ void TestMailChecker::rememberingRounds()
         return rig.waitForRounds(rounds + 1) ? rig.announced() : u"(no end)"_s;
     };
 
-    QCOMPARE(round(false), QString());
+    QCOMPARE(round(false),
+             u"Na účtu 'A' máte 2 zpráv.\r\nCelkem: 2 zpráv na všech účtech.\r\nKlikněte na ikonu pro stažení."_s);
     QCOMPARE(s.clients.takeCalls(), QStringList{u"scan svoboda"_s});
-    QCOMPARE(rig.tray.record().hIcon, TrayIcon::NewMail);
-    QVERIFY(rig.tray.stahnout());
 
     const QString learnt = stamp();
     QCOMPARE(round(false), QString());
+    QCOMPARE(rig.tray.record().hIcon, TrayIcon::NewMail);
+    QVERIFY(rig.tray.stahnout());
     QCOMPARE(s.clients.takeCalls(), QStringList{u"scan svoboda "_s + learnt});
 
     s.clients.mailbox(u"svoboda"_s).error = pop3::sessionError(pop3::ErrorCode::Timeout);
@@ -595,8 +597,10 @@ void TestMailChecker::rememberingRounds()
     QCOMPARE(s.clients.takeCalls(), (QStringList{u"list svoboda"_s, u"list svoboda top none"_s}));
     QCOMPARE(rig.summary->rows().size(), 3);
     QCOMPARE(rig.summary->rows().at(2).subject, u"Nová"_s);
-    // Nothing shown yet: the message that came is still marked.
-    QCOMPARE(rig.summary->unseenByMailbox().value(MailboxId{SERVER, u"svoboda"_s}), QStringList{u"uid-3"_s});
+    // Nothing shown yet: every message is still new.
+    QStringList unseen = rig.summary->unseenByMailbox().value(MailboxId{SERVER, u"svoboda"_s});
+    unseen.sort();
+    QCOMPARE(unseen, (QStringList{u"uid-1"_s, u"uid-2"_s, u"uid-3"_s}));
 }
 
 // What the user sees of a round is the same whether its accounts are checked one after another or side by side,

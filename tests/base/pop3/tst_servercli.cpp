@@ -48,7 +48,9 @@ private Q_SLOTS:
     void listTabs();
     void listJson();
     void deleteAndHeader();
+    void listNew_data();
     void listNew();
+    void listNewJson();
     void statusForStatusBars();
     void usageErrors_data();
     void usageErrors();
@@ -267,43 +269,85 @@ void TestServerCli::deleteAndHeader()
     QVERIFY2(left.lines[0].endsWith(u"\tZpráva č. 2 – porada v pondělí"_s), qPrintable(left.lines[0]));
 }
 
-// list --new: only what no earlier check saw, each message once; the memory it keeps is shared with status.
+// One meaning of "new": a waiting message is new until the user has seen it listed (list, list --new, or
+// "Souhrn" shown). status counts exactly what list --new then lists; status itself and count change nothing.
+// Each step is "COMMAND EXPECTED": status with the count of new messages, list and new (list --new) with the
+// subjects they list, count with nothing; "deliver" puts one more message in the mailbox.
+void TestServerCli::listNew_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    const QString waiting = posterak::testing::SampleMail::mailbox(u"pamet-cli"_s).messages.at(0).subject;
+    const QString delivered = posterak::testing::SampleMail::numbered(401).subject;
+
+    QTest::newRow("a new user's first look: what waits is new")
+        << QStringList{u"status 1"_s, u"status 1"_s, u"new "_s + waiting, u"status 0"_s, u"new"_s};
+    QTest::newRow("what list showed is no longer new")
+        << QStringList{u"count"_s, u"list "_s + waiting, u"new"_s, u"status 0"_s};
+    QTest::newRow("delivered mail: status counts it, list --new lists it once")
+        << QStringList{u"new "_s + waiting,
+                       u"deliver"_s,
+                       u"status 1"_s,
+                       u"new "_s + delivered,
+                       u"status 0"_s,
+                       u"new"_s,
+                       u"list "_s + waiting + u"|"_s + delivered};
+    QTest::newRow("delivered mail that list showed")
+        << QStringList{u"status 1"_s, u"deliver"_s, u"list "_s + waiting + u"|"_s + delivered, u"status 0"_s, u"new"_s};
+}
+
 void TestServerCli::listNew()
 {
+    QFETCH(QStringList, steps);
     const QString user = u"pamet-cli"_s;
     QCOMPARE(m_env.resetMailbox(user), QString());
     writeAccounts({account(u"Paměť"_s, user, u"stls"_s)});
-    const QString waiting = posterak::testing::SampleMail::mailbox(user).messages.at(0).subject;
 
-    const CliRun first = cli({u"list"_s, u"--new"_s});
-    QCOMPARE(first.exitCode, 0);
-    QCOMPARE(first.lines.size(), 1);
-    QVERIFY2(first.lines[0].endsWith(u'\t' + waiting), qPrintable(first.lines[0]));
+    for (const QString& step : std::as_const(steps)) {
+        const QString command = step.section(u' ', 0, 0);
+        const QString expected = step.section(u' ', 1);
+        if (command == "deliver"_L1) {
+            QCOMPARE(m_env.maildirWriter(user).add(posterak::testing::SampleMail::numbered(401).raw), QString());
+            continue;
+        }
+        const CliRun run = cli(command == "new"_L1 ? QStringList{u"list"_s, u"--new"_s} : QStringList{command});
+        QVERIFY2(run.exitCode == 0, qPrintable(step + u": "_s + run.errors));
+        if (command == "status"_L1) {
+            // The third column: how many are new.
+            QCOMPARE(run.lines.value(0).section(u'\t', 2, 2), expected);
+        } else if (command == "list"_L1 || command == "new"_L1) {
+            QStringList subjects;
+            for (const QString& line : run.lines) {
+                subjects.append(line.section(u'\t', 4));
+            }
+            QCOMPARE(subjects.join(u'|'), expected);
+        }
+    }
     QCOMPARE(QFile::permissions(m_dataDir.filePath(u"mailboxes.sqlite"_s)) & 0x0777,
              QFileDevice::ReadUser | QFileDevice::WriteUser);
-    QCOMPARE(cli({u"list"_s, u"--new"_s}).lines, QStringList{});
+}
 
+// list --new --json gives the new message whole, with its number.
+void TestServerCli::listNewJson()
+{
+    const QString user = u"pamet-cli"_s;
+    QCOMPARE(m_env.resetMailbox(user), QString());
+    writeAccounts({account(u"Paměť"_s, user, u"tls"_s)});
+    QCOMPARE(cli({u"list"_s}).exitCode, 0);
     const posterak::testing::SampleMessage delivered = posterak::testing::SampleMail::numbered(401);
     QCOMPARE(m_env.maildirWriter(user).add(delivered.raw), QString());
-    const CliRun second = cli({u"list"_s, u"--new"_s, u"--json"_s});
-    QCOMPARE(second.exitCode, 0);
+
+    const CliRun run = cli({u"list"_s, u"--new"_s, u"--json"_s});
+    QCOMPARE(run.exitCode, 0);
     const QJsonArray messages =
-        QJsonDocument::fromJson(second.lines.join(u'\n').toUtf8()).array().at(0)[u"messages"_s].toArray();
+        QJsonDocument::fromJson(run.lines.join(u'\n').toUtf8()).array().at(0)[u"messages"_s].toArray();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0][u"number"_s].toInt(), 2);
     QCOMPARE(messages[0][u"subject"_s].toString(), delivered.subject);
     QCOMPARE(messages[0][u"from"_s].toString(), delivered.from);
-    // The plain listing is not changed by the memory.
-    QCOMPARE(cli({u"list"_s}).lines.size(), 2);
-
-    // Not shown in "Souhrn" yet: status counts the delivered message as new.
-    const CliRun status = cli({u"status"_s});
-    QCOMPARE(status.exitCode, 0);
-    QCOMPARE(status.lines.value(0).section(u'\t', 0, 2), u"Paměť\t2\t1"_s);
 }
 
 // status: one line per active account (name, count, new, time of the check, error), or one JSON object; exit 0
-// when every account answered. A first check learns: what waits then is not new.
+// when every account answered. A first check finds what waits new.
 void TestServerCli::statusForStatusBars()
 {
     Account wrong = account(u"Špatné"_s, u"novak"_s, u"tls"_s);
@@ -316,7 +360,7 @@ void TestServerCli::statusForStatusBars()
     const QRegularExpression isoTime(u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d([+-]\\d\\d:\\d\\d|Z)$"_s);
     const QStringList first = plain.lines[0].split(u'\t');
     QCOMPARE(first.size(), 5);
-    QCOMPARE(first.mid(0, 3), (QStringList{u"Práce"_s, u"2"_s, u"0"_s}));
+    QCOMPARE(first.mid(0, 3), (QStringList{u"Práce"_s, u"2"_s, u"2"_s}));
     QVERIFY2(isoTime.match(first[3]).hasMatch(), qPrintable(first[3]));
     QCOMPARE(first[4], QString());
     QCOMPARE(plain.lines[1].section(u'\t', 0, 2), u"Prázdný\t0\t0"_s);
@@ -328,7 +372,7 @@ void TestServerCli::statusForStatusBars()
     const QJsonObject all = QJsonDocument::fromJson(json.lines.join(u'\n').toUtf8(), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(all[u"count"_s].toInt(), 2);
-    QCOMPARE(all[u"new"_s].toInt(), 0);
+    QCOMPARE(all[u"new"_s].toInt(), 2);
     const QJsonArray accounts = all[u"accounts"_s].toArray();
     QCOMPARE(accounts.size(), 2);
     QCOMPARE(accounts[0][u"account"_s].toString(), u"Práce"_s);
