@@ -283,6 +283,14 @@
     </message>
 </context>
 <context>
+    <name>DisplayText</name>
+    <message>
+        <source>%1,%2 s</source>
+        <extracomment>Seconds with one decimal: %1 the whole seconds, %2 the tenths.</extracomment>
+        <translation>%1.%2 s</translation>
+    </message>
+</context>
+<context>
     <name>HeaderJob</name>
     <message>
         <source>V souhrnu není vybrána žádná zpráva.</source>
