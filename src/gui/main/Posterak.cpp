@@ -305,7 +305,7 @@ void Posterak::mnu_runatstart_Click()
 void Posterak::configuration_Click()
 {
     Konfigurace::open(
-        this, m_ini,
+        this, m_ini, poptimeout(), m_tray.timeout(),
         [this](qint32 poptimeout, qint32 timeout) {
             setPoptimeout(poptimeout);
             m_tray.setTimeout(timeout);
