@@ -331,12 +331,31 @@ void TestSummary::grows()
     const QRect command4 = place("Command4");
     const QRect command1 = place("Command1");
 
+    auto* view = f.child<QTreeView>("ListView1");
+    const auto widths = [view] {
+        QList<int> result;
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            result.append(view->columnWidth(column));
+        }
+        return result;
+    };
+    const QList<int> before = widths();
+
     summary->resize(summary->width() + 200, summary->height() + 100);
     QTRY_COMPARE(place("ListView1"), list.adjusted(0, 0, 200, 100));
     QCOMPARE(place("Command4"), command4.translated(0, 100));
     QCOMPARE(place("Command1"), command1.translated(200, 100));
-    // Columns stay where the user can widen them.
-    QCOMPARE(f.child<QTreeView>("ListView1")->header()->sectionResizeMode(1), QHeaderView::Interactive);
+    // The subjects take the room; the other columns keep their widths, and no empty band is left beside them.
+    QTRY_COMPARE(widths(), (QList<int>{before[0], before[1], before[2] + 200, before[3]}));
+    QCOMPARE(view->header()->length(), view->viewport()->width());
+    // Columns stay where the user can widen them; a column widened takes its room from the subjects.
+    QCOMPARE(view->header()->sectionResizeMode(1), QHeaderView::Interactive);
+    view->header()->resizeSection(SummaryList::Od, before[1] + 50);
+    QCOMPARE(widths(), (QList<int>{before[0], before[1] + 50, before[2] + 150, before[3]}));
+    // Back at its designed size, the columns no longer fit: each keeps its own width, the subject its designed one.
+    summary->resize(summary->minimumSize());
+    QTRY_COMPARE(place("ListView1"), list);
+    QCOMPARE(widths(), (QList<int>{96, 179, 129, 69}));
 }
 
 void TestSummary::confirmation_data()
