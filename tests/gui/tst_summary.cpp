@@ -15,6 +15,7 @@
 #include "gui/summary/SummaryHost.h"
 #include "gui/summary/Vlastnosti.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -25,6 +26,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -91,6 +93,20 @@ struct Fixture
     }
 };
 
+// The tooltip of a cell of the list as it reads on screen; empty when the cell shows none.
+QString tipAt(QTreeView* view, int row, int column)
+{
+    const QPoint at = view->visualRect(view->model()->index(row, column)).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    if (!QToolTip::isVisible()) {
+        return {};
+    }
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    return shown.toPlainText();
+}
+
 } // namespace
 
 class TestSummary : public QObject
@@ -113,6 +129,8 @@ private Q_SLOTS:
     void busyWhileDeleting();
     void deletedRowsLeave();
     void cutCellShowsWholeText();
+    void toolTipIsPlainText_data();
+    void toolTipIsPlainText();
     void failureReportedAfterClose();
     void handOver_data();
     void handOver();
@@ -464,19 +482,51 @@ void TestSummary::cutCellShowsWholeText()
     f.summary()->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.summary()));
     auto* view = f.child<QTreeView>("ListView1");
-    const auto tipAt = [view](int column) {
-        const QPoint at = view->visualRect(view->model()->index(0, column)).center();
-        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
-        QCoreApplication::sendEvent(view->viewport(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
-    };
 
-    const QString tip = tipAt(SummaryList::Od);
-    QCOMPARE(tip, displaytext::wrap(sender));
-    QVERIFY2(tip.contains(u'\n'), qPrintable(tip));
+    QCOMPARE(tipAt(view, 0, SummaryList::Od), u"Šimon Čermák, oddělení zákaznické podpory a reklamací\n"
+                                              u"<reklamace@velmi-dlouha-domena-odesilatele.example.cz>"_s);
     QToolTip::hideText();
     QTRY_VERIFY(!QToolTip::isVisible());
-    QCOMPARE(tipAt(SummaryList::Predmet), QString());
+    QCOMPARE(tipAt(view, 0, SummaryList::Predmet), QString());
+}
+
+// A subject is text, whatever markup it seems to hold: its tooltip shows the characters, draws no picture and
+// stays the size of its text.
+void TestSummary::toolTipIsPlainText_data()
+{
+    QTest::addColumn<QString>("subject");
+
+    const QString tail = u" a dost dlouhý konec předmětu, aby se do sloupce nevešel"_s;
+    QTest::newRow("bold") << u"<b>Faktura</b>"_s + tail;
+    QTest::newRow("a large red font") << u"<font color=red size=7>POZOR</font>"_s + tail;
+    QTest::newRow("a picture as large as a screen") << u"<img width=6000 height=6000>"_s + tail;
+    QTest::newRow("a local picture") << u"<img src=\"file:///usr/share/icons/hicolor/48x48/apps/posterak.png\">"_s +
+                                            tail;
+    QTest::newRow("an entity") << u"Tom &amp; Jerry &lt;3"_s + tail;
+    QTest::newRow("a table") << u"<table><tr><td>a</td><td>b</td></tr></table>"_s + tail;
+}
+
+void TestSummary::toolTipIsPlainText()
+{
+    QFETCH(QString, subject);
+
+    Fixture f;
+    f.summary()->list().append({u"A"_s, u"Odesílatel"_s, subject, 1, u"pop.a.cz"_s, u"jana"_s, u"u1"_s});
+    f.summary()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.summary()));
+    auto* view = f.child<QTreeView>("ListView1");
+
+    QCOMPARE(tipAt(view, 0, SummaryList::Predmet), displaytext::wrap(subject));
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == u"qtooltip_label"_s && widget->isVisible()) {
+            tip = widget;
+        }
+    }
+    QVERIFY(tip);
+    QVERIFY2(tip->width() < 600 && tip->height() < 100, qPrintable(u"%1 x %2"_s.arg(tip->width()).arg(tip->height())));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 // The server greets only after the window is gone, then hangs up: the deletion fails, and the report names
