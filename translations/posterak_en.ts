@@ -1141,6 +1141,10 @@ The original file was left unchanged.</translation>
         <source>Přihlášení je uloženo v klíčence.</source>
         <translation>The sign-in is stored in the keyring.</translation>
     </message>
+    <message>
+        <source>Údaje účtu</source>
+        <translation>Account details</translation>
+    </message>
 </context>
 <context>
     <name>posterak::Vlastnosti</name>

@@ -15,6 +15,7 @@
 #include "gui/summary/SummaryHost.h"
 #include "gui/summary/Vlastnosti.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void handOver_data();
     void handOver();
     void propertiesOnce();
+    void propertiesOfTheRowAScreenReaderSelected();
     void closingDiscardsRows();
 
 private:
@@ -639,6 +641,30 @@ void TestSummary::propertiesOnce()
     f.click("Command4");
     QVERIFY(f.host.vlastnosti());
     QTRY_VERIFY(f.host.vlastnosti()->findChild<QLabel*>(u"Label4"_s)->text() != u"Příjímám hlavičku zprávy"_s);
+}
+
+// A screen reader selects a row through the list's table and leaves the current row where it was: Vlastnosti
+// opens the row it selected. Row 0's account checks on a server that refuses; row 1's account is gone, which the
+// window says at once.
+void TestSummary::propertiesOfTheRowAScreenReaderSelected()
+{
+    Fixture f;
+    f.listMessages(u"pop3://127.0.0.1:1"_s, 1);
+    f.summary()->list().append({u"Zrušený"_s, u"Odesílatel"_s, u"Předmět"_s, 1, u"pop.b.cz"_s, u"petr"_s, u"u1"_s});
+    f.summary()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.summary()));
+    auto* view = f.child<QTreeView>("ListView1");
+    view->setCurrentIndex(view->model()->index(0, 0));
+    view->clearSelection();
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list && list->tableInterface());
+    QVERIFY(list->tableInterface()->selectRow(1));
+    QCOMPARE(view->currentIndex().row(), 1);
+
+    f.click("Command4");
+    QVERIFY(f.host.vlastnosti());
+    QTRY_COMPARE(f.host.vlastnosti()->findChild<QLabel*>(u"Label4"_s)->text(), MailboxKey::notFoundText());
 }
 
 void TestSummary::closingDiscardsRows()
