@@ -138,6 +138,7 @@ private Q_SLOTS:
     void editAndRemoveNeedSelectedRow();
     void intervalChecked_data();
     void intervalChecked();
+    void editStepWithoutSelectedRow_data();
     void editStepWithoutSelectedRow();
     void unstorableFieldRefused_data();
     void unstorableFieldRefused();
@@ -611,8 +612,26 @@ void TestUcty::intervalChecked()
     QCOMPARE(f.in<QComboBox>("Combo1")->currentText(), interval);
 }
 
+// An edit whose row is no longer selected says so, in the language of the texts, and keeps the fields.
+void TestUcty::editStepWithoutSelectedRow_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Czech") << false << u"Vyberte v seznamu účet, do kterého se mají změny zapsat."_s;
+    QTest::newRow("English") << true << u"Select the account in the list that the changes should go to."_s;
+}
+
 void TestUcty::editStepWithoutSelectedRow()
 {
+    QFETCH(bool, english);
+    QFETCH(QString, text);
+
+    QTranslator translation;
+    if (english) {
+        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
+        QVERIFY(QCoreApplication::installTranslator(&translation));
+    }
     Fixture f;
     f.open();
     f.select(0);
@@ -624,14 +643,17 @@ void TestUcty::editStepWithoutSelectedRow()
 
     QVERIFY(MessageBox::lastShown());
     QCOMPARE(MessageBox::lastShown()->icon, QMessageBox::Warning);
+    QCOMPARE(MessageBox::lastShown()->text, text);
     QCOMPARE(f.table().accounts(), STORED);
     QVERIFY(f.ucty->editor().edit());
     QCOMPARE(f.ucty->height(), TALL_HEIGHT);
+    QCOMPARE(f.in<QLineEdit>("Text1")->text(), u"Kam?"_s);
 
     // Choosing the row again lets the edit go through.
     f.select(0);
     f.click("Command6");
     QCOMPARE(f.table().account(0).name, u"Kam?"_s);
+    QCoreApplication::removeTranslator(&translation);
 }
 
 // Every login method stands whole in its box, in each language ("Heslo v klíčence" was cut), and the buttons after
