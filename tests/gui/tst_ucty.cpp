@@ -751,6 +751,9 @@ void TestUcty::accessibleNames()
     QCOMPARE(accessible("Combo1")->childCount(), 2);
     QCOMPARE(accessible("Combo1")->child(1)->object(), f.in<QComboBox>("Combo1")->lineEdit());
     QCOMPARE(accessible("Combo1")->child(1)->text(QAccessible::Name), names.at(4));
+    QCOMPARE(accessible("Combo1")->focusChild()->object(), f.in<QComboBox>("Combo1")->lineEdit());
+    QVERIFY(accessible("Combo1")->state().editable && accessible("Combo1")->state().expandable);
+    QVERIFY(!accessible("Combo2")->state().editable && !accessible("Combo2")->state().expanded);
 
     auto* hint = f.in<QLabel>("Label7");
     QVERIFY(!hint->isVisibleTo(f.ucty));

@@ -44,6 +44,21 @@ QString AccessibleComboBox::text(QAccessible::Text t) const
     return (t == QAccessible::Name && text.isEmpty()) ? shown : text;
 }
 
+QAccessible::State AccessibleComboBox::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.expandable = true;
+    state.expanded = box()->view()->isVisible();
+    state.editable = box()->isEditable();
+    return state;
+}
+
+// A box that can be typed in gives the keyboard to its line edit.
+QAccessibleInterface* AccessibleComboBox::focusChild() const
+{
+    return box()->isEditable() ? child(1) : nullptr;
+}
+
 // The list is child 0, the line edit of a box that can be typed in child 1.
 int AccessibleComboBox::childCount() const
 {

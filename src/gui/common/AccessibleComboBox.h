@@ -20,6 +20,8 @@ public:
     static void install();
 
     QString text(QAccessible::Text t) const override;
+    QAccessible::State state() const override;
+    QAccessibleInterface* focusChild() const override;
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
