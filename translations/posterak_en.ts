@@ -283,6 +283,14 @@
     </message>
 </context>
 <context>
+    <name>DisplayText</name>
+    <message>
+        <source>%1,%2 s</source>
+        <extracomment>Seconds with one decimal: %1 the whole seconds, %2 the tenths.</extracomment>
+        <translation>%1.%2 s</translation>
+    </message>
+</context>
+<context>
     <name>HeaderJob</name>
     <message>
         <source>V souhrnu není vybrána žádná zpráva.</source>
@@ -1132,6 +1140,10 @@ The original file was left unchanged.</translation>
     <message>
         <source>Přihlášení je uloženo v klíčence.</source>
         <translation>The sign-in is stored in the keyring.</translation>
+    </message>
+    <message>
+        <source>Údaje účtu</source>
+        <translation>Account details</translation>
     </message>
 </context>
 <context>

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -102,6 +103,43 @@ private Q_SLOTS:
         QCOMPARE(shown->icon, QMessageBox::Information);
         QCOMPARE(shown->text, REMOVED);
         QVERIFY(!QFile::exists(entryPath()));
+    }
+
+    // A Linux session starts at the login, so the item and its confirmation say so, in each language (the
+    // Windows build keeps the words of Windows).
+    void textsInTheLanguage_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("confirmation");
+
+        QTest::newRow("Czech") << false << u"&Spouštět po přihlášení"_s << TITLE << CONFIRMATION;
+        QTest::newRow("English") << true << u"&Start after login"_s << u"Start automatically"_s
+                                 << u"From now on POP3 Posterak will start every time you log in."_s;
+    }
+
+    void textsInTheLanguage()
+    {
+        QFETCH(bool, english);
+        QFETCH(QString, caption);
+        QFETCH(QString, title);
+        QFETCH(QString, confirmation);
+
+        QTranslator translation;
+        if (english) {
+            QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
+            QVERIFY(QCoreApplication::installTranslator(&translation));
+        }
+        RecordingTrayPort port;
+        Posterak main({}, &port);
+        QCOMPARE(main.findChild<QAction*>(u"mnu_runatstart"_s)->text(), caption);
+        QVERIFY(runCommand());
+        const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
+        QVERIFY(shown);
+        QCOMPARE(shown->caption, title);
+        QCOMPARE(shown->text, confirmation);
+        QCoreApplication::removeTranslator(&translation);
     }
 
     void withoutChosenDataFolder()

@@ -11,11 +11,14 @@
 
 #include <QAction>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <memory>
 
@@ -137,6 +140,41 @@ private Q_SLOTS:
         f.window.reset();
         QTest::qWait(100);
         QCOMPARE(f.port.calls().size(), 0);
+    }
+
+    // A server's words are text: markup in its -ERR reply shows as the characters it is, in the status cell's
+    // tooltip as everywhere, and draws no picture the size of the screen.
+    void serverWordsShownAsText()
+    {
+        testing::MainWindowFixture f;
+        test::FakePop3Server server;
+        server.send("+OK ready\r\n")
+            .expect("CAPA")
+            .send("+OK\r\nUSER\r\n.\r\n")
+            .expect("USER jana")
+            .send("-ERR <img width=6000 height=6000><b>zakázáno</b>\r\n")
+            .close();
+        QVERIFY(server.listen());
+        const Account account{u"Pošta"_s, server.address(), u"jana"_s, u"heslo"_s, u"1"_s, true};
+        QVERIFY_OK(AccountFile::write(f.dataFile(u"ucty.dat"_s), {account}));
+        f.start();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.trigger("mnu_checknow");
+        QTRY_VERIFY(!f.window->checker().isRunning());
+
+        auto* view = f.child<QTreeView>("ListView1");
+        const QModelIndex status = view->model()->index(0, AccountTable::Status);
+        QCOMPARE(status.data().toString(), u"Chyba"_s);
+        const QPoint at = view->visualRect(status).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->viewport(), &help);
+        QVERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), u"Server odmítl přihlášení: <img width=6000 height=6000><b>zakázáno</b>\n"
+                                      u"Přihlášení nebylo šifrováno (server nenabízí TLS)."_s);
+        QToolTip::hideText();
+        f.window.reset();
     }
 };
 

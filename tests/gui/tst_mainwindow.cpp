@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -84,8 +86,9 @@ private Q_SLOTS:
         QCOMPARE(list->font().family(), u"Small Fonts"_s);
         QCOMPARE(list->font().pointSizeF(), 6.75);
         const QStringList headers{u"Název"_s, u"Účet"_s, u"Uživ."_s, u"Status"_s, u"Prodleva"_s};
-        // "Prodleva" was drawn 36 wide; in DejaVu Sans its title needs 49, and the list has the room.
-        const QList<int> widths{56, 69, 56, 56, 49};
+        // "Prodleva" was drawn 36 wide; in DejaVu Sans its title needs 49, and the list has the room. The names
+        // take what the columns leave of the list.
+        const QList<int> widths{65, 69, 56, 56, 49};
         for (int column = 0; column < headers.size(); ++column) {
             QCOMPARE(list->model()->headerData(column, Qt::Horizontal).toString(), headers.at(column));
             QCOMPARE(list->columnWidth(column), widths.at(column));
@@ -248,10 +251,22 @@ private Q_SLOTS:
         const QRect label = f.child<QLabel>("Label1")->geometry();
         const QRect image = f.child<QLabel>("Image1")->geometry();
 
+        auto* view = f.child<QTreeView>("ListView1");
+        QList<int> before;
+        for (int column = 0; column < AccountTable::ColumnCount; ++column) {
+            before.append(view->columnWidth(column));
+        }
+
         f.window->resize(f.window->width() + 300, f.window->height() + 200);
-        QTRY_COMPARE(f.child<QTreeView>("ListView1")->geometry(), list.adjusted(0, 0, 300, 200));
+        QTRY_COMPARE(view->geometry(), list.adjusted(0, 0, 300, 200));
         QCOMPARE(f.child<QLabel>("Label1")->geometry(), label.adjusted(0, 0, 300, 0));
         QCOMPARE(f.child<QLabel>("Image1")->geometry(), image);
+        // The names take the room; the other columns keep their widths.
+        QCOMPARE(view->columnWidth(AccountTable::Nazev), before[0] + 300);
+        for (int column = AccountTable::Ucet; column < AccountTable::ColumnCount; ++column) {
+            QCOMPARE(view->columnWidth(column), before[column]);
+        }
+        QCOMPARE(view->header()->length(), view->viewport()->width());
     }
 
     // Where the user left the window and how wide they made the columns, in posterak.ini for the next start.
@@ -262,16 +277,57 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         f.window->move(120, 90);
         f.window->resize(600, 400);
-        f.child<QTreeView>("ListView1")->header()->resizeSection(0, 150);
+        f.child<QTreeView>("ListView1")->header()->resizeSection(AccountTable::Ucet, 150);
         f.window.reset();
-        QVERIFY(QFile::exists(f.dir.filePath(u"posterak.ini"_s)));
+        // The names' own width, not the room the window gave them.
+        QSettings ini(f.dir.filePath(u"posterak.ini"_s), QSettings::IniFormat);
+        QCOMPARE(ini.value(u"Posterak.ListView1/columns"_s).toStringList(),
+                 (QStringList{u"56"_s, u"150"_s, u"56"_s, u"56"_s, u"49"_s}));
 
         Posterak again({}, &f.port);
         again.setTrayAvailability([] { return true; });
         again.start();
         QCOMPARE(again.size(), QSize(600, 400));
         QCOMPARE(again.pos(), QPoint(120, 90));
-        QCOMPARE(again.findChild<QTreeView*>(u"ListView1"_s)->columnWidth(0), 150);
+        const auto* view = again.findChild<QTreeView*>(u"ListView1"_s);
+        QCOMPARE(view->columnWidth(AccountTable::Ucet), 150);
+        QTRY_COMPARE(view->header()->length(), view->viewport()->width());
+    }
+
+    // A place and size remembered on a larger screen, or at another scale, open on the screen of now: the whole
+    // window on it, no larger than it, no smaller than designed.
+    void rememberedPlaceFitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QByteArray>("geometry");
+
+        QTest::newRow("main window off the right and bottom edges") << u"Posterak"_s << "700, 500, 400, 300"_ba;
+        QTest::newRow("main window larger than the screen") << u"Posterak"_s << "0, 0, 1600, 840"_ba;
+        QTest::newRow("Souhrn left at another scale") << u"Summary"_s << "300, 200, 1600, 840"_ba;
+        QTest::newRow("Souhrn above the screen") << u"Summary"_s << "100, -300, 500, 300"_ba;
+    }
+
+    void rememberedPlaceFitsTheScreen()
+    {
+        QFETCH(QString, window);
+        QFETCH(QByteArray, geometry);
+
+        testing::MainWindowFixture f;
+        QVERIFY(testing::writeFile(f.dataFile(u"posterak.ini"_s),
+                                   "[" + window.toLatin1() + "]\ngeometry=" + geometry + "\nmaximized=false\n"));
+        f.start();
+        QWidget* opened = f.window.get();
+        if (window == u"Summary"_s) {
+            f.window->summaryHost().showSummary();
+            opened = f.window->summaryHost().summary();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(opened));
+        const QRect screen = opened->screen()->availableGeometry();
+        QVERIFY2(screen.contains(opened->frameGeometry()), qPrintable(u"%1,%2 %3x%4"_s.arg(opened->frameGeometry().x())
+                                                                          .arg(opened->frameGeometry().y())
+                                                                          .arg(opened->frameGeometry().width())
+                                                                          .arg(opened->frameGeometry().height())));
+        QVERIFY(opened->width() >= opened->minimumWidth() && opened->height() >= opened->minimumHeight());
     }
 
     void menuBarHoldsTwoMenus()

@@ -6,6 +6,7 @@
 #include "gui/editor/Ucty.h"
 #include "gui/main/Posterak.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,8 +16,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QTreeView>
 #include <memory>
 
@@ -134,10 +138,15 @@ private Q_SLOTS:
     void editAndRemoveNeedSelectedRow();
     void intervalChecked_data();
     void intervalChecked();
+    void editStepWithoutSelectedRow_data();
     void editStepWithoutSelectedRow();
     void unstorableFieldRefused_data();
     void unstorableFieldRefused();
     void loginRow();
+    void loginMethodsStandWhole_data();
+    void loginMethodsStandWhole();
+    void accessibleNames_data();
+    void accessibleNames();
 
     void okSavesAndReloads();
     void okWithoutChangesWritesSameAccounts();
@@ -206,10 +215,11 @@ void TestUcty::controls_data()
     QTest::newRow("Command5") << u"Command5"_s << u"Zrušit účet"_s << QRect(200, 168, 89, 25);
     QTest::newRow("Command1") << u"Command1"_s << u"OK"_s << QRect(360, 168, 49, 25);
     QTest::newRow("Command2") << u"Command2"_s << u"Storno"_s << QRect(416, 168, 57, 25);
-    // Below the fields, the login method beside "Certifikát serveru…", and the login method's hint.
+    // Below the fields, the login method beside "Certifikát serveru…", and the login method's hint. The login
+    // method's box is as wide as "Heslo v klíčence" needs, and the buttons after it make way.
     QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(8, 208, 465, 121);
-    QTest::newRow("Combo2") << u"Combo2"_s << u"Heslo"_s << QRect(56, 66, 105, 21);
-    QTest::newRow("Command7") << u"Command7"_s << u"Přihlásit…"_s << QRect(168, 66, 73, 21);
+    QTest::newRow("Combo2") << u"Combo2"_s << u"Heslo"_s << QRect(56, 66, 126, 21);
+    QTest::newRow("Command7") << u"Command7"_s << u"Přihlásit…"_s << QRect(189, 66, 73, 21);
     QTest::newRow("Label7") << u"Label7"_s << QString() << QRect(8, 92, 449, 27);
     QTest::newRow("Label1") << u"Label1"_s << u"Název"_s << QRect(8, 16, 45, 17);
     QTest::newRow("Text1") << u"Text1"_s << QString() << QRect(56, 14, 105, 19);
@@ -223,7 +233,7 @@ void TestUcty::controls_data()
     QTest::newRow("Combo1") << u"Combo1"_s << u"5"_s << QRect(320, 40, 41, 21);
     QTest::newRow("Check1") << u"Check1"_s << u"Aktivní"_s << QRect(368, 42, 57, 17);
     QTest::newRow("Command6") << u"Command6"_s << u"OK"_s << QRect(424, 40, 33, 17);
-    QTest::newRow("Certificate") << u"Certificate"_s << u"Certifikát serveru…"_s << QRect(256, 66, 137, 19);
+    QTest::newRow("Certificate") << u"Certificate"_s << u"Certifikát serveru…"_s << QRect(269, 66, 137, 19);
 }
 
 void TestUcty::controls()
@@ -602,8 +612,26 @@ void TestUcty::intervalChecked()
     QCOMPARE(f.in<QComboBox>("Combo1")->currentText(), interval);
 }
 
+// An edit whose row is no longer selected says so, in the language of the texts, and keeps the fields.
+void TestUcty::editStepWithoutSelectedRow_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Czech") << false << u"Vyberte v seznamu účet, do kterého se mají změny zapsat."_s;
+    QTest::newRow("English") << true << u"Select the account in the list that the changes should go to."_s;
+}
+
 void TestUcty::editStepWithoutSelectedRow()
 {
+    QFETCH(bool, english);
+    QFETCH(QString, text);
+
+    QTranslator translation;
+    if (english) {
+        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
+        QVERIFY(QCoreApplication::installTranslator(&translation));
+    }
     Fixture f;
     f.open();
     f.select(0);
@@ -615,14 +643,126 @@ void TestUcty::editStepWithoutSelectedRow()
 
     QVERIFY(MessageBox::lastShown());
     QCOMPARE(MessageBox::lastShown()->icon, QMessageBox::Warning);
+    QCOMPARE(MessageBox::lastShown()->text, text);
     QCOMPARE(f.table().accounts(), STORED);
     QVERIFY(f.ucty->editor().edit());
     QCOMPARE(f.ucty->height(), TALL_HEIGHT);
+    QCOMPARE(f.in<QLineEdit>("Text1")->text(), u"Kam?"_s);
 
     // Choosing the row again lets the edit go through.
     f.select(0);
     f.click("Command6");
     QCOMPARE(f.table().account(0).name, u"Kam?"_s);
+    QCoreApplication::removeTranslator(&translation);
+}
+
+// Every login method stands whole in its box, in each language ("Heslo v klíčence" was cut), and the buttons after
+// it on the row make way, inside the frame.
+void TestUcty::loginMethodsStandWhole_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Czech") << false;
+    QTest::newRow("English") << true;
+}
+
+void TestUcty::loginMethodsStandWhole()
+{
+    QFETCH(bool, english);
+
+    QTranslator translation;
+    if (english) {
+        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
+        QVERIFY(QCoreApplication::installTranslator(&translation));
+    }
+    Fixture f;
+    f.open();
+    f.click("Command3");
+    auto* method = f.in<QComboBox>("Combo2");
+    for (int index = 0; index < method->count(); ++index) {
+        method->setCurrentIndex(index);
+        QStyleOptionComboBox option;
+        option.initFrom(method);
+        option.currentText = method->currentText();
+        option.frame = method->hasFrame();
+        const QRect field =
+            method->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, method);
+        QVERIFY2(method->fontMetrics().horizontalAdvance(method->currentText()) <= field.width(),
+                 qPrintable(method->currentText()));
+    }
+    const QRect signIn = f.in<QPushButton>("Command7")->geometry();
+    const QRect certificate = f.in<QPushButton>("Certificate")->geometry();
+    QVERIFY(method->geometry().right() < signIn.left());
+    QVERIFY(signIn.right() < certificate.left());
+    QVERIFY(certificate.right() < f.in<QFrame>("Frame1")->width());
+    QCoreApplication::removeTranslator(&translation);
+}
+
+// What a screen reader is told of the edit frame, in each language: the fields by their labels, the combo boxes
+// by their labels with the item shown as the value, the login method described by its hint; an empty hint is
+// not there to be read. (tests/gui/e2e-accessible.sh asks the same over the accessibility bus.)
+void TestUcty::accessibleNames_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QStringList>("names");  // Text1 to Text4, Combo1, Combo2, Check1, Command7, Frame1
+    QTest::addColumn<QStringList>("values"); // Combo1, Combo2
+    QTest::addColumn<QString>("gmailHint");
+
+    QTest::newRow("Czech") << false << QStringList{u"Název"_s,   u"POP3 server"_s, u"Uživatel"_s,
+                                                   u"Heslo"_s,   u"Prodleva"_s,    u"Přihlášení"_s,
+                                                   u"Aktivní"_s, u"Přihlásit…"_s,  u"Údaje účtu"_s}
+                           << QStringList{u"5"_s, u"Heslo"_s}
+                           << u"Gmail s dvoufázovým ověřením přijme jen heslo aplikace (Účet Google → Zabezpečení → "
+                              u"Hesla aplikací), nebo zvolte přihlášení Google."_s;
+    QTest::newRow("English") << true << QStringList{u"Name"_s,     u"POP3 server"_s, u"User"_s,
+                                                    u"Password"_s, u"Interval"_s,    u"Login"_s,
+                                                    u"Active"_s,   u"Sign in…"_s,    u"Account details"_s}
+                             << QStringList{u"5"_s, u"Password"_s}
+                             << u"With 2-Step Verification, Gmail accepts only an app password (Google Account → "
+                                u"Security → App passwords), or choose Google sign-in."_s;
+}
+
+void TestUcty::accessibleNames()
+{
+    QFETCH(bool, english);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, values);
+    QFETCH(QString, gmailHint);
+
+    QTranslator translation;
+    if (english) {
+        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
+        QVERIFY(QCoreApplication::installTranslator(&translation));
+    }
+    Fixture f;
+    f.open();
+    f.click("Command3");
+    const auto accessible = [&f](const char* name) {
+        return QAccessible::queryAccessibleInterface(f.in<QWidget>(name));
+    };
+    const char* controls[] = {"Text1", "Text2", "Text3", "Text4", "Combo1", "Combo2", "Check1", "Command7", "Frame1"};
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        QCOMPARE(accessible(controls[i])->text(QAccessible::Name), names.at(int(i)));
+    }
+    QCOMPARE(accessible("Combo1")->role(), QAccessible::ComboBox);
+    QCOMPARE(accessible("Combo1")->text(QAccessible::Value), values.at(0));
+    QCOMPARE(accessible("Combo2")->text(QAccessible::Value), values.at(1));
+    // The list and the line edit of the box are still there to be read; the line edit, which has the keyboard while
+    // the box has it, by the box's name.
+    QCOMPARE(accessible("Combo1")->childCount(), 2);
+    QCOMPARE(accessible("Combo1")->child(1)->object(), f.in<QComboBox>("Combo1")->lineEdit());
+    QCOMPARE(accessible("Combo1")->child(1)->text(QAccessible::Name), names.at(4));
+    QCOMPARE(accessible("Combo1")->focusChild()->object(), f.in<QComboBox>("Combo1")->lineEdit());
+    QVERIFY(accessible("Combo1")->state().editable && accessible("Combo1")->state().expandable);
+    QVERIFY(!accessible("Combo2")->state().editable && !accessible("Combo2")->state().expanded);
+
+    auto* hint = f.in<QLabel>("Label7");
+    QVERIFY(!hint->isVisibleTo(f.ucty));
+    QCOMPARE(accessible("Combo2")->text(QAccessible::Description), QString());
+    f.in<QLineEdit>("Text2")->setText(u"pop3s://pop.gmail.com:995"_s);
+    QVERIFY(hint->isVisibleTo(f.ucty));
+    QCOMPARE(accessible("Label7")->text(QAccessible::Name), gmailHint);
+    QCOMPARE(accessible("Combo2")->text(QAccessible::Description), gmailHint);
+    QCoreApplication::removeTranslator(&translation);
 }
 
 // Google or Microsoft on the editor's "pop3." puts in the provider's server and needs no password; a plain

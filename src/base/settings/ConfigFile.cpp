@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <optional>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
@@ -131,15 +132,6 @@ QByteArray printedLine(qint32 value)
 }
 
 } // namespace
-
-std::optional<ConfigFile::Values> ConfigFile::read(const QString& path)
-{
-    const std::optional<FileValues> values = readValues(path);
-    if (!values) {
-        return std::nullopt;
-    }
-    return Values{values->first.number, values->second.number};
-}
 
 Result<void> ConfigFile::write(const QString& path, qint32 first, qint32 second)
 {

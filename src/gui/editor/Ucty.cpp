@@ -5,6 +5,7 @@
 #include "base/common/ErrorText.h"
 #include "base/settings/DataDir.h"
 #include "base/settings/IniSettings.h"
+#include "gui/common/AccessibleComboBox.h"
 #include "gui/common/ListView.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/OwnedWindow.h"
@@ -49,6 +50,8 @@ QString accountsFile()
 
 Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
 {
+    // The combo boxes are read by their labels, not by the item they show.
+    AccessibleComboBox::install();
     setUpFixedWindow(this, u"Ucty"_s, tr("Účty"));
     buildControls();
     setFrameShown(false);
@@ -147,6 +150,7 @@ void Ucty::buildFrame()
     m_frame1->setGeometry(px(120), px(3120), px(6975), px(975 + 2 * FRAME_ROW));
     m_frame1->setFrameShape(QFrame::Box);
     m_frame1->setFrameShadow(QFrame::Sunken);
+    m_frame1->setAccessibleName(tr("Údaje účtu"));
 
     const auto addLabel = [this](const char* name, const QString& text, int left, int top, int width) {
         auto* label = new QLabel(text, m_frame1);
@@ -189,6 +193,8 @@ void Ucty::buildFrame()
         {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"10"_s, u"15"_s, u"20"_s, u"25"_s, u"30"_s, u"45"_s, u"60"_s});
     m_combo1->setCurrentText(u"5"_s);
     label5->setBuddy(m_combo1);
+    // The typed interval has the keyboard while the box has it, and is read by the same name.
+    m_combo1->lineEdit()->setAccessibleName(tr("Prodleva"));
 
     m_check1 = new QCheckBox(tr("Aktivní"), m_frame1);
     m_check1->setObjectName(u"Check1"_s);
@@ -212,6 +218,9 @@ void Ucty::buildFrame()
     m_label7->setGeometry(px(120), px(1380), px(6735), px(405));
     m_label7->setWordWrap(true);
     m_label7->setTextFormat(Qt::PlainText);
+    // The longest method stands whole in its box; the buttons after it on the row make way.
+    textfit::widen(m_combo2);
+    textfit::widen(m_command7, Qt::LeftEdge);
     connect(m_combo2, &QComboBox::currentIndexChanged, this, [this] {
         m_text2->setText(suggestedServer(chosenMethod(), m_text2->text()));
         updateLoginRow();
@@ -232,6 +241,7 @@ void Ucty::buildFrame()
     m_certificate->setGeometry(px(3840), px(990), px(2055), px(285));
     m_certificate->setAutoDefault(false);
     textfit::widen(m_certificate, Qt::LeftEdge);
+    textfit::makeWay({m_combo2, m_command7, m_certificate}, px(105));
     connect(m_certificate, &QPushButton::clicked, this, &Ucty::showCertificate);
 }
 
@@ -268,7 +278,11 @@ void Ucty::updateLoginRow()
     m_command7->setEnabled(usable && method != LoginMethod::Password && !m_signIn);
     // A token account has no password of its own.
     m_text4->setEnabled(!isOAuth(method));
-    m_label7->setText(usable ? applicationPasswordHint(m_text2->text(), method) : noKeyringText());
+    const QString hint = usable ? applicationPasswordHint(m_text2->text(), method) : noKeyringText();
+    m_label7->setText(hint);
+    // A screen reader meets no empty label, and hears the hint with the method it belongs to.
+    m_label7->setVisible(!hint.isEmpty());
+    m_combo2->setAccessibleDescription(hint);
 }
 
 QString Ucty::noKeyringText()

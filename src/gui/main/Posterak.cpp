@@ -10,6 +10,7 @@
 #include "gui/common/ListView.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/RememberedWindow.h"
+#include "gui/common/StretchingColumn.h"
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
 #include "gui/common/WindowSetup.h"
@@ -145,6 +146,8 @@ void Posterak::buildControls()
     m_listView1 = createListView(surface, &m_accounts, tr("Účty"), {840, 1040, 840, 840, 540});
     m_listView1->setGeometry(px(120), px(720), px(4455), px(2295));
     textfit::widenColumns(m_listView1);
+    // The names take the room a larger window gives the list.
+    new StretchingColumn(m_listView1, AccountTable::Nazev);
 
     surface->resize(px(4680), px(3090));
     auto* layout = new AnchorLayout(surface);
@@ -305,7 +308,7 @@ void Posterak::mnu_runatstart_Click()
 void Posterak::configuration_Click()
 {
     Konfigurace::open(
-        this, m_ini,
+        this, m_ini, poptimeout(), m_tray.timeout(),
         [this](qint32 poptimeout, qint32 timeout) {
             setPoptimeout(poptimeout);
             m_tray.setTimeout(timeout);

@@ -9,6 +9,7 @@
 #include "gui/common/ListView.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/RememberedWindow.h"
+#include "gui/common/StretchingColumn.h"
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
 #include "gui/common/WindowSetup.h"
@@ -51,6 +52,8 @@ void Summary::buildControls()
     m_listView1 = createListView(this, m_list, tr("Čekající zprávy"), {1440, 1940, 1940, 1040},
                                  QAbstractItemView::ExtendedSelection);
     m_listView1->setGeometry(px(120), px(120), px(6495), px(3615));
+    // The subjects take the room a larger window gives the list.
+    new StretchingColumn(m_listView1, SummaryList::Predmet);
 
     m_frame1 = new BusyNotice(this, 960, 1680, u"busy-delete"_s, tr("Mažu zprávu, čekejte prosím ..."));
     m_frame1->hide();
