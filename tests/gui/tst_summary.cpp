@@ -664,7 +664,8 @@ void TestSummary::propertiesOfTheRowAScreenReaderSelected()
 
     f.click("Command4");
     QVERIFY(f.host.vlastnosti());
-    QTRY_COMPARE(f.host.vlastnosti()->findChild<QLabel*>(u"Label4"_s)->text(), MailboxKey::notFoundText());
+    QTRY_COMPARE(f.host.vlastnosti()->findChild<QLabel*>(u"Label4"_s)->text(),
+                 u"Účet zprávy už v seznamu účtů není (byl přejmenován, změněn nebo odstraněn)."_s);
 }
 
 // The window goes when closed; the last check now's rows stay, and "Souhrn" opens again with them.
