@@ -55,11 +55,15 @@ QString messageColumns(const QString& name, int number)
     return u"%1\t%2"_s.arg(name, QString::number(number));
 }
 
-// Standard output stays one line per result; the note goes to standard error.
-template <typename T> void notePlainLogin(const QString& name, const SessionResult<T>& result)
+// Standard output stays one line per result; the notes go to standard error.
+template <typename T> void noteLogin(const QString& name, const QString& server, const SessionResult<T>& result)
 {
+    QStringList notes = result.notice().split(u'\n', Qt::SkipEmptyParts);
     if (result.plainLogin()) {
-        QTextStream(stderr) << "posterak-cli: " << name << ": " << plainLoginNotice() << '\n';
+        notes.prepend(plainLoginNotice(server));
+    }
+    for (const QString& note : notes) {
+        QTextStream(stderr) << "posterak-cli: " << name << ": " << note << '\n';
     }
 }
 
@@ -193,12 +197,13 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
 
 int count(const Request& request, QTextStream& out)
 {
-    const auto results = runSessions(request.accounts, request.session, &MailboxSession::countFinished,
-                                     [](MailboxSession& session, const Credentials& c, qsizetype) { session.count(c); });
+    const auto results =
+        runSessions(request.accounts, request.session, &MailboxSession::countFinished,
+                    [](MailboxSession& session, const Credentials& c, qsizetype) { session.count(c); });
     int exitCode = EXIT_OK;
     for (qsizetype i = 0; i < results.size(); ++i) {
         const QString name = shownName(request.accounts.at(i));
-        notePlainLogin(name, results.at(i));
+        noteLogin(name, request.accounts.at(i).server, results.at(i));
         if (results.at(i).ok()) {
             out << name << '\t' << results.at(i).value() << '\n';
         } else {
@@ -251,6 +256,7 @@ QList<SessionResult<QList<MessageSummary>>> listAll(const Request& request)
         }
         SessionResult<QList<MessageSummary>> kept(fresh);
         kept.setPlainLogin(results.at(i).plainLogin());
+        kept.setNotice(results.at(i).notice());
         results[i] = kept;
     }
     return results;
@@ -264,7 +270,7 @@ int list(const Request& request, QTextStream& out)
     for (qsizetype i = 0; i < results.size(); ++i) {
         const QString name = shownName(request.accounts.at(i));
         const auto& result = results.at(i);
-        notePlainLogin(name, result);
+        noteLogin(name, request.accounts.at(i).server, result);
         if (!result.ok()) {
             exitCode = EXIT_FAILED;
             if (request.json) {
@@ -320,10 +326,9 @@ int status(const Request& request, QTextStream& out)
     for (const Account& account : request.accounts) {
         before.append(memory.mailbox(MailboxId::of(account)));
     }
-    const auto results = runSessions(request.accounts, request.session, &MailboxSession::scanFinished,
-                                     [&](MailboxSession& session, const Credentials& c, qsizetype i) {
-                                         session.scan(c, before.at(i).stamp());
-                                     });
+    const auto results = runSessions(
+        request.accounts, request.session, &MailboxSession::scanFinished,
+        [&](MailboxSession& session, const Credentials& c, qsizetype i) { session.scan(c, before.at(i).stamp()); });
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     int exitCode = EXIT_OK;
     int totalCount = 0;
@@ -333,7 +338,7 @@ int status(const Request& request, QTextStream& out)
         const QString name = shownName(request.accounts.at(i));
         const MailboxId mailbox = MailboxId::of(request.accounts.at(i));
         const auto& result = results.at(i);
-        notePlainLogin(name, result);
+        noteLogin(name, request.accounts.at(i).server, result);
         int count = before.at(i).count;
         int unseen = before.at(i).unseenCount();
         QString error;
@@ -374,11 +379,12 @@ int status(const Request& request, QTextStream& out)
 int deleteMessages(const Request& request, QTextStream& out)
 {
     const QString name = shownName(request.accounts.first());
-    const auto result =
-        runSessions(request.accounts, request.session, &MailboxSession::deleteFinished,
-                    [&](MailboxSession& session, const Credentials& c, qsizetype) { session.deleteMessages(c, request.messages); })
-            .first();
-    notePlainLogin(name, result);
+    const auto result = runSessions(request.accounts, request.session, &MailboxSession::deleteFinished,
+                                    [&](MailboxSession& session, const Credentials& c, qsizetype) {
+                                        session.deleteMessages(c, request.messages);
+                                    })
+                            .first();
+    noteLogin(name, request.accounts.first().server, result);
     if (!result.ok()) {
         for (const MessageRef& ref : request.messages) {
             out << errorLine(messageColumns(name, ref.number), result.error()) << '\n';
@@ -403,7 +409,7 @@ int header(const Request& request, QTextStream& out)
         runSessions(request.accounts, request.session, &MailboxSession::headerFinished,
                     [&](MailboxSession& session, const Credentials& c, qsizetype) { session.fetchHeader(c, message); })
             .first();
-    notePlainLogin(name, result);
+    noteLogin(name, request.accounts.first().server, result);
     if (!result.ok()) {
         out << errorLine(messageColumns(name, message.number), result.error()) << '\n';
         return EXIT_FAILED;
