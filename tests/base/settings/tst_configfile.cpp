@@ -116,6 +116,9 @@ void TestConfigFile::writtenForm()
     const QString path = dir.filePath(u"config.cfg"_s);
     QVERIFY_OK(ConfigFile::write(path, first, second));
     QCOMPARE(readFile(path), expected);
+    // Like every file of the data folder, the user's alone.
+    QCOMPARE(QFile::permissions(path) & QFileDevice::Permissions(0x0777),
+             QFileDevice::ReadUser | QFileDevice::WriteUser);
     const std::optional<ConfigFile::Values> values = ConfigFile::read(path);
     QVERIFY(values.has_value());
     QCOMPARE(values->first, std::optional<qint32>(first));
