@@ -60,7 +60,7 @@ Result<OAuthProvider> OAuthProvider::forMethod(LoginMethod method, const QSettin
         provider.clientSecret = settings.value(u"OAuth/%1ClientSecret"_s.arg(provider.name)).toString().trimmed();
     }
     if (!isOAuth(method) || provider.clientId.isEmpty()) {
-        return pop3::sessionError(ErrorCode::InvalidInput, Fault::NoClientId, {}, provider.name);
+        return pop3::sessionError(ErrorCode::SignInFailed, Fault::NoClientId, {}, provider.name);
     }
     return provider;
 }

@@ -195,7 +195,7 @@ void TestKeyring::accessToken()
     LocalAuthServer auth;
     QVERIFY(auth.listen());
     auth.setAccessTokenLifetime(lifetime);
-    const Account account{u"Gmail"_s, u"pop3s://pop.example.com"_s, u"novak"_s, QString(), u"5"_s, true};
+    const Account account{u"Gmail"_s, u"pop3s://pop.gmail.com"_s, u"novak"_s, QString(), u"5"_s, true};
     Keyring keyring;
     QSettings ini(m_dir.filePath(u"token.ini"_s), QSettings::IniFormat);
     AccountCredentials provider(ini, keyring);

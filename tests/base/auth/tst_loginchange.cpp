@@ -24,9 +24,9 @@
 using namespace Qt::StringLiterals;
 using namespace posterak;
 using Status = Keyring::Answer::Status;
-using Items = ScriptedKeyring::Items;
 using posterak::testing::LocalAuthServer;
 using posterak::testing::ScriptedKeyring;
+using Items = ScriptedKeyring::Items;
 
 namespace {
 
