@@ -56,11 +56,15 @@ QString messageColumns(const QString& name, int number)
     return u"%1\t%2"_s.arg(name, QString::number(number));
 }
 
-// Standard output stays one line per result; the note goes to standard error.
-template <typename T> void notePlainLogin(const QString& name, const SessionResult<T>& result)
+// Standard output stays one line per result; the notes go to standard error.
+template <typename T> void noteLogin(const QString& name, const QString& server, const SessionResult<T>& result)
 {
+    QStringList notes = result.notice().split(u'\n', Qt::SkipEmptyParts);
     if (result.plainLogin()) {
-        QTextStream(stderr) << "posterak-cli: " << name << ": " << plainLoginNotice() << '\n';
+        notes.prepend(plainLoginNotice(server));
+    }
+    for (const QString& note : notes) {
+        QTextStream(stderr) << "posterak-cli: " << name << ": " << note << '\n';
     }
 }
 
@@ -200,7 +204,7 @@ int count(const Request& request, QTextStream& out)
     int exitCode = EXIT_OK;
     for (qsizetype i = 0; i < results.size(); ++i) {
         const QString name = shownName(request.accounts.at(i));
-        notePlainLogin(name, results.at(i));
+        noteLogin(name, request.accounts.at(i).server, results.at(i));
         if (results.at(i).ok()) {
             out << name << '\t' << results.at(i).value() << '\n';
         } else {
@@ -254,6 +258,7 @@ QList<SessionResult<QList<MessageSummary>>> listAll(const Request& request)
         }
         SessionResult<QList<MessageSummary>> kept(std::move(shown));
         kept.setPlainLogin(results.at(i).plainLogin());
+        kept.setNotice(results.at(i).notice());
         results[i] = std::move(kept);
     }
     return results;
@@ -267,7 +272,7 @@ int list(const Request& request, QTextStream& out)
     for (qsizetype i = 0; i < results.size(); ++i) {
         const QString name = shownName(request.accounts.at(i));
         const auto& result = results.at(i);
-        notePlainLogin(name, result);
+        noteLogin(name, request.accounts.at(i).server, result);
         if (!result.ok()) {
             exitCode = EXIT_FAILED;
             if (request.json) {
@@ -337,7 +342,7 @@ int status(const Request& request, QTextStream& out)
         const QString name = shownName(request.accounts.at(i));
         const MailboxId mailbox = MailboxId::of(request.accounts.at(i));
         const auto& result = results.at(i);
-        notePlainLogin(name, result);
+        noteLogin(name, request.accounts.at(i).server, result);
         int count = before.at(i).count;
         int unseen = before.at(i).unseenCount();
         QString error;
@@ -383,7 +388,7 @@ int deleteMessages(const Request& request, QTextStream& out)
                                         session.deleteMessages(c, request.messages);
                                     })
                             .first();
-    notePlainLogin(name, result);
+    noteLogin(name, request.accounts.first().server, result);
     if (!result.ok()) {
         for (const MessageRef& ref : request.messages) {
             out << errorLine(messageColumns(name, ref.number), result.error()) << '\n';
@@ -408,7 +413,7 @@ int header(const Request& request, QTextStream& out)
         runSessions(request.accounts, request.session, &MailboxSession::headerFinished,
                     [&](MailboxSession& session, const Credentials& c, qsizetype) { session.fetchHeader(c, message); })
             .first();
-    notePlainLogin(name, result);
+    noteLogin(name, request.accounts.first().server, result);
     if (!result.ok()) {
         out << errorLine(messageColumns(name, message.number), result.error()) << '\n';
         return EXIT_FAILED;

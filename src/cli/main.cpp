@@ -1,6 +1,8 @@
 // posterak-cli: the program's core from a terminal. Each command lives in its own class; this file only
 // picks the command by its first argument.
 #include "base/Version.h"
+#include "base/settings/CoreFiles.h"
+#include "base/settings/DataDir.h"
 #include "base/settings/Language.h"
 #include "cli/AccountCommands.h"
 #include "cli/ExitStatus.h"
@@ -49,6 +51,7 @@ QString usage()
 
 int main(int argc, char** argv)
 {
+    posterak::forbidCoreFiles();
     QCoreApplication application(argc, argv);
     application.setApplicationName(u"posterak-cli"_s);
     // The command's own words are English; the program's sentences it passes on (why a check failed, the
@@ -69,6 +72,11 @@ int main(int argc, char** argv)
     }
     for (const Command& command : COMMANDS) {
         if (command.handles(first)) {
+            if (const posterak::Result<void> folder = posterak::DataDir::check(posterak::DataDir::path());
+                !folder.ok()) {
+                QTextStream(stderr) << "posterak-cli: " << folder.error().text << '\n';
+                return posterak::EXIT_BAD;
+            }
             return command.run(arguments);
         }
     }

@@ -1,7 +1,11 @@
 #include "MainWindowFixture.h"
 #include "ResultCheck.h"
+#include "ScriptedKeyring.h"
 #include "TestFiles.h"
 #include "base/accounts/AccountFile.h"
+#include "base/auth/CredentialsProvider.h"
+#include "base/auth/OAuthProvider.h"
+#include "base/settings/IniSettings.h"
 #include "gui/common/MessageBox.h"
 #include "gui/editor/Ucty.h"
 #include "gui/main/Posterak.h"
@@ -29,15 +33,16 @@ using namespace Qt::StringLiterals;
 namespace posterak {
 
 using testing::readFile;
+using testing::ScriptedKeyring;
 
 namespace {
 
 const QString LOCKED = u"Nepřístupné"_s;
 const QString IDLE = u"Nečinný"_s;
 // Client heights in pixels: the window as drawn, and grown to show the edit frame (with its rows for the login
-// method, "Certifikát serveru…" and the login method's hint).
+// method, "Certifikát serveru…", the login method's hint and the sign-in's address).
 constexpr int SHORT_HEIGHT = 202;
-constexpr int TALL_HEIGHT = 339;
+constexpr int TALL_HEIGHT = 367;
 
 const QList<Account> STORED{
     {u"Práce"_s, u"pop3.firma.cz"_s, u"jana"_s, u"heslo-1"_s, u"5"_s, true},
@@ -147,6 +152,8 @@ private Q_SLOTS:
     void loginMethodsStandWhole();
     void accessibleNames_data();
     void accessibleNames();
+    void keyringMoveWaitsForOk();
+    void signInWaitsForTheBrowser();
 
     void okSavesAndReloads();
     void okWithoutChangesWritesSameAccounts();
@@ -215,12 +222,14 @@ void TestUcty::controls_data()
     QTest::newRow("Command5") << u"Command5"_s << u"Zrušit účet"_s << QRect(200, 168, 89, 25);
     QTest::newRow("Command1") << u"Command1"_s << u"OK"_s << QRect(360, 168, 49, 25);
     QTest::newRow("Command2") << u"Command2"_s << u"Storno"_s << QRect(416, 168, 57, 25);
-    // Below the fields, the login method beside "Certifikát serveru…", and the login method's hint. The login
-    // method's box is as wide as "Heslo v klíčence" needs, and the buttons after it make way.
-    QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(8, 208, 465, 121);
+    // Below the fields, the login method beside "Certifikát serveru…", the login method's hint and the
+    // sign-in's address. The login method's box is as wide as "Heslo v klíčence" needs, and the buttons after it
+    // make way.
+    QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(8, 208, 465, 149);
     QTest::newRow("Combo2") << u"Combo2"_s << u"Heslo"_s << QRect(56, 66, 126, 21);
     QTest::newRow("Command7") << u"Command7"_s << u"Přihlásit…"_s << QRect(189, 66, 73, 21);
     QTest::newRow("Label7") << u"Label7"_s << QString() << QRect(8, 92, 449, 27);
+    QTest::newRow("Address") << u"Address"_s << QString() << QRect(8, 120, 449, 19);
     QTest::newRow("Label1") << u"Label1"_s << u"Název"_s << QRect(8, 16, 45, 17);
     QTest::newRow("Text1") << u"Text1"_s << QString() << QRect(56, 14, 105, 19);
     QTest::newRow("Label2") << u"Label2"_s << u"POP3 server"_s << QRect(184, 16, 69, 17);
@@ -767,7 +776,7 @@ void TestUcty::accessibleNames()
 
 // Google or Microsoft on the editor's "pop3." puts in the provider's server and needs no password; a plain
 // password on Gmail or Seznam.cz gets the application-password hint; a provider without a registered client id
-// says so when Přihlásit… is clicked.
+// is said to have no sign-in in this copy, in plain words, and Přihlásit… stays off.
 void TestUcty::loginRow()
 {
     Fixture f;
@@ -777,31 +786,102 @@ void TestUcty::loginRow()
     auto* hint = f.in<QLabel>("Label7");
     QCOMPARE(method->currentText(), u"Heslo"_s);
     QVERIFY(!f.in<QPushButton>("Command7")->isEnabled());
-    method->setCurrentText(u"Google"_s);
-    QCOMPARE(f.in<QLineEdit>("Text2")->text(), u"pop3s://pop.gmail.com:995"_s);
-    QVERIFY(!f.in<QLineEdit>("Text4")->isEnabled());
-    QVERIFY(f.in<QPushButton>("Command7")->isEnabled());
-    QVERIFY(hint->text().isEmpty());
     method->setCurrentText(u"Heslo"_s);
+    f.in<QLineEdit>("Text2")->setText(u"pop3s://pop.gmail.com:995"_s);
     QVERIFY(hint->text().contains(u"heslo aplikace"_s));
     f.in<QLineEdit>("Text2")->setText(u"pop3s://pop3.seznam.cz"_s);
     QVERIFY(hint->text().contains(u"Seznam.cz"_s));
-    f.in<QLineEdit>("Text2")->setText(u"pop3.firma.cz"_s);
-    QVERIFY(hint->text().isEmpty());
+    f.in<QLineEdit>("Text2")->setText(u"pop3."_s);
 
-    method->setCurrentText(u"Microsoft"_s);
-    QCOMPARE(f.in<QLineEdit>("Text2")->text(), u"pop3.firma.cz"_s);
-    f.in<QLineEdit>("Text3")->setText(u"jana@firma.cz"_s);
-    MessageBox::setNextAnswer(QMessageBox::Ok);
-    f.click("Command7");
-    const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
-    QVERIFY(shown);
-    if (!shown->text.contains(u"client id"_s)) {
-        QSKIP("this build carries a Microsoft client id");
+    method->setCurrentText(u"Google"_s);
+    QCOMPARE(f.in<QLineEdit>("Text2")->text(), u"pop3s://pop.gmail.com:995"_s);
+    QVERIFY(!f.in<QLineEdit>("Text4")->isEnabled());
+    if (OAuthProvider::forMethod(LoginMethod::Google, f.window->ini().settings()).ok()) {
+        QSKIP("this build carries a Google client id");
     }
-    // Nothing of the sign-in was kept.
-    QVERIFY(!QFile::exists(f.dir.filePath(u"posterak.ini"_s)) ||
-            !readFile(f.dir.filePath(u"posterak.ini"_s)).contains("microsoft"));
+    QCOMPARE(hint->text(), u"Tato kopie programu nemá přihlašování přes Google nastavené; zvolte přihlášení heslem, "
+                           u"nebo zapište identifikátor aplikace (client id) do posterak.ini (viz README)."_s);
+    QVERIFY(!f.in<QPushButton>("Command7")->isEnabled());
+    method->setCurrentText(u"Heslo v klíčence"_s);
+    QCOMPARE(hint->text(), u"Tlačítkem OK se heslo přesune do klíčenky; v souboru ucty.dat nezůstane."_s);
+}
+
+// The password moves to the keyring with OK, leaving an empty line in ucty.dat; Storno before it changes nothing.
+void TestUcty::keyringMoveWaitsForOk()
+{
+    Fixture f;
+    ScriptedKeyring keyring;
+    IniSettings ini(f.dir.path());
+    AccountCredentials credentials(ini.settings(), keyring);
+    const QString key = Keyring::key(Keyring::Secret::Password, STORED[0].server, STORED[0].user);
+    for (const bool confirm : {false, true}) {
+        f.open();
+        f.ucty->setCredentials(&credentials, &ini);
+        f.select(0);
+        f.click("Command4");
+        f.in<QComboBox>("Combo2")->setCurrentText(u"Heslo v klíčence"_s);
+        f.click("Command6");
+        f.click(confirm ? "Command1" : "Command2");
+        QTRY_VERIFY(!f.ucty);
+        const Account stored = AccountFile::read(f.accountsPath()).accounts.value(0);
+        if (!confirm) {
+            QCOMPARE(stored.password, STORED[0].password);
+            QVERIFY(keyring.items.isEmpty());
+            QCOMPARE(LoginMethods(ini.settings()).of(STORED[0].server, STORED[0].user), LoginMethod::Password);
+            continue;
+        }
+        QCOMPARE(stored.password, QString());
+        QCOMPARE(keyring.items, ScriptedKeyring::Items({{key, STORED[0].password}}));
+        QCOMPARE(LoginMethods(ini.settings()).of(STORED[0].server, STORED[0].user), LoginMethod::KeyringPassword);
+        QVERIFY(!readFile(f.accountsPath()).contains(STORED[0].password.toLatin1()));
+    }
+}
+
+// While the browser sign-in runs the row says so, shows the address to open by hand (at once when no browser
+// starts) and offers to cancel it; a server that is not the provider's is refused before the browser opens.
+void TestUcty::signInWaitsForTheBrowser()
+{
+    Fixture f;
+    ScriptedKeyring keyring;
+    IniSettings ini(f.dir.path());
+    ini.settings().setValue(u"OAuth/GoogleClientId"_s, u"1234-abc.apps.googleusercontent.com"_s);
+    AccountCredentials credentials(ini.settings(), keyring);
+    f.open();
+    f.ucty->setCredentials(&credentials, &ini);
+    bool browserStarts = false;
+    f.ucty->setBrowser([&browserStarts](const QUrl&) { return browserStarts; });
+    f.click("Command3");
+    f.in<QComboBox>("Combo2")->setCurrentText(u"Google"_s);
+    f.in<QLineEdit>("Text3")->setText(u"jana@gmail.com"_s);
+    auto* hint = f.in<QLabel>("Label7");
+    auto* address = f.in<QLineEdit>("Address");
+    auto* signIn = f.in<QPushButton>("Command7");
+    QVERIFY(signIn->isEnabled());
+    QVERIFY(!address->isVisibleTo(f.ucty));
+
+    signIn->click();
+    QCOMPARE(hint->text(), u"Prohlížeč se nepodařilo spustit. Otevřete v něm tuto adresu:"_s);
+    QVERIFY(address->isVisibleTo(f.ucty));
+    QVERIFY2(address->text().startsWith(u"https://accounts.google.com/o/oauth2/v2/auth?"_s),
+             qPrintable(address->text()));
+    QCOMPARE(signIn->text(), u"Zrušit přihlášení"_s);
+    QVERIFY(!f.in<QComboBox>("Combo2")->isEnabled());
+    signIn->click();
+    QCOMPARE(hint->text(), u"Přihlášení bylo zrušeno."_s);
+    QVERIFY(!address->isVisibleTo(f.ucty));
+    QCOMPARE(signIn->text(), u"Přihlásit…"_s);
+
+    browserStarts = true;
+    signIn->click();
+    QCOMPARE(hint->text(), u"Čekám na přihlášení v prohlížeči. Neotevřel-li se, otevřete v něm tuto adresu:"_s);
+    QVERIFY(address->isVisibleTo(f.ucty));
+    signIn->click();
+
+    f.in<QLineEdit>("Text2")->setText(u"pop3s://pop.gmail.com.example.net"_s);
+    signIn->click();
+    QCOMPARE(hint->text(), u"Přístupový token od Google smí jen na jeho servery (pop.gmail.com, pop.googlemail.com); "
+                           u"server účtu je jiný, a tak token nebyl odeslán."_s);
+    QVERIFY(!address->isVisibleTo(f.ucty));
 }
 
 void TestUcty::okSavesAndReloads()

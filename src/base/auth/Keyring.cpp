@@ -2,11 +2,13 @@
 
 #include "base/common/ProjectInfo.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QFileInfo>
 #include <qt6keychain/keychain.h>
 
 using namespace Qt::StringLiterals;
@@ -50,6 +52,29 @@ Keyring::Answer answerOf(const QKeychain::Job& job)
     return answer;
 }
 
+// GDBus finds the session bus through the environment or the user's runtime folder; failing both it would
+// start a bus of its own for the display (dbus-launch), whose keyring then asks for a password on a screen
+// nobody may be looking at. Without a bus there is no keyring to speak of.
+bool hasSessionBus()
+{
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+           (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") &&
+            QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/bus"_s));
+}
+
+// Answers later, never inside the call, as a job would.
+void answerNoKeyring(QObject* context, const Keyring::Done& done)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [done] {
+            done({Keyring::Answer::Status::NoKeyring,
+                  {},
+                  QCoreApplication::translate("Keyring", "sezení nemá žádnou sběrnici D-Bus")});
+        },
+        Qt::QueuedConnection);
+}
+
 template <typename JobType> JobType* newJob(QObject* parent, const QString& key)
 {
     auto* job = new JobType(QString(DESKTOP_ID), parent);
@@ -68,12 +93,27 @@ Keyring::Keyring(QObject* parent) : QObject(parent)
 
 QString Keyring::key(Secret secret, const QString& server, const QString& user)
 {
-    const QString kind = secret == Secret::Password ? u"heslo"_s : u"obnovovaci-token"_s;
+    QString kind;
+    switch (secret) {
+    case Secret::Password:
+        kind = u"heslo"_s;
+        break;
+    case Secret::RefreshToken:
+        kind = u"obnovovaci-token"_s;
+        break;
+    case Secret::AccessToken:
+        kind = u"pristupovy-token"_s;
+        break;
+    }
     return u"%1 %2@%3"_s.arg(kind, user, server);
 }
 
 void Keyring::read(const QString& key, Done done)
 {
+    if (!hasSessionBus()) {
+        answerNoKeyring(this, done);
+        return;
+    }
     auto* job = newJob<QKeychain::ReadPasswordJob>(this, key);
     connect(job, &QKeychain::Job::finished, this, [this, done = std::move(done)](QKeychain::Job* finished) {
         Answer answer = answerOf(*finished);
@@ -112,6 +152,10 @@ void Keyring::whenLocked(std::function<void(bool)> then)
 
 void Keyring::write(const QString& key, const QString& secret, Done done)
 {
+    if (!hasSessionBus()) {
+        answerNoKeyring(this, done);
+        return;
+    }
     auto* job = newJob<QKeychain::WritePasswordJob>(this, key);
     job->setTextData(secret);
     connect(job, &QKeychain::Job::finished, this,
@@ -121,6 +165,10 @@ void Keyring::write(const QString& key, const QString& secret, Done done)
 
 void Keyring::remove(const QString& key, Done done)
 {
+    if (!hasSessionBus()) {
+        answerNoKeyring(this, done);
+        return;
+    }
     auto* job = newJob<QKeychain::DeletePasswordJob>(this, key);
     connect(job, &QKeychain::Job::finished, this, [done = std::move(done)](QKeychain::Job* finished) {
         Answer answer = answerOf(*finished);

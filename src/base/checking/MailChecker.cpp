@@ -411,7 +411,10 @@ void MailChecker::showResult(Job& job)
         m_schedule.checked(job.account, m_cas, m_clock(), error.has_value());
     }
     // The user is told in the tooltip when the password crossed the network without TLS.
-    const QString notice = outcome.plainLogin ? u"\n"_s + pop3::plainLoginNotice() : QString();
+    QString notice = outcome.plainLogin ? u"\n"_s + pop3::plainLoginNotice(job.account.server) : QString();
+    if (!outcome.notice.isEmpty()) {
+        notice += u"\n"_s + outcome.notice;
+    }
     if (!m_round->cancelled) {
         if (!error) {
             m_table.setStatus(job.row, statusIdle(), statusIdle() + notice);

@@ -46,7 +46,7 @@ void Pop3Connection::setCapabilityCache(std::shared_ptr<CapabilityCache> cache)
 
 void Pop3Connection::open(const ServerAddress& address, const Credentials& credentials)
 {
-    const bool tlsRequired = m_options.tlsMemory && m_options.tlsMemory->requiresTls(address.host(), address.port());
+    const bool tlsRequired = m_options.tlsMemory && m_options.tlsMemory->requiresTls(address.host());
     start(address,
           {address, credentials.user.toUtf8(), credentials.password.toUtf8(), tlsRequired, credentials.method, false});
 }
@@ -252,8 +252,12 @@ void Pop3Connection::act(Action action)
 void Pop3Connection::rememberTls()
 {
     if (m_options.tlsMemory && m_login && m_login->sawTls()) {
-        // A memory that cannot be written still holds the server for this run; the check goes on.
-        static_cast<void>(m_options.tlsMemory->remember(m_address.host(), m_address.port()));
+        // A memory that cannot be written still holds the server for this run; the check goes on, and the
+        // user hears of it with the result.
+        if (const Result<void> remembered = m_options.tlsMemory->remember(m_address.host(), m_address.port());
+            !remembered.ok()) {
+            m_tlsMemoryError = remembered.error().text;
+        }
     }
 }
 
@@ -316,6 +320,11 @@ const Pop3Protocol& Pop3Connection::protocol() const
 bool Pop3Connection::plainLogin() const
 {
     return m_login && m_login->plainLogin();
+}
+
+QString Pop3Connection::tlsMemoryError() const
+{
+    return m_tlsMemoryError;
 }
 
 const PeerCertificate& Pop3Connection::peerCertificate() const

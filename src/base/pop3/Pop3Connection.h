@@ -61,6 +61,8 @@ public:
     const Pop3Protocol& protocol() const;
     // The password or APOP digest crossed the network without TLS.
     bool plainLogin() const;
+    // Why the TLS memory could not keep this server; empty when it could, or had nothing to keep.
+    QString tlsMemoryError() const;
     // The certificate of the handshake, once one was judged (and accepted, when the connection goes on).
     const PeerCertificate& peerCertificate() const;
     // Gives a long listing more time.
@@ -104,6 +106,7 @@ private:
     bool waiting() const;
     void restartIdleTimer();
     void rememberTls();
+    QString m_tlsMemoryError;
 
     SessionOptions m_options;
     ServerAddress m_address;

@@ -142,7 +142,9 @@ Result<void> ConfigFile::write(const QString& path, qint32 first, qint32 second)
     }
     QSaveFile file(path);
     const QByteArray content = printedLine(first) + printedLine(second);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    // Like every file of the data folder, the user's alone.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(content) != content.size() || !file.commit()) {
         return Error{
             ErrorCode::FileNotWritten,
             QCoreApplication::translate("ConfigFile", "Soubor %1 nelze zapsat: %2").arg(shownPath, file.errorString())};

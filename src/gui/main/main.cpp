@@ -1,5 +1,7 @@
 #include "base/checking/NetworkReachability.h"
 #include "base/common/ProjectInfo.h"
+#include "base/settings/CoreFiles.h"
+#include "base/settings/DataDir.h"
 #include "base/settings/Language.h"
 #include "gui/common/MessageBox.h"
 #include "gui/main/LogindSleep.h"
@@ -12,12 +14,19 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
+    posterak::forbidCoreFiles();
     QApplication application(argc, argv);
     application.setApplicationName(u"posterak"_s);
     application.setDesktopFileName(posterak::DESKTOP_ID);
     // The program lives in the tray: closing its last window must not end it.
     application.setQuitOnLastWindowClosed(false);
     posterak::Language::install(application, posterak::Language::fromEnvironment());
+
+    if (const posterak::Result<void> folder = posterak::DataDir::check(posterak::DataDir::path()); !folder.ok()) {
+        posterak::MessageBox::show(nullptr, QMessageBox::Critical, QApplication::translate("main", "Nelze spustit"),
+                                   folder.error().text);
+        return 1;
+    }
 
     posterak::SingleInstance instance;
     if (!instance.tryLock()) {

@@ -245,7 +245,7 @@ void TestMailChecker::failingAccount()
     QVERIFY2(rig.tooltip(1).contains(u"Authentication failed"_s), qPrintable(rig.tooltip(1)));
     QVERIFY(rig.tooltip(1).startsWith(pop3::sessionError(pop3::ErrorCode::Login).text + u": "_s));
     QCOMPARE(rig.status(2), IDLE);
-    QCOMPARE(rig.tooltip(2), IDLE + u"\n"_s + pop3::plainLoginNotice());
+    QCOMPARE(rig.tooltip(2), IDLE + u"\nPřihlášení nebylo šifrováno (server nenabízí TLS)."_s);
     QCOMPARE(rig.display.label(), u"NEČINNÝ"_s);
     QCOMPARE(rig.display.image(), TrayIcon::Error);
     QCOMPARE(rig.balloons().value(0).szInfo,

@@ -9,6 +9,7 @@
 #include "base/trust/CertificatePins.h"
 #include "base/trust/TlsMemory.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void timeLimits();
     void downgrade_data();
     void downgrade();
+    void tlsMemoryNotWritten();
 };
 
 void TestMailboxSession::countTranscripts_data()
@@ -774,28 +776,31 @@ void TestMailboxSession::timeLimits()
 // works, and the result says its login was not encrypted.
 void TestMailboxSession::downgrade_data()
 {
-    QTest::addColumn<bool>("remembered");
+    QTest::addColumn<int>("rememberedPort"); // 0: not remembered; -1: the fake server's own port
     QTest::addColumn<Script>("script");
     QTest::addColumn<ErrorCode>("code"); // Protocol: the count succeeds
     QTest::addColumn<bool>("plainLogin");
     QTest::addColumn<bool>("rememberedAfter");
 
     // QUIT right after CAPA: neither USER nor anything else of the login left.
-    QTest::newRow("remembered server no longer offers STLS") << true << Script([](FakePop3Server& s) {
+    const Script stripped = [](FakePop3Server& s) {
         s.send("+OK ready <1.2@host>\r\n").expect("CAPA").send(CAPA).expect("QUIT").send("+OK\r\n");
-    }) << ErrorCode::Tls << false << true;
-    QTest::newRow("server that offers STLS is remembered") << false << Script([](FakePop3Server& s) {
+    };
+    QTest::newRow("remembered server no longer offers STLS") << -1 << stripped << ErrorCode::Tls << false << true;
+    // pop3s://host taught the memory on port 995; the "host" account on another port is the same server.
+    QTest::newRow("remembered through pop3s:// on 995") << 995 << stripped << ErrorCode::Tls << false << true;
+    QTest::newRow("server that offers STLS is remembered") << 0 << Script([](FakePop3Server& s) {
         s.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n").expect("STLS");
         s.send("-ERR not now\r\n").expect("QUIT").send("+OK\r\n");
     }) << ErrorCode::Tls << false << true;
-    QTest::newRow("server that never offered STLS: plain login, said so") << false << Script([](FakePop3Server& s) {
+    QTest::newRow("server that never offered STLS: plain login, said so") << 0 << Script([](FakePop3Server& s) {
         login(s).expect("STAT").send("+OK 1 10\r\n").expect("QUIT").send("+OK\r\n");
     }) << ErrorCode::Protocol << true << false;
 }
 
 void TestMailboxSession::downgrade()
 {
-    QFETCH(bool, remembered);
+    QFETCH(int, rememberedPort);
     QFETCH(Script, script);
     QFETCH(ErrorCode, code);
     QFETCH(bool, plainLogin);
@@ -805,8 +810,8 @@ void TestMailboxSession::downgrade()
     script(server);
     QVERIFY(server.listen());
     const auto memory = std::make_shared<TlsMemory>();
-    if (remembered) {
-        QVERIFY_OK(memory->remember(u"127.0.0.1"_s, server.port()));
+    if (rememberedPort != 0) {
+        QVERIFY_OK(memory->remember(u"127.0.0.1"_s, rememberedPort < 0 ? server.port() : quint16(rememberedPort)));
     }
     MailboxSession session;
     SessionOptions options = fastOptions();
@@ -823,9 +828,34 @@ void TestMailboxSession::downgrade()
         QVERIFY(!server.received().contains("USER joe"));
     }
     QCOMPARE(result->plainLogin(), plainLogin);
+    QCOMPARE(result->notice(), QString());
     QTRY_VERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
     QTRY_VERIFY(!server.received().isEmpty() && server.received().last() == "QUIT");
-    QCOMPARE(memory->requiresTls(u"127.0.0.1"_s, server.port()), rememberedAfter);
+    QCOMPARE(memory->requiresTls(u"127.0.0.1"_s), rememberedAfter);
+}
+
+// A server seen with TLS that the memory's file cannot keep: the session's result says so.
+void TestMailboxSession::tlsMemoryNotWritten()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QString::fromLatin1(TlsMemory::TLS_FILE_NAME));
+    QVERIFY(QDir().mkpath(file));
+    FakePop3Server server;
+    server.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n").expect("STLS");
+    server.send("-ERR not now\r\n").expect("QUIT").send("+OK\r\n");
+    QVERIFY(server.listen());
+    MailboxSession session;
+    SessionOptions options = fastOptions();
+    options.tlsMemory = TlsMemory::open(file);
+    session.setOptions(options);
+    const auto result =
+        waitForResult(session, &MailboxSession::countFinished, [&] { session.count(credentials(server)); });
+    QVERIFY(result && !result->ok());
+    QVERIFY2(
+        result->notice().startsWith(
+            u"Server nabízí šifrované spojení, ale program si to nemohl zapamatovat: Soubor %1 nelze zapsat: "_s.arg(
+                QDir::toNativeSeparators(file))),
+        qPrintable(result->notice()));
 }
 
 QTEST_MAIN(TestMailboxSession)

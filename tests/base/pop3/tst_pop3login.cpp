@@ -44,6 +44,8 @@ class TestPop3Login : public QObject
 private Q_SLOTS:
     void transcripts_data();
     void transcripts();
+    void serverEchoesAuth_data();
+    void serverEchoesAuth();
 };
 
 void TestPop3Login::transcripts_data()
@@ -370,6 +372,54 @@ void TestPop3Login::transcripts()
         QCOMPARE(cache.find({a.host(), a.port(), a.security(), protocol.isTls()}).has_value(),
                  protocol.capabilities().known);
     }
+}
+
+void TestPop3Login::serverEchoesAuth_data()
+{
+    QTest::addColumn<AuthMethod>("method");
+    QTest::addColumn<QByteArray>("secret");
+    QTest::addColumn<QByteArray>("capa");
+    QTest::addColumn<QByteArray>("refusal"); // the server's -ERR line, echoing what AUTH sent
+    QTest::addColumn<QString>("shown");      // what the error keeps of it
+
+    const QByteArray CAPA_SASL_PLAIN = "+OK\r\nUSER\r\nSASL PLAIN\r\n.\r\n";
+    const QByteArray plain = "AGpvZQBzM2NyZXQtaGVzbG8="; // "\0joe\0s3cret-heslo"
+    QTest::newRow("PLAIN echoed whole") << AuthMethod::Password << QByteArray("s3cret-heslo") << CAPA_SASL_PLAIN
+                                        << "-ERR [AUTH] Invalid login: " + plain + "\r\n"
+                                        << u"[AUTH] Invalid login: ***"_s;
+    QTest::newRow("PLAIN echoed cut short") << AuthMethod::Password << QByteArray("s3cret-heslo") << CAPA_SASL_PLAIN
+                                            << QByteArray("-ERR bad line AGpvZQBzM2Nye...\r\n") << u"bad line ***..."_s;
+    QTest::newRow("a token echoed in parts")
+        << AuthMethod::OAuth2 << QByteArray("ya29.T0k") << QByteArray("+OK\r\nSASL XOAUTH2\r\n.\r\n")
+        << QByteArray("-ERR dXNlcj1qb2UBYXV0 aD1CZWFyZXIgeWEyOS5UMGsBAQ== rejected\r\n") << u"*** *** rejected"_s;
+    QTest::newRow("short words of the server stay")
+        << AuthMethod::Password << QByteArray("s3cret-heslo") << CAPA_SASL_PLAIN << QByteArray("-ERR AGpv is bad\r\n")
+        << u"AGpv is bad"_s;
+}
+
+// A server may repeat what AUTH sent; its words reach the user without the credentials, also cut or in base64.
+void TestPop3Login::serverEchoesAuth()
+{
+    QFETCH(AuthMethod, method);
+    QFETCH(QByteArray, secret);
+    QFETCH(QByteArray, capa);
+    QFETCH(QByteArray, refusal);
+    QFETCH(QString, shown);
+
+    const Result<ServerAddress> address = ServerAddress::parse(u"pop3s://mail.example.cz"_s);
+    QVERIFY(address.ok());
+    Pop3Protocol protocol(true);
+    Pop3Login login(protocol, {address.value(), "joe", secret, false, method});
+    Action last = Action::None;
+    for (const QByteArray& bytes : {QByteArray("+OK ready\r\n"), capa, refusal}) {
+        protocol.feed(bytes);
+        while (std::optional<Pop3Reply> reply = protocol.nextReply()) {
+            last = login.handle(*reply);
+        }
+        (void)protocol.takeOutgoing();
+    }
+    QCOMPARE(last, Action::Failed);
+    QCOMPARE(login.error().serverText, shown);
 }
 
 QTEST_APPLESS_MAIN(TestPop3Login)

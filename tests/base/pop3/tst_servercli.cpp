@@ -57,6 +57,8 @@ private Q_SLOTS:
     void trustPinsAndForgets();
     void trustChangedCertificate();
     void unusablePinFile();
+    void plainByChoice();
+    void tlsMemoryOfTwoRuns();
 
 private:
     QString pinFile() const;
@@ -454,6 +456,16 @@ void TestServerCli::trustPinsAndForgets()
     QVERIFY(again.lines.contains(u"Status: pinned"_s));
     QCOMPARE(again.lines.last(), trusted);
 
+    // An authority vouches for the certificate of the POP3S port: a pin is not offered without saying so.
+    const CliRun vouched = cli({u"trust"_s, u"--account"_s, u"Zabezpečený"_s});
+    QCOMPARE(vouched.exitCode, 1);
+    QVERIFY(vouched.lines.contains(u"Status: trusted by the certificate authorities"_s));
+    QVERIFY2(vouched.lines.contains(
+                 u"Note: Tento certifikát ověřila certifikační autorita, které systém důvěřuje: důvěřovat mu zvlášť "
+                 u"není potřeba. Důvěřovaný certifikát se navíc odmítne, až ho server obnoví, dokud nebudete "
+                 u"důvěřovat i novému."_s),
+             qPrintable(vouched.lines.join(u'\n')));
+
     const CliRun listed = cli({u"trust"_s, u"--list"_s});
     QCOMPARE(listed.exitCode, 0);
     QCOMPARE(listed.lines, QStringList{server + u'\t' + fingerprint()});
@@ -479,6 +491,10 @@ void TestServerCli::trustChangedCertificate()
     const QString line = counted.lines.value(0);
     QVERIFY2(line.startsWith(u"Práce\terror\t"_s) && line.contains(u"změnil"_s), qPrintable(line));
     QVERIFY2(line.contains(before) && line.contains(fingerprint()), qPrintable(line));
+    // The authority given with --ca-file vouches for the new one: most likely the administrator renewed it.
+    QVERIFY2(line.contains(u"; nový certifikát ale ověřila certifikační autorita, které systém důvěřuje (Posterak "
+                           u"throw-away test CA), takže ho nejspíš jen obnovil správce serveru"_s),
+             qPrintable(line));
 
     const CliRun replaced = cli({u"trust"_s, u"--account"_s, u"Práce"_s, u"--yes"_s}, false);
     QCOMPARE(replaced.exitCode, 0);
@@ -503,6 +519,56 @@ void TestServerCli::unusablePinFile()
         QVERIFY2(run.errors.contains(u"poškozený (řádek 1)"_s), qPrintable(run.errors));
     }
     QCOMPARE(posterak::testing::readFile(pinFile()), damaged);
+}
+
+// A pop3:// account on a server that offers STLS went in the clear because the account asks for it, and the note
+// says so rather than blame the server.
+void TestServerCli::plainByChoice()
+{
+    writeAccounts({account(u"Doma"_s, u"cli"_s, u"plain"_s), account(u"Práce"_s, u"cli"_s, u"stls"_s)});
+    const CliRun run = cli({u"count"_s});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.errors, u"posterak-cli: Doma: Přihlášení nebylo šifrováno (účet je nastaven na nešifrované spojení "
+                         u"pop3://).\n"_s);
+    QProcess english;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"POSTERAK_DATA_DIR"_s, m_dataDir.path());
+    environment.insert(u"POSTERAK_LANG"_s, u"en"_s);
+    english.setProcessEnvironment(environment);
+    english.start(QStringLiteral(POSTERAK_CLI),
+                  {u"count"_s, u"--account"_s, u"Doma"_s, u"--ca-file"_s, m_env.caFile()});
+    QVERIFY(english.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(english.readAllStandardError()),
+             u"posterak-cli: Doma: The login was not encrypted (the account asks for an unencrypted connection, "
+             u"pop3://).\n"_s);
+}
+
+// Two runs at once, one over STLS and one over TLS from the first byte, each learn the server; the file keeps
+// what both learnt.
+void TestServerCli::tlsMemoryOfTwoRuns()
+{
+    const QString file = m_dataDir.filePath(u"tls-servers.txt"_s);
+    QFile::remove(file);
+    writeAccounts({account(u"Práce"_s, u"cli"_s, u"stls"_s), account(u"Zabezpečený"_s, u"cli"_s, u"tls"_s)});
+    QList<QProcess*> runs;
+    for (const QString& name : {u"Práce"_s, u"Zabezpečený"_s}) {
+        auto* process = new QProcess(this);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"POSTERAK_DATA_DIR"_s, m_dataDir.path());
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(POSTERAK_CLI),
+                       {u"count"_s, u"--account"_s, name, u"--ca-file"_s, m_env.caFile()});
+        runs.append(process);
+    }
+    for (QProcess* process : runs) {
+        QVERIFY(process->waitForFinished(60000));
+        QCOMPARE(process->exitCode(), 0);
+        delete process;
+    }
+    QCOMPARE(posterak::testing::readFile(file),
+             u"127.0.0.1 %1\n127.0.0.1 %2\n"_s.arg(std::min(m_env.pop3Port(), m_env.pop3sPort()))
+                 .arg(std::max(m_env.pop3Port(), m_env.pop3sPort()))
+                 .toLatin1());
 }
 
 QTEST_GUILESS_MAIN(TestServerCli)

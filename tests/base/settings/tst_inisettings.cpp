@@ -27,6 +27,7 @@ class TestIniSettings : public QObject
 
 private Q_SLOTS:
     void createdPrivateAndReadBack();
+    void createdPrivateWhenQSettingsWrites();
     void existingModeKept();
     void unwritableFolderIsAnError();
 };
@@ -44,6 +45,20 @@ void TestIniSettings::createdPrivateAndReadBack()
     IniSettings again(dir.path());
     QCOMPARE(again.settings().value(u"okna/souhrn"_s).toString(), u"Šimon"_s);
     QCOMPARE(again.filePath(), path);
+}
+
+// QSettings writes on its own when it is destroyed (and from the event loop): the file it creates is private
+// all the same, for it may hold an OAuth client secret.
+void TestIniSettings::createdPrivateWhenQSettingsWrites()
+{
+    QTemporaryDir dir;
+    {
+        IniSettings ini(dir.path());
+        ini.settings().setValue(u"OAuth/GoogleClientSecret"_s, u"GOCSPX-tajne"_s);
+    }
+    const QString path = dir.filePath(u"posterak.ini"_s);
+    QVERIFY(testing::readFile(path).contains("GOCSPX-tajne"));
+    QCOMPARE(modeOf(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void TestIniSettings::existingModeKept()
