@@ -916,10 +916,6 @@ Trust this certificate instead?</translation>
 <context>
     <name>posterak::Posterak</name>
     <message>
-        <source>Nečinný</source>
-        <translation>Idle</translation>
-    </message>
-    <message>
         <source>Účty</source>
         <translation>Accounts</translation>
     </message>
@@ -982,6 +978,13 @@ Trust this certificate instead?</translation>
     <message>
         <source>Chyba</source>
         <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>posterak::Program</name>
+    <message>
+        <source>Nečinný</source>
+        <translation>Idle</translation>
     </message>
 </context>
 <context>

@@ -186,20 +186,20 @@ void TestKonfigurace::storedValues()
     QFETCH(QByteArray, written);
 
     Fixture f(config);
-    const qint32 poptimeoutBefore = f.window->poptimeout();
-    const qint32 timeoutBefore = f.window->tray().timeout();
+    const qint32 poptimeoutBefore = f.window->program().poptimeout();
+    const qint32 timeoutBefore = f.window->program().tray().timeout();
     f.open();
     QCOMPARE(f.slider("Slider1")->value(), slider1);
     QCOMPARE(f.slider("Slider2")->value(), slider2);
     // Nothing applies while the window is open.
-    QCOMPARE(f.window->poptimeout(), poptimeoutBefore);
-    QCOMPARE(f.window->tray().timeout(), timeoutBefore);
+    QCOMPARE(f.window->program().poptimeout(), poptimeoutBefore);
+    QCOMPARE(f.window->program().tray().timeout(), timeoutBefore);
 
     f.close();
     QCOMPARE(readFile(f.configPath()), written);
-    QCOMPARE(f.window->poptimeout(), slider1);
-    QCOMPARE(f.window->pop().options().timeoutMs, slider1);
-    QCOMPARE(f.window->tray().timeout(), slider2);
+    QCOMPARE(f.window->program().poptimeout(), slider1);
+    QCOMPARE(f.window->program().pop().options().timeoutMs, slider1);
+    QCOMPARE(f.window->program().tray().timeout(), slider2);
 }
 
 void TestKonfigurace::movedSlidersStored()
@@ -216,8 +216,8 @@ void TestKonfigurace::movedSlidersStored()
 
     f.close();
     QCOMPARE(readFile(f.configPath()), QByteArray(" 3500 \r\n 4000 \r\n"));
-    QCOMPARE(f.window->poptimeout(), 3500);
-    QCOMPARE(f.window->tray().timeout(), 4000);
+    QCOMPARE(f.window->program().poptimeout(), 3500);
+    QCOMPARE(f.window->program().tray().timeout(), 4000);
 }
 
 // The tests run as root, whom mode bits on a folder do not stop: a folder in the file's place stops everyone,
@@ -240,8 +240,8 @@ void TestKonfigurace::unwritableFile()
     } else {
         QVERIFY(QFile::setPermissions(f.configPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     }
-    const qint32 poptimeout = f.window->poptimeout();
-    const qint32 timeout = f.window->tray().timeout();
+    const qint32 poptimeout = f.window->program().poptimeout();
+    const qint32 timeout = f.window->program().tray().timeout();
     f.open();
     QTest::keyClick(f.slider("Slider1"), Qt::Key_Right);
     QTest::keyClick(f.slider("Slider2"), Qt::Key_Right);
@@ -252,8 +252,8 @@ void TestKonfigurace::unwritableFile()
     } else {
         QCOMPARE(readFile(f.configPath()), stored);
     }
-    QCOMPARE(f.window->poptimeout(), poptimeout);
-    QCOMPARE(f.window->tray().timeout(), timeout);
+    QCOMPARE(f.window->program().poptimeout(), poptimeout);
+    QCOMPARE(f.window->program().tray().timeout(), timeout);
     QVERIFY(!MessageBox::lastShown());
 }
 
@@ -263,16 +263,16 @@ void TestKonfigurace::announceOnlyNewStored()
 {
     Fixture f(" 3000 \r\n 5000 \r\n");
     QVERIFY(QFile::setPermissions(f.configPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-    QVERIFY(!f.window->checker().announceOnlyNew());
+    QVERIFY(!f.window->program().checker().announceOnlyNew());
     f.open();
     auto* check = f.konfigurace->findChild<QCheckBox*>(u"Check1"_s);
     QVERIFY(!check->isChecked());
     QTest::keyClick(check, Qt::Key_Space);
     QVERIFY(check->isChecked());
-    QVERIFY(!f.window->checker().announceOnlyNew());
+    QVERIFY(!f.window->program().checker().announceOnlyNew());
     f.close();
 
-    QVERIFY(f.window->checker().announceOnlyNew());
+    QVERIFY(f.window->program().checker().announceOnlyNew());
     QSettings ini(f.dir.filePath(u"posterak.ini"_s), QSettings::IniFormat);
     QCOMPARE(ini.value(u"Checking/announceOnlyNew"_s).toString(), u"true"_s);
     f.open();
@@ -280,7 +280,7 @@ void TestKonfigurace::announceOnlyNewStored()
     // A restart reads it as the window left it.
     f.close();
     RecordingTrayPort port;
-    Posterak restarted(QStringList{}, &port);
+    Program restarted(DataFolder{f.dir.path(), true}, port);
     QVERIFY(restarted.checker().announceOnlyNew());
 }
 

@@ -79,7 +79,7 @@ private Q_SLOTS:
         auto* list = f.child<QTreeView>("ListView1");
         QVERIFY(list);
         QCOMPARE(list->geometry(), QRect(8, 48, 297, 153));
-        QCOMPARE(list->model(), &w.accountTable());
+        QCOMPARE(list->model(), &w.program().accounts());
         QCOMPARE(list->font().family(), u"Small Fonts"_s);
         QCOMPARE(list->font().pointSizeF(), 6.75);
         const QStringList headers{u"Název"_s, u"Účet"_s, u"Uživ."_s, u"Status"_s, u"Prodleva"_s};
@@ -90,11 +90,11 @@ private Q_SLOTS:
             QCOMPARE(list->columnWidth(column), widths.at(column));
         }
 
-        QCOMPARE(w.timer1().objectName(), u"Timer1"_s);
-        QVERIFY(w.timer1().isActive());
-        QCOMPARE(w.timer1().interval(), 60000);
-        QCOMPARE(w.pop().objectName(), u"POP"_s);
-        QCOMPARE(w.poptimeout(), 10000);
+        QCOMPARE(w.program().timer1().objectName(), u"Timer1"_s);
+        QVERIFY(w.program().timer1().isActive());
+        QCOMPARE(w.program().timer1().interval(), 60000);
+        QCOMPARE(w.program().pop().objectName(), u"POP"_s);
+        QCOMPARE(w.program().poptimeout(), 10000);
     }
 
     void statusShownInWindow()
@@ -104,8 +104,8 @@ private Q_SLOTS:
         auto* label1 = f.child<QLabel>("Label1");
         const qint64 programPicture = f.child<QLabel>("Image1")->pixmap().cacheKey();
 
-        f.window->statusDisplay().setLabel(u"KONTROLA"_s);
-        f.window->statusDisplay().setImage(TrayIcon::Check);
+        f.window->program().display().setLabel(u"KONTROLA"_s);
+        f.window->program().display().setImage(TrayIcon::Check);
 
         QCOMPARE(label1->text(), u"KONTROLA"_s);
         QVERIFY(f.child<QLabel>("Image1")->pixmap().cacheKey() != programPicture);
@@ -251,11 +251,10 @@ private Q_SLOTS:
         f.window->resize(600, 400);
         f.child<QTreeView>("ListView1")->header()->resizeSection(0, 150);
         f.window.reset();
+        f.program.reset();
         QVERIFY(QFile::exists(f.dir.filePath(u"posterak.ini"_s)));
 
-        Posterak again({}, &f.port);
-        again.setTrayAvailability([] { return true; });
-        again.start();
+        Posterak& again = f.start();
         QCOMPARE(again.size(), QSize(600, 400));
         QCOMPARE(again.pos(), QPoint(120, 90));
         QCOMPARE(again.findChild<QTreeView*>(u"ListView1"_s)->columnWidth(0), 150);
@@ -309,9 +308,9 @@ private Q_SLOTS:
         Fixture f({u"noshow"_s});
         f.writeConfig(" 3000 \r\n 5000 \r\n");
         f.window->start();
-        QCOMPARE(f.window->poptimeout(), 3000);
-        QCOMPARE(f.window->pop().options().timeoutMs, 3000);
-        QCOMPARE(f.window->tray().timeout(), 5000);
+        QCOMPARE(f.window->program().poptimeout(), 3000);
+        QCOMPARE(f.window->program().pop().options().timeoutMs, 3000);
+        QCOMPARE(f.window->program().tray().timeout(), 5000);
 
         f.trigger("mnuMaxim");
         QVERIFY(f.window->isVisible());
@@ -321,8 +320,8 @@ private Q_SLOTS:
         f.window->reload();
 
         QVERIFY(!f.window->isVisible());
-        QCOMPARE(f.window->pop().options().timeoutMs, 4000);
-        QCOMPARE(f.window->tray().timeout(), 4000);
+        QCOMPARE(f.window->program().pop().options().timeoutMs, 4000);
+        QCOMPARE(f.window->program().tray().timeout(), 4000);
         QCOMPARE(f.port.operations(), (Operations{TrayOperation::Modify, TrayOperation::Add}));
     }
 
@@ -345,7 +344,7 @@ private Q_SLOTS:
         Fixture f;
         f.trayAvailable = trayAvailable;
         f.window->start();
-        f.window->tray().setStahnout(true);
+        f.window->program().tray().setStahnout(true);
         f.port.clear();
 
         if (close) {
@@ -357,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(f.window->isVisible(), visible);
         QCOMPARE(f.window->isMinimized(), !close || !trayAvailable);
         QCOMPARE(f.port.operations(), (Operations{TrayOperation::Delete, TrayOperation::Modify, TrayOperation::Add}));
-        QVERIFY(!f.window->tray().stahnout());
+        QVERIFY(!f.window->program().tray().stahnout());
         QCOMPARE(f.quits, 0);
     }
 
@@ -434,7 +433,7 @@ private Q_SLOTS:
         Fixture f;
         f.window->start();
         f.hideInTray();
-        f.window->tray().setStahnout(stahnout);
+        f.window->program().tray().setStahnout(stahnout);
 
         f.window->trayActivated(reason);
 
@@ -443,7 +442,7 @@ private Q_SLOTS:
         const Summary* summary = f.window->summaryHost().summary();
         QCOMPARE(summary != nullptr && summary->isVisible(), showsSummary);
         if (!showsSummary) {
-            QCOMPARE(f.window->tray().stahnout(), stahnout);
+            QCOMPARE(f.window->program().tray().stahnout(), stahnout);
             QVERIFY(f.port.calls().isEmpty());
         }
         QVERIFY(!MessageBox::lastShown());
@@ -491,11 +490,10 @@ private Q_SLOTS:
             }
         };
 
-        QTemporaryDir dir;
-        qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
-        RecordingTrayPort port;
-        Posterak window({}, &port);
-        window.start();
+        testing::MainWindowFixture f;
+        Posterak& window = f.start();
+        window.setQuitAction([] { QCoreApplication::exit(0); });
+        RecordingTrayPort& port = f.port;
         auto* other = new CloseCounter(&window);
         other->setWindowFlag(Qt::Window);
         other->show();

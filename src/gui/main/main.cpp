@@ -1,10 +1,13 @@
 #include "base/checking/NetworkReachability.h"
 #include "base/common/ProjectInfo.h"
+#include "base/program/Program.h"
 #include "base/settings/Language.h"
 #include "gui/common/MessageBox.h"
+#include "gui/main/IconLoader.h"
 #include "gui/main/LogindSleep.h"
 #include "gui/main/Posterak.h"
 #include "gui/main/SingleInstance.h"
+#include "gui/main/SystemTrayPort.h"
 
 #include <QApplication>
 
@@ -26,19 +29,23 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    posterak::Posterak window(application.arguments().mid(1));
+    const posterak::DataFolder folder = posterak::DataFolder::ofProcess();
+    posterak::IconLoader icons(folder.path);
+    posterak::SystemTrayPort trayPort(icons);
+    posterak::Program program(folder, trayPort);
     // For tests and benchmarks only: a shorter "minute", so that hundreds of scheduled rounds fit in minutes.
     bool timerSet = false;
     const int minuteMs = qEnvironmentVariableIntValue("POSTERAK_TIMER1_MS", &timerSet);
     if (timerSet && minuteMs > 0) {
-        window.timer1().setInterval(minuteMs);
+        program.timer1().setInterval(minuteMs);
     }
+    posterak::Posterak window(program, icons, application.arguments().mid(1), &trayPort);
     window.start();
     // What the rounds learn of the network and of sleep; where the system tells neither, they run as they always did.
     // After the start, so that a machine without a network says so in the tray from the first moment.
-    posterak::NetworkReachability reachability(window.machineState());
+    posterak::NetworkReachability reachability(program.machineState());
     reachability.start();
-    posterak::LogindSleep sleep(QDBusConnection::systemBus(), window.machineState());
+    posterak::LogindSleep sleep(QDBusConnection::systemBus(), program.machineState());
     sleep.start();
     return application.exec();
 }

@@ -3,7 +3,6 @@
 #include "Resources.h"
 #include "base/checking/CheckingSettings.h"
 #include "base/settings/ConfigFile.h"
-#include "base/settings/DataDir.h"
 #include "base/settings/IniSettings.h"
 #include "base/text/DisplayText.h"
 #include "gui/common/OwnedWindow.h"
@@ -33,14 +32,10 @@ constexpr int VALUE_LEFT = 4395;
 constexpr int VALUE_WIDTH = 780;
 constexpr int CHECK_ROW = 360;
 
-QString configFile()
-{
-    return DataDir::filePath(u"config.cfg"_s);
-}
-
 } // namespace
 
-Konfigurace::Konfigurace(QWidget* owner, IniSettings& ini) : QWidget(owner, Qt::Dialog), m_ini(ini)
+Konfigurace::Konfigurace(QWidget* owner, IniSettings& ini, const QString& configFile)
+    : QWidget(owner, Qt::Dialog), m_ini(ini), m_configFile(configFile)
 {
     setUpFixedWindow(this, u"Konfigurace"_s, tr("Konfigurace"));
     setWindowIcon(builtinIcon(u"settings"_s));
@@ -88,13 +83,14 @@ Konfigurace::Konfigurace(QWidget* owner, IniSettings& ini) : QWidget(owner, Qt::
     load();
 }
 
-Konfigurace* Konfigurace::open(QWidget* owner, IniSettings& ini, const std::function<void(qint32, qint32)>& onApplied,
+Konfigurace* Konfigurace::open(QWidget* owner, IniSettings& ini, const QString& configFile,
+                               const std::function<void(qint32, qint32)>& onApplied,
                                const std::function<void(bool)>& onAnnounceOnlyNew)
 {
     if (Konfigurace* existing = raiseOpenWindow<Konfigurace>(owner)) {
         return existing;
     }
-    auto* window = new Konfigurace(owner, ini);
+    auto* window = new Konfigurace(owner, ini, configFile);
     connect(window, &Konfigurace::applied, owner, onApplied);
     connect(window, &Konfigurace::announceOnlyNewApplied, owner, onAnnounceOnlyNew);
     window->show();
@@ -105,7 +101,7 @@ Konfigurace* Konfigurace::open(QWidget* owner, IniSettings& ini, const std::func
 void Konfigurace::load()
 {
     m_check1->setChecked(CheckingSettings::announceOnlyNew(m_ini.settings()));
-    const std::optional<ConfigFile::Values> values = ConfigFile::read(configFile());
+    const std::optional<ConfigFile::Values> values = ConfigFile::read(m_configFile);
     if (!values) {
         return;
     }
@@ -122,7 +118,7 @@ void Konfigurace::closeEvent(QCloseEvent* event)
     const qint32 poptimeout = m_slider1->value();
     const qint32 timeout = m_slider2->value();
     // A config.cfg the user made read-only is a choice: it stays, silently, and the running values with it.
-    if (ConfigFile::write(configFile(), poptimeout, timeout).ok()) {
+    if (ConfigFile::write(m_configFile, poptimeout, timeout).ok()) {
         Q_EMIT applied(poptimeout, timeout);
     }
     const bool onlyNew = m_check1->isChecked();

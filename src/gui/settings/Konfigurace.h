@@ -24,10 +24,12 @@ public:
     static constexpr int MINIMUM = 1000;
     static constexpr int MAXIMUM = 10000;
 
-    Konfigurace(QWidget* owner, IniSettings& ini);
+    // configFile: config.cfg, read when the window opens and written when it closes.
+    Konfigurace(QWidget* owner, IniSettings& ini, const QString& configFile);
 
     // Shows the owner's configuration window, opening one when it has none; returns it.
-    static Konfigurace* open(QWidget* owner, IniSettings& ini, const std::function<void(qint32, qint32)>& onApplied,
+    static Konfigurace* open(QWidget* owner, IniSettings& ini, const QString& configFile,
+                             const std::function<void(qint32, qint32)>& onApplied,
                              const std::function<void(bool)>& onAnnounceOnlyNew);
 
 Q_SIGNALS:
@@ -43,6 +45,7 @@ private:
     void load();
 
     IniSettings& m_ini;
+    QString m_configFile;
     QSlider* m_slider1 = nullptr;
     QSlider* m_slider2 = nullptr;
     QCheckBox* m_check1 = nullptr;
