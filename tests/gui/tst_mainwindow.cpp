@@ -312,8 +312,11 @@ private Q_SLOTS:
         QCOMPARE(f.window->program().pop().options().timeoutMs, 3000);
         QCOMPARE(f.window->program().tray().timeout(), 5000);
 
+        // Started hidden, the window is made complete when it is first shown.
         f.trigger("mnuMaxim");
         QVERIFY(f.window->isVisible());
+        QCOMPARE(f.child<QLabel>("Label1")->text(), u"NEČINNÝ"_s);
+        QCOMPARE(f.child<QTreeView>("ListView1")->model(), &f.window->program().accounts());
         f.writeConfig(" 4000 \r\n");
         f.port.clear();
 

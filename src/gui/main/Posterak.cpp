@@ -76,12 +76,7 @@ Posterak::Posterak(Program& program, IconLoader& icons, const QStringList& argum
     // Maximised, its list takes the screen: a long list of accounts is read whole.
     setUpGrowingWindow(this, u"Posterak"_s, u"POP3 Posterak"_s);
 
-    buildControls();
-    buildMenus();
-    resize(px(4680), px(3090) + menuBar()->sizeHint().height());
-    setMinimumSize(size());
-    new RememberedWindow(this, m_program.windowMemory(), {m_listView1});
-
+    buildPopupMenu();
     if (m_systemTray) {
         m_systemTray->setContextMenu(m_mnuPopup);
         connect(m_systemTray, &SystemTrayPort::activated, this, &Posterak::trayActivated);
@@ -91,15 +86,39 @@ Posterak::Posterak(Program& program, IconLoader& icons, const QStringList& argum
         m_trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
     }
     connect(&m_program.display(), &StatusDisplay::changed, this, &Posterak::showStatus);
-    showStatus();
-
-    new AccountRowMenu(m_listView1, m_program.accounts(), [this] { return m_program.pop().options(); });
     m_program.checker().setSummaryProvider([this] { return ensureSummary(); });
+    // Started hidden, the program shows only its tray icon, maybe for the whole session: the window's controls,
+    // their fonts and pictures are made when it is first shown.
+    if (!m_noshow) {
+        buildWindow();
+    }
 }
 
 Posterak::~Posterak()
 {
     m_program.checker().setSummaryProvider({});
+}
+
+void Posterak::setVisible(bool visible)
+{
+    if (visible) {
+        buildWindow();
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void Posterak::buildWindow()
+{
+    if (m_listView1) {
+        return;
+    }
+    buildControls();
+    buildMenuBar();
+    resize(px(4680), px(3090) + menuBar()->sizeHint().height());
+    setMinimumSize(size());
+    new RememberedWindow(this, m_program.windowMemory(), {m_listView1});
+    new AccountRowMenu(m_listView1, m_program.accounts(), [this] { return m_program.pop().options(); });
+    showStatus();
 }
 
 void Posterak::buildControls()
@@ -130,7 +149,7 @@ void Posterak::buildControls()
     layout->anchor(m_listView1, Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom);
 }
 
-void Posterak::buildMenus()
+void Posterak::buildMenuBar()
 {
     QMenu* check = menuBar()->addMenu(tr("&Posterak"));
     check->setObjectName(u"mnu_check"_s);
@@ -161,7 +180,13 @@ void Posterak::buildMenus()
     connect(addItem(setup, "configuration", tr("&Konfigurovat"), Qt::Key_F8), &QAction::triggered, this,
             &Posterak::configuration_Click);
 
-    // The tray's menu: never in the menu bar.
+    summary->setEnabled(m_summaryHost.holdsMessages());
+    connect(&m_summaryHost, &SummaryHost::holdsMessagesChanged, summary, &QAction::setEnabled);
+}
+
+// The tray's menu: never in the menu bar.
+void Posterak::buildPopupMenu()
+{
     m_mnuPopup = new QMenu(u"Popup"_s, this);
     m_mnuPopup->setObjectName(u"mnuPopup"_s);
     connect(addItem(m_mnuPopup, "mnuMaxim", tr("Maximalizovat")), &QAction::triggered, this, &Posterak::mnuMaxim_Click);
@@ -173,11 +198,8 @@ void Posterak::buildMenus()
     addSeparator(m_mnuPopup, "mnuod2");
     QAction* popupSummary = addItem(m_mnuPopup, "mnuSouhrn", tr("Souhrn"));
     connect(popupSummary, &QAction::triggered, this, &Posterak::showSummary);
-
-    for (QAction* item : {summary, popupSummary}) {
-        item->setEnabled(false);
-        connect(&m_summaryHost, &SummaryHost::holdsMessagesChanged, item, &QAction::setEnabled);
-    }
+    popupSummary->setEnabled(false);
+    connect(&m_summaryHost, &SummaryHost::holdsMessagesChanged, popupSummary, &QAction::setEnabled);
 }
 
 void Posterak::updateRunAtStart()
@@ -335,6 +357,9 @@ void Posterak::changeEvent(QEvent* event)
 
 void Posterak::showStatus()
 {
+    if (!m_listView1) {
+        return;
+    }
     const StatusDisplay& display = m_program.display();
     m_label1->setText(display.label());
     m_image1->setPixmap(m_icons.icon(display.image()).pixmap(m_image1->size()));

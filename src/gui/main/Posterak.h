@@ -73,13 +73,18 @@ public Q_SLOTS:
 
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
 
+    // Builds the window's controls before it is first shown.
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void buildWindow();
     void buildControls();
-    void buildMenus();
+    void buildMenuBar();
+    void buildPopupMenu();
     void updateRunAtStart();
     void load();
     void showStatus();

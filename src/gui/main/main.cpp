@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     window.start();
     // What the rounds learn of the network and of sleep; where the system tells neither, they run as they always did.
     // After the start, so that a machine without a network says so in the tray from the first moment.
-    posterak::NetworkReachability reachability(program.machineState());
+    posterak::NetworkReachability reachability(QDBusConnection::systemBus(), program.machineState());
     reachability.start();
     posterak::LogindSleep sleep(QDBusConnection::systemBus(), program.machineState());
     sleep.start();
