@@ -1029,10 +1029,6 @@ Trust this certificate instead?</translation>
 <context>
     <name>posterak::Posterak</name>
     <message>
-        <source>Nečinný</source>
-        <translation>Idle</translation>
-    </message>
-    <message>
         <source>Účty</source>
         <translation>Accounts</translation>
     </message>
@@ -1095,6 +1091,13 @@ Trust this certificate instead?</translation>
     <message>
         <source>Chyba</source>
         <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>posterak::Program</name>
+    <message>
+        <source>Nečinný</source>
+        <translation>Idle</translation>
     </message>
 </context>
 <context>

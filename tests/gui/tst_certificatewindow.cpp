@@ -110,12 +110,12 @@ QString TstCertificateWindow::pinFile() const
 
 std::pair<QString, QString> TstCertificateWindow::checkNow()
 {
-    QSignalSpy finished(&m_main->checker(), &MailChecker::roundFinished);
-    m_main->checker().checkNow();
+    QSignalSpy finished(&m_main->program().checker(), &MailChecker::roundFinished);
+    m_main->program().checker().checkNow();
     if (!finished.wait(SERVER_WAIT_MS)) {
         return {u"(no end of the check)"_s, {}};
     }
-    const QModelIndex status = m_main->accountTable().index(0, AccountTable::Status);
+    const QModelIndex status = m_main->program().accounts().index(0, AccountTable::Status);
     return {status.data().toString(), status.data(Qt::ToolTipRole).toString()};
 }
 
@@ -193,7 +193,7 @@ void TstCertificateWindow::replacingAPinAsks()
     QCOMPARE(failed, u"Chyba"_s);
     QVERIFY2(reason.contains(before) && reason.contains(m_fingerprint), qPrintable(reason));
 
-    CertificateWindow::open(m_main, u"Novák"_s, m_env.stlsServer(), m_main->pop().options());
+    CertificateWindow::open(m_main, u"Novák"_s, m_env.stlsServer(), m_main->program().pop().options());
     CertificateWindow* window = waitForCertificate(m_main);
     QVERIFY(window);
     QVERIFY(text(window, "verdict").contains(u"změnil"_s));

@@ -80,9 +80,9 @@ private Q_SLOTS:
         QVERIFY(f.window->isVisible());
 
         // Timer1 itself starts the round; a short interval stands in for the minute.
-        f.window->timer1().start(10);
-        QTRY_VERIFY(f.window->checker().isRunning());
-        f.window->timer1().start(60000);
+        f.window->program().timer1().start(10);
+        QTRY_VERIFY(f.window->program().checker().isRunning());
+        f.window->program().timer1().start(60000);
         QTRY_COMPARE(f.server.connectionCount(), 1);
 
         QCOMPARE(f.label(), u"KONTROLA"_s);
@@ -104,19 +104,19 @@ private Q_SLOTS:
 
         // F6 while the round runs: check now waits for it, so the summary does not exist yet.
         QTest::keyClick(f.window.get(), Qt::Key_F6);
-        QVERIFY(f.window->checker().isRunning());
+        QVERIFY(f.window->program().checker().isRunning());
         QCOMPARE(f.window->summaryHost().summary(), nullptr);
         QCOMPARE(f.label(), u"KONTROLA"_s);
 
         // The scheduled check ends on its time-out and check now follows with Timer1 off.
         QTRY_VERIFY_WITH_TIMEOUT(f.window->summaryHost().summary() != nullptr, SLOW_CHECK_LIMIT_MS);
         QVERIFY(!f.window->summaryHost().summary()->isVisible());
-        QVERIFY(!f.window->timer1().isActive());
+        QVERIFY(!f.window->program().timer1().isActive());
         QTRY_COMPARE_WITH_TIMEOUT(f.server.connectionCount(), 2, SLOW_CHECK_LIMIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.window->checker().isRunning(), SLOW_CHECK_LIMIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window->program().checker().isRunning(), SLOW_CHECK_LIMIT_MS);
 
-        QVERIFY(f.window->timer1().isActive());
-        QCOMPARE(f.window->timer1().interval(), 60000);
+        QVERIFY(f.window->program().timer1().isActive());
+        QCOMPARE(f.window->program().timer1().interval(), 60000);
         QCOMPARE(f.label(), u"NEČINNÝ"_s);
         QCOMPARE(f.statusCell(), u"Chyba"_s);
         QVERIFY(!f.statusTooltip().isEmpty() && f.statusTooltip() != u"Chyba"_s);
@@ -129,7 +129,7 @@ private Q_SLOTS:
         Fixture f;
         f.trigger("mnu_checknow");
         QTRY_COMPARE(f.server.connectionCount(), 1);
-        QVERIFY(f.window->checker().isRunning());
+        QVERIFY(f.window->program().checker().isRunning());
 
         MessageBox::setNextAnswer(QMessageBox::Yes);
         f.trigger("mnu_exit");

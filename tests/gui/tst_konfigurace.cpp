@@ -195,8 +195,8 @@ void TestKonfigurace::storedValues()
     QFETCH(qint32, timeout);
 
     Fixture f(config);
-    QCOMPARE(f.window->poptimeout(), poptimeout);
-    QCOMPARE(f.window->tray().timeout(), timeout);
+    QCOMPARE(f.window->program().poptimeout(), poptimeout);
+    QCOMPARE(f.window->program().tray().timeout(), timeout);
     if (!changedSince.isNull()) {
         QVERIFY(testing::writeFile(f.configPath(), changedSince));
     }
@@ -210,9 +210,9 @@ void TestKonfigurace::storedValues()
     if (!onDisk.isNull()) {
         QCOMPARE(readFile(f.configPath()), onDisk);
     }
-    QCOMPARE(f.window->poptimeout(), poptimeout);
-    QCOMPARE(f.window->pop().options().timeoutMs, poptimeout);
-    QCOMPARE(f.window->tray().timeout(), timeout);
+    QCOMPARE(f.window->program().poptimeout(), poptimeout);
+    QCOMPARE(f.window->program().pop().options().timeoutMs, poptimeout);
+    QCOMPARE(f.window->program().tray().timeout(), timeout);
 }
 
 // Each row: config.cfg at the start (null: none), how many steps each slider is moved (to the right when
@@ -251,8 +251,8 @@ void TestKonfigurace::movedSlidersStored()
     QFETCH(qint32, timeout);
 
     Fixture f(config);
-    const qint32 poptimeoutBefore = f.window->poptimeout();
-    const qint32 timeoutBefore = f.window->tray().timeout();
+    const qint32 poptimeoutBefore = f.window->program().poptimeout();
+    const qint32 timeoutBefore = f.window->program().tray().timeout();
     f.open();
     const auto move = [](QSlider* slider, int steps) {
         for (int step = 0; step < std::abs(steps); ++step) {
@@ -266,13 +266,13 @@ void TestKonfigurace::movedSlidersStored()
     move(f.slider("Slider1"), steps1);
     move(f.slider("Slider2"), steps2);
     // Nothing applies while the window is open.
-    QCOMPARE(f.window->poptimeout(), poptimeoutBefore);
-    QCOMPARE(f.window->tray().timeout(), timeoutBefore);
+    QCOMPARE(f.window->program().poptimeout(), poptimeoutBefore);
+    QCOMPARE(f.window->program().tray().timeout(), timeoutBefore);
 
     f.close();
     QCOMPARE(readFile(f.configPath()), written);
-    QCOMPARE(f.window->poptimeout(), poptimeout);
-    QCOMPARE(f.window->tray().timeout(), timeout);
+    QCOMPARE(f.window->program().poptimeout(), poptimeout);
+    QCOMPARE(f.window->program().tray().timeout(), timeout);
 }
 
 // The values read in the language of the texts.
@@ -331,8 +331,8 @@ void TestKonfigurace::unwritableFile()
     } else {
         QVERIFY(QFile::setPermissions(f.configPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     }
-    const qint32 poptimeout = f.window->poptimeout();
-    const qint32 timeout = f.window->tray().timeout();
+    const qint32 poptimeout = f.window->program().poptimeout();
+    const qint32 timeout = f.window->program().tray().timeout();
     f.open();
     QTest::keyClick(f.slider("Slider1"), Qt::Key_Left);
     QTest::keyClick(f.slider("Slider2"), Qt::Key_Right);
@@ -343,8 +343,8 @@ void TestKonfigurace::unwritableFile()
     } else {
         QCOMPARE(readFile(f.configPath()), stored);
     }
-    QCOMPARE(f.window->poptimeout(), poptimeout);
-    QCOMPARE(f.window->tray().timeout(), timeout);
+    QCOMPARE(f.window->program().poptimeout(), poptimeout);
+    QCOMPARE(f.window->program().tray().timeout(), timeout);
     QVERIFY(!MessageBox::lastShown());
 }
 
@@ -354,16 +354,16 @@ void TestKonfigurace::announceOnlyNewStored()
 {
     Fixture f(" 3000 \r\n 5000 \r\n");
     QVERIFY(QFile::setPermissions(f.configPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-    QVERIFY(!f.window->checker().announceOnlyNew());
+    QVERIFY(!f.window->program().checker().announceOnlyNew());
     f.open();
     auto* check = f.konfigurace->findChild<QCheckBox*>(u"Check1"_s);
     QVERIFY(!check->isChecked());
     QTest::keyClick(check, Qt::Key_Space);
     QVERIFY(check->isChecked());
-    QVERIFY(!f.window->checker().announceOnlyNew());
+    QVERIFY(!f.window->program().checker().announceOnlyNew());
     f.close();
 
-    QVERIFY(f.window->checker().announceOnlyNew());
+    QVERIFY(f.window->program().checker().announceOnlyNew());
     QSettings ini(f.dir.filePath(u"posterak.ini"_s), QSettings::IniFormat);
     QCOMPARE(ini.value(u"Checking/announceOnlyNew"_s).toString(), u"true"_s);
     f.open();
@@ -371,7 +371,7 @@ void TestKonfigurace::announceOnlyNewStored()
     // A restart reads it as the window left it.
     f.close();
     RecordingTrayPort port;
-    Posterak restarted(QStringList{}, &port);
+    Program restarted(DataFolder{f.dir.path(), true}, port);
     QVERIFY(restarted.checker().announceOnlyNew());
 }
 

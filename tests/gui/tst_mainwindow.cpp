@@ -82,7 +82,7 @@ private Q_SLOTS:
         auto* list = f.child<QTreeView>("ListView1");
         QVERIFY(list);
         QCOMPARE(list->geometry(), QRect(8, 48, 297, 153));
-        QCOMPARE(list->model(), &w.accountTable());
+        QCOMPARE(list->model(), &w.program().accounts());
         QCOMPARE(list->font().family(), u"Small Fonts"_s);
         QCOMPARE(list->font().pointSizeF(), 6.75);
         const QStringList headers{u"Název"_s, u"Účet"_s, u"Uživ."_s, u"Status"_s, u"Prodleva"_s};
@@ -94,11 +94,11 @@ private Q_SLOTS:
             QCOMPARE(list->columnWidth(column), widths.at(column));
         }
 
-        QCOMPARE(w.timer1().objectName(), u"Timer1"_s);
-        QVERIFY(w.timer1().isActive());
-        QCOMPARE(w.timer1().interval(), 60000);
-        QCOMPARE(w.pop().objectName(), u"POP"_s);
-        QCOMPARE(w.poptimeout(), 10000);
+        QCOMPARE(w.program().timer1().objectName(), u"Timer1"_s);
+        QVERIFY(w.program().timer1().isActive());
+        QCOMPARE(w.program().timer1().interval(), 60000);
+        QCOMPARE(w.program().pop().objectName(), u"POP"_s);
+        QCOMPARE(w.program().poptimeout(), 10000);
     }
 
     void statusShownInWindow()
@@ -108,8 +108,8 @@ private Q_SLOTS:
         auto* label1 = f.child<QLabel>("Label1");
         const qint64 programPicture = f.child<QLabel>("Image1")->pixmap().cacheKey();
 
-        f.window->statusDisplay().setLabel(u"KONTROLA"_s);
-        f.window->statusDisplay().setImage(TrayIcon::Check);
+        f.window->program().display().setLabel(u"KONTROLA"_s);
+        f.window->program().display().setImage(TrayIcon::Check);
 
         QCOMPARE(label1->text(), u"KONTROLA"_s);
         QVERIFY(f.child<QLabel>("Image1")->pixmap().cacheKey() != programPicture);
@@ -279,14 +279,13 @@ private Q_SLOTS:
         f.window->resize(600, 400);
         f.child<QTreeView>("ListView1")->header()->resizeSection(AccountTable::Ucet, 150);
         f.window.reset();
+        f.program.reset();
         // The names' own width, not the room the window gave them.
         QSettings ini(f.dir.filePath(u"posterak.ini"_s), QSettings::IniFormat);
         QCOMPARE(ini.value(u"Posterak.ListView1/columns"_s).toStringList(),
                  (QStringList{u"56"_s, u"150"_s, u"56"_s, u"56"_s, u"49"_s}));
 
-        Posterak again({}, &f.port);
-        again.setTrayAvailability([] { return true; });
-        again.start();
+        Posterak& again = f.start();
         QCOMPARE(again.size(), QSize(600, 400));
         QCOMPARE(again.pos(), QPoint(120, 90));
         const auto* view = again.findChild<QTreeView*>(u"ListView1"_s);
@@ -378,20 +377,23 @@ private Q_SLOTS:
         Fixture f({u"noshow"_s});
         f.writeConfig(" 3000 \r\n 5000 \r\n");
         f.window->start();
-        QCOMPARE(f.window->poptimeout(), 3000);
-        QCOMPARE(f.window->pop().options().timeoutMs, 3000);
-        QCOMPARE(f.window->tray().timeout(), 5000);
+        QCOMPARE(f.window->program().poptimeout(), 3000);
+        QCOMPARE(f.window->program().pop().options().timeoutMs, 3000);
+        QCOMPARE(f.window->program().tray().timeout(), 5000);
 
+        // Started hidden, the window is made complete when it is first shown.
         f.trigger("mnuMaxim");
         QVERIFY(f.window->isVisible());
+        QCOMPARE(f.child<QLabel>("Label1")->text(), u"NEČINNÝ"_s);
+        QCOMPARE(f.child<QTreeView>("ListView1")->model(), &f.window->program().accounts());
         f.writeConfig(" 4000 \r\n");
         f.port.clear();
 
         f.window->reload();
 
         QVERIFY(!f.window->isVisible());
-        QCOMPARE(f.window->pop().options().timeoutMs, 4000);
-        QCOMPARE(f.window->tray().timeout(), 4000);
+        QCOMPARE(f.window->program().pop().options().timeoutMs, 4000);
+        QCOMPARE(f.window->program().tray().timeout(), 4000);
         QCOMPARE(f.port.operations(), (Operations{TrayOperation::Modify, TrayOperation::Add}));
     }
 
@@ -414,7 +416,7 @@ private Q_SLOTS:
         Fixture f;
         f.trayAvailable = trayAvailable;
         f.window->start();
-        f.window->tray().setStahnout(true);
+        f.window->program().tray().setStahnout(true);
         f.port.clear();
 
         if (close) {
@@ -426,7 +428,7 @@ private Q_SLOTS:
         QCOMPARE(f.window->isVisible(), visible);
         QCOMPARE(f.window->isMinimized(), !close || !trayAvailable);
         QCOMPARE(f.port.operations(), (Operations{TrayOperation::Delete, TrayOperation::Modify, TrayOperation::Add}));
-        QVERIFY(!f.window->tray().stahnout());
+        QVERIFY(!f.window->program().tray().stahnout());
         QCOMPARE(f.quits, 0);
     }
 
@@ -503,7 +505,7 @@ private Q_SLOTS:
         Fixture f;
         f.window->start();
         f.hideInTray();
-        f.window->tray().setStahnout(stahnout);
+        f.window->program().tray().setStahnout(stahnout);
 
         f.window->trayActivated(reason);
 
@@ -512,7 +514,7 @@ private Q_SLOTS:
         const Summary* summary = f.window->summaryHost().summary();
         QCOMPARE(summary != nullptr && summary->isVisible(), showsSummary);
         if (!showsSummary) {
-            QCOMPARE(f.window->tray().stahnout(), stahnout);
+            QCOMPARE(f.window->program().tray().stahnout(), stahnout);
             QVERIFY(f.port.calls().isEmpty());
         }
         QVERIFY(!MessageBox::lastShown());
@@ -560,11 +562,10 @@ private Q_SLOTS:
             }
         };
 
-        QTemporaryDir dir;
-        qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
-        RecordingTrayPort port;
-        Posterak window({}, &port);
-        window.start();
+        testing::MainWindowFixture f;
+        Posterak& window = f.start();
+        window.setQuitAction([] { QCoreApplication::exit(0); });
+        RecordingTrayPort& port = f.port;
         auto* other = new CloseCounter(&window);
         other->setWindowFlag(Qt::Window);
         other->show();

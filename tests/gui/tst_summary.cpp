@@ -1,4 +1,5 @@
 #include "FakePop3Server.h"
+#include "MainWindowFixture.h"
 #include "PrivateDesktop.h"
 #include "RecordingTrayPort.h"
 #include "TestFiles.h"
@@ -296,21 +297,20 @@ void TestSummary::activation()
 
 void TestSummary::trayClickAfterBalloon()
 {
-    QTemporaryDir data;
-    qputenv("POSTERAK_DATA_DIR", QFile::encodeName(data.path()));
-    RecordingTrayPort port;
-    Posterak main({}, &port);
-    main.tray().setText(u"A: 2"_s);
-    main.tray().setBublina1(true);
-    main.tray().SetNidData();
-    QVERIFY(main.tray().stahnout());
+    testing::MainWindowFixture window;
+    Posterak& main = window.makeWindow();
+    RecordingTrayPort& port = window.port;
+    main.program().tray().setText(u"A: 2"_s);
+    main.program().tray().setBublina1(true);
+    main.program().tray().SetNidData();
+    QVERIFY(main.program().tray().stahnout());
 
     main.trayActivated(QSystemTrayIcon::Trigger);
     Summary* summary = main.summaryHost().summary();
     QVERIFY(summary);
     QVERIFY(summary->isVisible());
-    QVERIFY(!main.tray().stahnout());
-    QCOMPARE(port.calls().constLast().record.hIcon, main.statusDisplay().windowIcon());
+    QVERIFY(!main.program().tray().stahnout());
+    QCOMPARE(port.calls().constLast().record.hIcon, main.program().display().windowIcon());
     QCOMPARE(main.ensureSummary(), &summary->list());
 
     // The announcement is acknowledged: the next click brings the main window back instead.
@@ -322,18 +322,16 @@ void TestSummary::trayClickAfterBalloon()
 
 void TestSummary::trayClickRestoresMinimised()
 {
-    QTemporaryDir data;
-    qputenv("POSTERAK_DATA_DIR", QFile::encodeName(data.path()));
-    RecordingTrayPort port;
-    Posterak main({}, &port);
+    testing::MainWindowFixture window;
+    Posterak& main = window.makeWindow();
     Summary* summary = main.summaryHost().ensureSummary();
     summary->show();
     summary->showMinimized();
     QTRY_VERIFY(summary->isMinimized());
 
-    main.tray().setText(u"A: 2"_s);
-    main.tray().setBublina1(true);
-    main.tray().SetNidData();
+    main.program().tray().setText(u"A: 2"_s);
+    main.program().tray().setBublina1(true);
+    main.program().tray().SetNidData();
     main.trayActivated(QSystemTrayIcon::Trigger);
     QTRY_VERIFY(!summary->isMinimized());
     QVERIFY(summary->isVisible());

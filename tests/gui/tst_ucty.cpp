@@ -62,7 +62,7 @@ struct Fixture : testing::MainWindowFixture
         }
         start();
         // Marks the main window's table, so that a reload shows.
-        window->accountTable().setStatus(0, u"Kontrola"_s);
+        window->program().accounts().setStatus(0, u"Kontrola"_s);
     }
 
     QString accountsPath() const { return dataFile(u"ucty.dat"_s); }
@@ -103,8 +103,8 @@ struct Fixture : testing::MainWindowFixture
     QStringList mainStatuses() const
     {
         QStringList statuses;
-        for (int row = 0; row < window->accountTable().rowCount(); ++row) {
-            statuses.append(window->accountTable().status(row));
+        for (int row = 0; row < window->program().accounts().rowCount(); ++row) {
+            statuses.append(window->program().accounts().status(row));
         }
         return statuses;
     }
@@ -905,7 +905,7 @@ void TestUcty::okSavesAndReloads()
 
     QVERIFY(!f.ucty);
     QCOMPARE(AccountFile::read(f.accountsPath()).accounts, expected);
-    QCOMPARE(f.window->accountTable().accounts(), expected);
+    QCOMPARE(f.window->program().accounts().accounts(), expected);
     QCOMPARE(f.mainStatuses(), QStringList(4, IDLE));
     QVERIFY(!MessageBox::lastShown());
 }
@@ -920,7 +920,7 @@ void TestUcty::okWithoutChangesWritesSameAccounts()
 
     QVERIFY(!f.ucty);
     QCOMPARE(readFile(f.accountsPath()), before);
-    QCOMPARE(f.window->accountTable().accounts(), STORED);
+    QCOMPARE(f.window->program().accounts().accounts(), STORED);
     QCOMPARE(f.mainStatuses(), QStringList(3, IDLE));
 }
 
@@ -956,7 +956,7 @@ void TestUcty::closingSavesNothing()
     QVERIFY(!f.ucty);
     QCOMPARE(readFile(f.accountsPath()), before);
     QCOMPARE(f.mainStatuses(), statuses);
-    QCOMPARE(f.window->accountTable().accounts(), STORED);
+    QCOMPARE(f.window->program().accounts().accounts(), STORED);
 }
 
 void TestUcty::fieldsNotAppliedAreNotSaved()

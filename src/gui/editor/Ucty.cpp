@@ -6,7 +6,6 @@
 #include "base/common/ErrorText.h"
 #include "base/pop3/ServerAddress.h"
 #include "base/pop3/SessionError.h"
-#include "base/settings/DataDir.h"
 #include "base/settings/IniSettings.h"
 #include "gui/common/AccessibleComboBox.h"
 #include "gui/common/ListView.h"
@@ -47,14 +46,9 @@ constexpr int FRAME_EXTRA_HEIGHT = 4725 - 3510 + 3 * FRAME_ROW;
 
 const QString PROGRAM_TITLE = u"POP3 Posterak"_s;
 
-QString accountsFile()
-{
-    return DataDir::filePath(u"ucty.dat"_s);
-}
-
 } // namespace
 
-Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
+Ucty::Ucty(QWidget* owner, const QString& accountFile) : QWidget(owner, Qt::Dialog), m_accountFile(accountFile)
 {
     // The combo boxes are read by their labels, not by the item they show.
     AccessibleComboBox::install();
@@ -62,7 +56,7 @@ Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
     buildControls();
     setFrameShown(false);
 
-    if (const Result<void> loaded = m_editor.load(accountsFile()); !loaded.ok()) {
+    if (const Result<void> loaded = m_editor.load(m_accountFile); !loaded.ok()) {
         m_readError = loaded.error();
     }
     connect(m_listView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Ucty::updateButtons);
@@ -71,13 +65,13 @@ Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
     m_listView1->setFocus();
 }
 
-Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved, AccountCredentials* credentials,
-                 IniSettings* ini)
+Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved, const QString& accountFile,
+                 AccountCredentials* credentials, IniSettings* ini)
 {
     if (Ucty* existing = raiseOpenWindow<Ucty>(owner)) {
         return existing;
     }
-    auto* ucty = new Ucty(owner);
+    auto* ucty = new Ucty(owner, accountFile);
     ucty->setCredentials(credentials, ini);
     connect(ucty, &Ucty::saved, owner, onSaved);
     ucty->show();
@@ -474,7 +468,7 @@ void Ucty::Command1_Click()
         saveWithChanges();
         return;
     }
-    const Result<void> written = m_editor.save(accountsFile());
+    const Result<void> written = m_editor.save(m_accountFile);
     if (!written.ok()) {
         MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE,
                          tr("Účty se nepodařilo uložit.\n\n%1\n\nPůvodní soubor zůstal beze změny.")

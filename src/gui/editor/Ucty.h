@@ -37,12 +37,13 @@ class Ucty : public QWidget
 {
     Q_OBJECT
 public:
-    // Reads the account file anew. owner: the main window, which the editor stays above.
-    explicit Ucty(QWidget* owner);
+    // Reads the account file (ucty.dat) anew; its OK writes it. owner: the main window, which the editor stays
+    // above.
+    Ucty(QWidget* owner, const QString& accountFile);
 
     // Shows the owner's editor, opening one when it has none; returns it.
-    static Ucty* open(QWidget* owner, const std::function<void()>& onSaved, AccountCredentials* credentials = nullptr,
-                      IniSettings* ini = nullptr);
+    static Ucty* open(QWidget* owner, const std::function<void()>& onSaved, const QString& accountFile,
+                      AccountCredentials* credentials = nullptr, IniSettings* ini = nullptr);
     // Without them the login row stays disabled (the password of ucty.dat only).
     void setCredentials(AccountCredentials* credentials, IniSettings* ini);
     // How the sign-in opens the browser; by default xdg-open, whose failure the row shows.
@@ -90,6 +91,7 @@ private:
     void Command6_Click();
     void showCertificate();
 
+    QString m_accountFile;
     AccountEditor m_editor;
     std::optional<Error> m_readError;
     CertificateViewer m_certificateViewer;

@@ -11,7 +11,6 @@
 #include "gui/settings/WriteRunValue.h"
 #else
 #include "base/desktop/AutostartEntry.h"
-#include "base/settings/DataDir.h"
 #endif
 
 using namespace Qt::StringLiterals;
@@ -51,9 +50,9 @@ QString AddStartup::caption()
 #endif
 }
 
-bool AddStartup::run(QWidget* parent)
+bool AddStartup::run(QWidget* parent, const QString& chosenDataDir)
 {
-    const Result<void> registered = registerProgram(QCoreApplication::applicationFilePath());
+    const Result<void> registered = registerProgram(QCoreApplication::applicationFilePath(), chosenDataDir);
     if (!registered.ok()) {
         MessageBox::show(parent, QMessageBox::Warning, title(),
                          QCoreApplication::translate(
@@ -82,7 +81,8 @@ bool AddStartup::isRegistered()
     return false;
 }
 
-Result<void> AddStartup::registerProgram(const QString& programPath)
+// The Run value starts the copy in its own folder, whose data folder it finds as the running one did.
+Result<void> AddStartup::registerProgram(const QString& programPath, const QString&)
 {
     const QFileInfo program(programPath);
     // Quoted, so that a folder with blanks (C:\Program Files\...) cannot be read as another program.
@@ -133,12 +133,10 @@ bool AddStartup::isRegistered()
     return AutostartEntry::isRegistered(AutostartEntry::filePath());
 }
 
-Result<void> AddStartup::registerProgram(const QString& programPath)
+Result<void> AddStartup::registerProgram(const QString& programPath, const QString& chosenDataDir)
 {
-    // The same folder the running program uses, when the user chose it: the started copy must not open another.
-    const QString chosen = qEnvironmentVariable("POSTERAK_DATA_DIR");
-    return AutostartEntry::write(AutostartEntry::filePath(), programPath,
-                                 chosen.isEmpty() ? QString() : DataDir::path());
+    // The started copy must not open another folder than the one the user chose for the running program.
+    return AutostartEntry::write(AutostartEntry::filePath(), programPath, chosenDataDir);
 }
 
 #endif

@@ -3,7 +3,6 @@
 #include "Resources.h"
 #include "base/checking/CheckingSettings.h"
 #include "base/settings/ConfigFile.h"
-#include "base/settings/DataDir.h"
 #include "base/settings/IniSettings.h"
 #include "base/text/DisplayText.h"
 #include "gui/common/OwnedWindow.h"
@@ -31,15 +30,11 @@ constexpr int VALUE_LEFT = 4395;
 constexpr int VALUE_WIDTH = 780;
 constexpr int CHECK_ROW = 360;
 
-QString configFile()
-{
-    return DataDir::filePath(u"config.cfg"_s);
-}
-
 } // namespace
 
-Konfigurace::Konfigurace(QWidget* owner, IniSettings& ini, qint32 poptimeout, qint32 timeout)
-    : QWidget(owner, Qt::Dialog), m_ini(ini), m_poptimeout(poptimeout), m_timeout(timeout)
+Konfigurace::Konfigurace(QWidget* owner, IniSettings& ini, const QString& configFile, qint32 poptimeout,
+                         qint32 timeout)
+    : QWidget(owner, Qt::Dialog), m_ini(ini), m_configFile(configFile), m_poptimeout(poptimeout), m_timeout(timeout)
 {
     setUpFixedWindow(this, u"Konfigurace"_s, tr("Konfigurace"));
     setWindowIcon(builtinIcon(u"settings"_s));
@@ -87,14 +82,15 @@ Konfigurace::Konfigurace(QWidget* owner, IniSettings& ini, qint32 poptimeout, qi
     centreOnScreen(this);
 }
 
-Konfigurace* Konfigurace::open(QWidget* owner, IniSettings& ini, qint32 poptimeout, qint32 timeout,
+Konfigurace* Konfigurace::open(QWidget* owner, IniSettings& ini, const QString& configFile, qint32 poptimeout,
+                               qint32 timeout,
                                const std::function<void(qint32, qint32)>& onApplied,
                                const std::function<void(bool)>& onAnnounceOnlyNew)
 {
     if (Konfigurace* existing = raiseOpenWindow<Konfigurace>(owner)) {
         return existing;
     }
-    auto* window = new Konfigurace(owner, ini, poptimeout, timeout);
+    auto* window = new Konfigurace(owner, ini, configFile, poptimeout, timeout);
     connect(window, &Konfigurace::applied, owner, onApplied);
     connect(window, &Konfigurace::announceOnlyNewApplied, owner, onAnnounceOnlyNew);
     window->show();
@@ -108,7 +104,7 @@ void Konfigurace::closeEvent(QCloseEvent* event)
         const qint32 poptimeout = m_poptimeout.chosen(m_slider1->value());
         const qint32 timeout = m_timeout.chosen(m_slider2->value());
         // A config.cfg the user made read-only is a choice: it stays, silently, and the running values with it.
-        if (ConfigFile::write(configFile(), poptimeout, timeout).ok()) {
+        if (ConfigFile::write(m_configFile, poptimeout, timeout).ok()) {
             Q_EMIT applied(poptimeout, timeout);
         }
     }

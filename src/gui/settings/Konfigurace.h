@@ -23,11 +23,13 @@ class Konfigurace : public QWidget
 {
     Q_OBJECT
 public:
-    // poptimeout and timeout: the values in effect, the main session's time-out and the balloon time.
-    Konfigurace(QWidget* owner, IniSettings& ini, qint32 poptimeout, qint32 timeout);
+    // configFile: config.cfg, written when the window closes with a slider moved; poptimeout and timeout: the
+    // values in effect, the main session's time-out and the balloon time.
+    Konfigurace(QWidget* owner, IniSettings& ini, const QString& configFile, qint32 poptimeout, qint32 timeout);
 
     // Shows the owner's configuration window, opening one over the values in effect when it has none; returns it.
-    static Konfigurace* open(QWidget* owner, IniSettings& ini, qint32 poptimeout, qint32 timeout,
+    static Konfigurace* open(QWidget* owner, IniSettings& ini, const QString& configFile, qint32 poptimeout,
+                             qint32 timeout,
                              const std::function<void(qint32, qint32)>& onApplied,
                              const std::function<void(bool)>& onAnnounceOnlyNew);
 
@@ -42,6 +44,7 @@ protected:
 
 private:
     IniSettings& m_ini;
+    QString m_configFile;
     ConfigSlider m_poptimeout;
     ConfigSlider m_timeout;
     QSlider* m_slider1 = nullptr;

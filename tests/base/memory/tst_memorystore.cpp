@@ -69,6 +69,7 @@ private Q_SLOTS:
     void versionsOfTheFile();
     void lockedFileGivesAMemoryForThisRun();
     void rowsFromAnotherThread();
+    void openedAtFirstRequest();
 
 private:
     QString path() const { return m_dir->filePath(QString::fromLatin1(MemoryStore::FILE_NAME)); }
@@ -353,6 +354,22 @@ void TestMemoryStore::rowsFromAnotherThread()
     memory.whenDone(&context, [&] { done = true; });
     QTRY_VERIFY(done);
     QVERIFY(!called);
+}
+
+// A program that sits in the tray and checks nothing pays for no thread, no SQL driver and no file.
+void TestMemoryStore::openedAtFirstRequest()
+{
+    {
+        MailboxMemory unused(path());
+    }
+    QVERIFY(!QFile::exists(path()));
+
+    MailboxMemory memory(path());
+    QObject context;
+    bool done = false;
+    memory.whenDone(&context, [&] { done = true; });
+    QTRY_VERIFY(done);
+    QVERIFY(QFile::exists(path()));
 }
 
 QTEST_GUILESS_MAIN(TestMemoryStore)
