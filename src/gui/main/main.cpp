@@ -2,9 +2,9 @@
 #include "base/settings/Language.h"
 #include "base/settings/ProjectInfo.h"
 #include "gui/common/MessageBox.h"
-#include "gui/main/LogindSleep.h"
 #include "gui/main/Posterak.h"
 #include "gui/main/SingleInstance.h"
+#include "gui/main/SystemSleep.h"
 
 #include <QApplication>
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     // After the start, so that a machine without a network says so in the tray from the first moment.
     posterak::NetworkReachability reachability(window.machineState());
     reachability.start();
-    posterak::LogindSleep sleep(QDBusConnection::systemBus(), window.machineState());
+    posterak::SystemSleep sleep(window.machineState());
     sleep.start();
     return application.exec();
 }
