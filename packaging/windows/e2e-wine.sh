@@ -55,10 +55,9 @@ linux_cli=$linux_build/src/cli/posterak-cli
 mkdir -p "$scratch/portable"
 unzip -q "$zip" -d "$scratch/portable"
 app=$scratch/portable/Posterak
-# Started from its folder, as Explorer starts a program: no POSTERAK_DATA_DIR, so the files lie beside it. Its lines
-# end in CR LF on Windows.
+# Started from its folder, as Explorer starts a program: no POSTERAK_DATA_DIR, so the files lie beside it.
 cli() {
-    (cd "$app" && wine "$app/posterak-cli.exe" "$@") | tr -d '\r'
+    (cd "$app" && wine "$app/posterak-cli.exe" "$@")
 }
 
 echo "-- the portable copy: posterak-cli.exe against Dovecot"

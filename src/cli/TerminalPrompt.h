@@ -13,8 +13,8 @@ namespace posterak {
 class TerminalPrompt
 {
 public:
-    // Makes the terminal show what posterak-cli prints, UTF-8: on Windows the console's code page; on Linux the
-    // locale's, which nothing here changes.
+    // Makes the terminal show what posterak-cli prints, UTF-8 lines ended by LF: on Windows the console's code page
+    // and the standard streams' text mode; on Linux the locale's, which nothing here changes.
     static void setUp();
     // Empty when standard input ends before a line was given.
     static std::optional<QString> readPassword(const QString& prompt);

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <cstdio>
+#include <fcntl.h>
 #include <io.h>
 #include <iostream>
 #include <string>
@@ -77,6 +78,10 @@ void TerminalPrompt::setUp()
 {
     // QTextStream writes UTF-8; the console shows it as such only in code page 65001.
     SetConsoleOutputCP(CP_UTF8);
+    // Lines end in LF as on Linux, so that scripts read the same bytes everywhere (the console shows LF as a line
+    // end); the C runtime would make each one CR LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 bool TerminalPrompt::isTerminal()

@@ -13,10 +13,11 @@ namespace posterak {
 
 namespace {
 
-// The Credential Manager keeps at most this many bytes in one credential; a longer secret (a long refresh token)
-// is kept in parts, the first under the key itself and the others under "KEY#2", "KEY#3"...
-constexpr qsizetype PART_BYTES = CRED_MAX_CREDENTIAL_BLOB_SIZE;
-constexpr int MAX_PARTS = 16;
+// One credential holds at most 512 bytes of secret where the Credential Manager is strictest (2,560 since Vista;
+// 512 in Wine and the older headers); a longer secret (a refresh token) is kept in parts, the first under the key
+// itself and the others under "KEY#2", "KEY#3"... up to 16 kB.
+constexpr qsizetype PART_BYTES = 512;
+constexpr int MAX_PARTS = 32;
 
 std::wstring targetName(const QString& key, int part)
 {

@@ -1,6 +1,6 @@
 // The keyring's Windows side against the Credential Manager (under Wine in the test stage): what it stores comes
-// back whole, a secret longer than one credential holds is kept in parts, and a shorter one written over it leaves
-// none of the old parts behind.
+// back whole, a secret longer than one credential holds (512 bytes) is kept in parts, and a shorter one written
+// over it leaves none of the old parts behind.
 #include "base/auth/Keyring.h"
 
 #include <QTest>
@@ -49,9 +49,9 @@ void TestKeyringWindows::storeAndReadBack_data()
 {
     QTest::addColumn<QString>("secret");
     QTest::newRow("Czech password") << u"Žluťoučký kůň 2024!"_s;
-    QTest::newRow("exactly one credential") << QString(2560, u'a');
-    // A refresh token as long as the longest Microsoft hands out, past one credential's 2,560 bytes.
-    QTest::newRow("five credentials") << QString(6000, u'ř');
+    QTest::newRow("exactly five full parts") << QString(2560, u'a');
+    // Longer than any refresh token Microsoft or Google hands out, in parts of 512 bytes, a letter cut between two.
+    QTest::newRow("twenty-four parts") << QString(6000, u'ř');
 }
 
 void TestKeyringWindows::storeAndReadBack()
@@ -60,7 +60,8 @@ void TestKeyringWindows::storeAndReadBack()
     Keyring keyring;
     const QString key = Keyring::key(Keyring::Secret::RefreshToken, u"pop3s://outlook.office365.com:995"_s,
                                      u"jan@example.cz"_s);
-    QCOMPARE(wait([&](Keyring::Done done) { keyring.write(key, secret, done); }).status, Status::Ok);
+    const Keyring::Answer written = wait([&](Keyring::Done done) { keyring.write(key, secret, done); });
+    QVERIFY2(written.status == Status::Ok, qPrintable(written.detail));
     QVERIFY(credentialExists(u"cz.posterak.Posterak/obnovovaci-token jan@example.cz@pop3s://outlook.office365.com:995"_s));
     const Keyring::Answer read = wait([&](Keyring::Done done) { keyring.read(key, done); });
     QCOMPARE(read.status, Status::Ok);

@@ -682,6 +682,7 @@ void TestMailboxSession::tls()
     QFETCH(Fault, fault);
     const bool ok = fault == Fault::None;
 
+    SKIP_WITHOUT_THROW_AWAY_CERTIFICATES();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     FakePop3Server server;
@@ -767,6 +768,7 @@ void TestMailboxSession::pinnedCertificates()
     QFETCH(bool, damagedPinFile);
     QFETCH(Fault, fault);
 
+    SKIP_WITHOUT_THROW_AWAY_CERTIFICATES();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     using posterak::test::ThrowAwayCertificate;
@@ -1096,13 +1098,14 @@ void TestMailboxSession::timeLimits_data()
             s.send(QByteArray(1, c)).delay(TIMEOUT_MS / 4);
         }
     }) << false << false << Fault::None;
-    // Every header arrives just inside the time-out: progress, but a listing of 40 messages at that pace
-    // would take 12 s; the session's deadline ends it sooner.
+    // Every header arrives well inside the time-out (half of it, so that a busy machine's jitter does not make it
+    // a time-out of its own): progress, but a listing of 40 messages at that pace would take 8 s; the session's
+    // deadline ends it sooner.
     QTest::newRow("listing at a crawl") << Script([](FakePop3Server& s) {
         login(s).expect("STAT").send("+OK 40 4000\r\n").expect("UIDL").send("+OK\r\n.\r\n").expect("LIST");
         s.send("+OK\r\n.\r\n");
         for (int i = 1; i <= 40; ++i) {
-            s.expect("TOP " + QByteArray::number(i) + " 0").delay(TIMEOUT_MS * 3 / 4).send(header("a@b.cz", "x"));
+            s.expect("TOP " + QByteArray::number(i) + " 0").delay(TIMEOUT_MS / 2).send(header("a@b.cz", "x"));
         }
     }) << false << true << Fault::SessionTooLong;
 }
@@ -1253,7 +1256,7 @@ void TestMailboxSession::tlsMemoryFile()
     QVERIFY(!memory->requiresTls(u"bad.example.cz"_s, 4464));
     QVERIFY_OK(memory->remember(u"pop.example.org"_s, 110));
     // Mode 0600: only the user may read or write it.
-    QCOMPARE(QFile::permissions(path) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE_USER_MODE(path, QFileDevice::ReadUser | QFileDevice::WriteUser);
     // Across a restart.
     const auto again = TlsMemory::open(path);
     QVERIFY(again->requiresTls(u"pop.example.org"_s, 110));

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -141,7 +142,7 @@ void TestConfigFile::readOnlyFileIsKept()
     const Result<void> written = ConfigFile::write(path, 2000, 1000);
     QVERIFY(!written.ok());
     QCOMPARE(written.error().code, ErrorCode::FileNotWritten);
-    QVERIFY(written.error().text.contains(path));
+    QVERIFY(written.error().text.contains(QDir::toNativeSeparators(path)));
     QCOMPARE(readFile(path), QByteArray(" 3000 \r\n 5000 \r\n"));
 }
 
