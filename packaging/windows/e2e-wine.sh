@@ -17,9 +17,11 @@ root=$(cd "$here/../.." && pwd)
 zip=$1
 installer=$2
 linux_build=$3
+# Wine starts its programs slowly on a busy machine.
+RIG_STEP_WAIT=${RIG_STEP_WAIT:-30}
 # shellcheck source=../../tests/support/rig-lib.sh
 source "$root/tests/support/rig-lib.sh"
-RIG_STEP_WAIT=${RIG_STEP_WAIT:-30}
+
 # Wine turns the arguments and output of its programs to and from the host's charset: UTF-8.
 export LC_ALL=C.UTF-8
 unset POSTERAK_DATA_DIR
@@ -47,7 +49,8 @@ expect_equal() { # expect_equal WHAT EXPECTED ACTUAL
     >/dev/null
 # shellcheck disable=SC1091
 source "$scratch/dovecot/env"
-user=${POSTERAK_DOVECOT_USERS%%,*}
+# The mailbox of four Czech messages, their headers in every encoding the sample mail has.
+user=novak
 server=127.0.0.1:$POSTERAK_DOVECOT_POP3_PORT
 waiting=$(find "$POSTERAK_DOVECOT_MAIL/$user/Maildir/cur" "$POSTERAK_DOVECOT_MAIL/$user/Maildir/new" -type f | wc -l)
 linux_cli=$linux_build/src/cli/posterak-cli
@@ -76,8 +79,9 @@ case "$trusted" in
 esac
 expect_equal "count" "Pošta"$'\t'"$waiting" "$(cli count)"
 cli list >"$scratch/list-windows.txt"
-for text in "Jiří Dvořák" "Příliš žluťoučký kůň úpěl ďábelské ódy" "Božena Němcová" "Schůze výboru v úterý"; do
-    grep -qF "$text" "$scratch/list-windows.txt" || fail "list lacks \"$text\""
+for text in "Jiří Dvořák" "Příliš žluťoučký kůň úpěl ďábelské ódy" "Božena Němcová" "Schůze výboru v úterý" \
+    "Šárka Černá" "Účtenka č. 42 za září"; do
+    grep -qF "$text" "$scratch/list-windows.txt" || fail "list lacks \"$text\": $(cat "$scratch/list-windows.txt")"
 done
 # The same data folder read by the Linux build lists the same mail, byte for byte.
 cp "$app/ucty.dat" "$app/certificate-pins.txt" "$scratch/linux/"
@@ -85,14 +89,17 @@ POSTERAK_DATA_DIR=$scratch/linux "$linux_cli" list >"$scratch/list-linux.txt"
 cmp "$scratch/list-windows.txt" "$scratch/list-linux.txt" || fail "the list differs from the Linux build's"
 
 echo "-- posterak.exe noshow: tray, check, balloon"
-tray_class=posterak.exe
-(cd "$app" && POSTERAK_TIMER1_MS=1500 exec wine "$app/posterak.exe" noshow) &
+# Wine's explorer.exe keeps the notification area: the icons docked in trayer and their balloons are its windows.
+shell=explorer.exe
+# A "minute" of 6 s: Wine shows a balloon 2 s after it is asked for, and a newer balloon (the next round's)
+# takes the place of one still waiting.
+(cd "$app" && POSTERAK_TIMER1_MS=6000 exec wine "$app/posterak.exe" noshow) &
 program_pid=$!
-wait_for_tray_icon "$tray_class" >/dev/null || exit 1
-before=$(visible_windows Wine)
+wait_for_tray_icon "$shell" >/dev/null || exit 1
+before=$(visible_windows "$shell")
 window_named "POP3 Posterak" >/dev/null && fail "noshow showed the main window"
-# The first minute (1.5 s here) checks the account; Wine shows the balloon as a window of its own.
-balloon=$(wait_for_new_window Wine "$before") || exit 1
+# The first minute checks the account; Wine shows the balloon as a window of its own.
+balloon=$(wait_for_new_window "$shell" "$before") || exit 1
 read -r _ _ balloon_width balloon_height < <(xdotool getwindowgeometry --shell "$balloon" |
     sed -n 's/^WIDTH=//p;s/^HEIGHT=//p' | paste -sd' ' | sed 's/^/x y /')
 [ "${balloon_width:-0}" -ge 100 ] && [ "${balloon_height:-0}" -ge 30 ] ||
@@ -111,7 +118,10 @@ expect_equal "the refused start's exit status" 0 "$status"
 kill -0 "$program_pid" 2>/dev/null || fail "the first copy ended"
 
 echo "-- start with Windows"
-menu=$(open_tray_menu "$tray_class") || exit 1
+# The tray's menu is the program's own window; the open menu holds the keyboard ("Maximalizovat" is its first item).
+before=$(visible_windows posterak.exe)
+click_tray 3 "$shell" || exit 1
+wait_for_new_window posterak.exe "$before" >/dev/null || exit 1
 xdotool key Down Return
 main=$(wait_for_window "POP3 Posterak") || exit 1
 press_keys "$main" alt+n
@@ -123,7 +133,6 @@ run_value=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Run' 
     sed -n 's/^ *POP3 Posterak *REG_SZ *//p')
 app_windows=$(winepath -w "$app")
 expect_equal "the Run value" "\"$app_windows\\posterak\" noshow" "$run_value"
-: "$menu"
 
 press_keys "$main" ctrl+x
 question=$(wait_for_window "Konec") || exit 1
