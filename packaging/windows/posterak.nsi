@@ -3,10 +3,10 @@
 ; It installs the folder under Program Files, where the program keeps its data in %APPDATA%\Posterak (it is no
 ; portable copy there), adds a Start menu entry and, when chosen, the Run value that starts it with Windows. The
 ; uninstaller removes what it installed and keeps the user's data.
-Unicode true
+; A 64-bit installer for the 64-bit program: it installs under the 64-bit Program Files and registry.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define PRODUCT "POP3 Posterak"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Posterak"
@@ -36,20 +36,15 @@ LangString SectionProgram ${LANG_CZECH} "POP3 Posterak"
 LangString SectionProgram ${LANG_ENGLISH} "POP3 Posterak"
 LangString SectionRun ${LANG_CZECH} "Spouštět po startu Windows"
 LangString SectionRun ${LANG_ENGLISH} "Start with Windows"
-LangString Not64 ${LANG_CZECH} "POP3 Posterak potřebuje 64bitová Windows."
-LangString Not64 ${LANG_ENGLISH} "POP3 Posterak needs 64-bit Windows."
 
+; For every user of the computer: the Start menu entry among all users' programs.
 Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_ICONSTOP "$(Not64)"
-        Abort
-    ${EndIf}
-    SetRegView 64
+    SetShellVarContext all
     !insertmacro MUI_LANGDLL_DISPLAY
 FunctionEnd
 
 Function un.onInit
-    SetRegView 64
+    SetShellVarContext all
 FunctionEnd
 
 Section "$(SectionProgram)" SecProgram
