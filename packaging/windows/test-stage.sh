@@ -40,7 +40,7 @@ started=$SECONDS
 build=$root/build-windows
 configure_and_build "$build" -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DCMAKE_PREFIX_PATH="$prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DCMAKE_BUILD_TYPE=Release \
-    -DPOSTERAK_WERROR=ON -DPOSTERAK_BENCH=OFF "-DCMAKE_CROSSCOMPILING_EMULATOR=$here/wine-test.sh"
+    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DPOSTERAK_WERROR=ON -DPOSTERAK_BENCH=OFF "-DCMAKE_CROSSCOMPILING_EMULATOR=$here/wine-test.sh"
 echo "== Windows build: $((SECONDS - started)) s"
 
 # One Wine prefix for the stage, its server kept up between the programs so each .exe starts in a moment.
@@ -58,8 +58,11 @@ packages_started=$SECONDS
 mapfile -t packages < <(packaging/windows/package.sh "$build" | tail -n 2)
 echo "== packages: $((SECONDS - packages_started)) s (${packages[0]##*/}, ${packages[1]##*/})"
 
+# The desktop's programs of Wine (explorer.exe with the tray) start anew on the rig's display.
+wineserver -k 2>/dev/null || true
 e2e_started=$SECONDS
 RIG_TRAY_OWNER=$linux_build/tests/support/posterak-tray-owner RIG_TRAYER_WIDTH=120 \
     RIG_ARTIFACTS=$build/tests/artifacts POSTERAK_LANG=cs \
     tests/support/desktop-rig.sh "$here/e2e-wine.sh" "${packages[0]}" "${packages[1]}" "$linux_build"
 echo "== end-to-end under Wine: $((SECONDS - e2e_started)) s"
+echo "== Windows stage: $((SECONDS - started)) s"

@@ -1,5 +1,4 @@
 #include "base/auth/Keyring.h"
-
 #include "base/settings/ProjectInfo.h"
 
 #include <QDBusConnection>
@@ -70,11 +69,11 @@ void whenLocked(QObject* context, std::function<void(bool)> then)
     call << u"org.freedesktop.Secret.Collection"_s << u"Locked"_s;
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-            [then = std::move(then)](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                const QDBusPendingReply<QDBusVariant> reply = *finished;
-                then(!reply.isError() && reply.value().variant().toBool());
-            });
+                     [then = std::move(then)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const QDBusPendingReply<QDBusVariant> reply = *finished;
+                         then(!reply.isError() && reply.value().variant().toBool());
+                     });
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 #include "base/auth/Keyring.h"
-
 #include "base/settings/ProjectInfo.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <windows.h>
 #include <wincred.h>
+#include <windows.h>
 
 using namespace Qt::StringLiterals;
 
@@ -31,9 +30,9 @@ std::wstring targetName(const QString& key, int part)
 QString systemMessage(DWORD code)
 {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     QString text = length > 0 ? QString::fromWCharArray(buffer, length).trimmed() : u"chyba %1"_s.arg(code);
     LocalFree(buffer);
     return text;
@@ -106,8 +105,10 @@ Keyring::Answer writeSecret(const QString& key, const QString& secret)
     const QByteArray bytes = secret.toUtf8();
     const int parts = static_cast<int>(bytes.size() / PART_BYTES) + 1;
     if (parts > MAX_PARTS) {
-        return Keyring::Answer{Keyring::Answer::Status::Failed, {},
-                               QCoreApplication::translate("Keyring", "tajný údaj je pro Správce pověření příliš dlouhý")};
+        return Keyring::Answer{
+            Keyring::Answer::Status::Failed,
+            {},
+            QCoreApplication::translate("Keyring", "tajný údaj je pro Správce pověření příliš dlouhý")};
     }
     const std::wstring userName = key.toStdWString();
     for (int part = 1; part <= parts; ++part) {

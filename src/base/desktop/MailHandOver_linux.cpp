@@ -1,14 +1,11 @@
 #include "base/desktop/MailHandOver.h"
-
 #include "base/summary/MailClientLauncher.h"
 
 namespace posterak {
 
 struct MailHandOver::Work
 {
-    explicit Work(MailHandOver* owner) : launcher(owner)
-    {
-    }
+    explicit Work(MailHandOver* owner) : launcher(owner) {}
 
     MailClientLauncher launcher;
 };

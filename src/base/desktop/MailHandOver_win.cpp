@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
-#include <windows.h>
 #include <mapi.h>
+#include <windows.h>
 
 namespace posterak {
 
@@ -54,9 +54,9 @@ Outcome downloadThroughMapi()
             outcome = {false, noClientText()};
             break;
         default:
-            outcome = {false,
-                       QCoreApplication::translate("MailHandOver", "Poštovní program poštu nestáhl (Simple MAPI, chyba %1).")
-                           .arg(result)};
+            outcome = {false, QCoreApplication::translate("MailHandOver",
+                                                          "Poštovní program poštu nestáhl (Simple MAPI, chyba %1).")
+                                  .arg(result)};
             break;
         }
     }

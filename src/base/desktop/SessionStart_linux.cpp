@@ -1,5 +1,4 @@
 #include "base/desktop/SessionStart.h"
-
 #include "base/settings/AutostartEntry.h"
 #include "base/settings/DataDir.h"
 

@@ -1,5 +1,4 @@
 #include "base/desktop/SessionStart.h"
-
 #include "base/desktop/WriteRunValue.h"
 
 #include <QCoreApplication>

@@ -1,14 +1,11 @@
-#include "gui/main/SystemSleep.h"
-
 #include "gui/main/LogindSleep.h"
+#include "gui/main/SystemSleep.h"
 
 namespace posterak {
 
 struct SystemSleep::Source
 {
-    explicit Source(MachineState& state) : logind(QDBusConnection::systemBus(), state)
-    {
-    }
+    explicit Source(MachineState& state) : logind(QDBusConnection::systemBus(), state) {}
 
     LogindSleep logind;
 };

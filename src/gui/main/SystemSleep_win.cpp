@@ -1,6 +1,5 @@
-#include "gui/main/SystemSleep.h"
-
 #include "base/checking/MachineState.h"
+#include "gui/main/SystemSleep.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -12,9 +11,7 @@ namespace posterak {
 // Qt's own windows receive it, so a filter on the program's messages sees it.
 struct SystemSleep::Source : public QAbstractNativeEventFilter
 {
-    explicit Source(MachineState& state) : m_state(state)
-    {
-    }
+    explicit Source(MachineState& state) : m_state(state) {}
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {

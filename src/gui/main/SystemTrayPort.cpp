@@ -13,8 +13,7 @@ constexpr int NOTIFICATION_IMAGE_SIZE = 64;
 
 } // namespace
 
-SystemTrayPort::SystemTrayPort(IconLoader& icons, QObject* parent)
-    : QObject(parent), m_icons(icons)
+SystemTrayPort::SystemTrayPort(IconLoader& icons, QObject* parent) : QObject(parent), m_icons(icons)
 {
     connect(&m_desktop, &TrayDesktop::balloonForTray, this, &SystemTrayPort::showTrayMessage);
     connect(&m_desktop, &TrayDesktop::trayAppeared, this, &SystemTrayPort::createIcon);

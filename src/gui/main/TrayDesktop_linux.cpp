@@ -1,6 +1,5 @@
-#include "gui/main/TrayDesktop.h"
-
 #include "gui/main/DesktopNotifier.h"
+#include "gui/main/TrayDesktop.h"
 #include "gui/main/TrayHost.h"
 
 namespace posterak {

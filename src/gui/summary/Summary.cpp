@@ -1,9 +1,9 @@
 #include "gui/summary/Summary.h"
 
 #include "Resources.h"
+#include "base/desktop/MailHandOver.h"
 #include "base/pop3/SessionFactory.h"
 #include "base/summary/DeleteJob.h"
-#include "base/desktop/MailHandOver.h"
 #include "gui/common/AnchorLayout.h"
 #include "gui/common/BusyNotice.h"
 #include "gui/common/ListView.h"

@@ -4,8 +4,8 @@
 #include "base/auth/Keyring.h"
 
 #include <QTest>
-#include <windows.h>
 #include <wincred.h>
+#include <windows.h>
 
 using namespace Qt::StringLiterals;
 using namespace posterak;
@@ -58,11 +58,12 @@ void TestKeyringWindows::storeAndReadBack()
 {
     QFETCH(QString, secret);
     Keyring keyring;
-    const QString key = Keyring::key(Keyring::Secret::RefreshToken, u"pop3s://outlook.office365.com:995"_s,
-                                     u"jan@example.cz"_s);
+    const QString key =
+        Keyring::key(Keyring::Secret::RefreshToken, u"pop3s://outlook.office365.com:995"_s, u"jan@example.cz"_s);
     const Keyring::Answer written = wait([&](Keyring::Done done) { keyring.write(key, secret, done); });
     QVERIFY2(written.status == Status::Ok, qPrintable(written.detail));
-    QVERIFY(credentialExists(u"cz.posterak.Posterak/obnovovaci-token jan@example.cz@pop3s://outlook.office365.com:995"_s));
+    QVERIFY(
+        credentialExists(u"cz.posterak.Posterak/obnovovaci-token jan@example.cz@pop3s://outlook.office365.com:995"_s));
     const Keyring::Answer read = wait([&](Keyring::Done done) { keyring.read(key, done); });
     QCOMPARE(read.status, Status::Ok);
     QCOMPARE(read.secret, secret);

@@ -73,7 +73,8 @@ void TestSessionStartWindows::runValue()
 void TestSessionStartWindows::texts()
 {
     QCOMPARE(SessionStart::caption(), u"&Spouštět po startu Windows"_s);
-    QCOMPARE(SessionStart::confirmation(), u"Od této chvíle se bude POP3 Posterak spouštět při každém startu Windows."_s);
+    QCOMPARE(SessionStart::confirmation(),
+             u"Od této chvíle se bude POP3 Posterak spouštět při každém startu Windows."_s);
     QVERIFY(!SessionStart::canUnregister());
 }
 

@@ -3,9 +3,9 @@
 #include "TestFiles.h"
 #include "base/settings/ConfigFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
