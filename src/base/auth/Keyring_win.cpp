@@ -3,8 +3,11 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <wincred.h>
+// windows.h first: the headers of its API need its types.
+// clang-format off
 #include <windows.h>
+#include <wincred.h>
+// clang-format on
 
 using namespace Qt::StringLiterals;
 

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
-#include <mapi.h>
+// windows.h first: the headers of its API need its types.
+// clang-format off
 #include <windows.h>
+#include <mapi.h>
+// clang-format on
 
 namespace posterak {
 

@@ -4,8 +4,11 @@
 #include "base/auth/Keyring.h"
 
 #include <QTest>
-#include <wincred.h>
+// windows.h first: the headers of its API need its types.
+// clang-format off
 #include <windows.h>
+#include <wincred.h>
+// clang-format on
 
 using namespace Qt::StringLiterals;
 using namespace posterak;
