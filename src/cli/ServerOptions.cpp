@@ -2,10 +2,10 @@
 
 #include "base/accounts/AccountFile.h"
 #include "base/common/ErrorText.h"
-#include "base/pop3/CertificatePins.h"
-#include "base/pop3/TlsMemory.h"
 #include "base/settings/ConfigFile.h"
 #include "base/settings/DataDir.h"
+#include "base/trust/CertificatePins.h"
+#include "base/trust/TlsMemory.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -14,9 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace posterak {
 
-std::shared_ptr<pop3::CertificatePins> ServerOptions::openPins()
+std::shared_ptr<trust::CertificatePins> ServerOptions::openPins()
 {
-    return pop3::CertificatePins::open(DataDir::filePath(QString::fromLatin1(pop3::CertificatePins::PIN_FILE_NAME)));
+    return trust::CertificatePins::open(DataDir::filePath(QString::fromLatin1(trust::CertificatePins::PIN_FILE_NAME)));
 }
 
 void ServerOptions::addTo(QCommandLineParser& parser) const
@@ -49,7 +49,7 @@ QString ServerOptions::readSession(const QCommandLineParser& parser, pop3::Sessi
         }
         session.caFile = file.absoluteFilePath();
     }
-    session.tlsMemory = pop3::TlsMemory::open(DataDir::filePath(QString::fromLatin1(pop3::TlsMemory::TLS_FILE_NAME)));
+    session.tlsMemory = trust::TlsMemory::open(DataDir::filePath(QString::fromLatin1(trust::TlsMemory::TLS_FILE_NAME)));
     session.pins = openPins();
     if (const Result<void> usable = session.pins->usable(); !usable.ok()) {
         return errorMessage(usable.error());

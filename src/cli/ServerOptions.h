@@ -12,7 +12,7 @@ class QCommandLineParser;
 
 namespace posterak {
 
-namespace pop3 {
+namespace trust {
 class CertificatePins;
 }
 
@@ -32,7 +32,7 @@ public:
                                     QStringLiteral("file")};
 
     // The data folder's pinned certificates.
-    static std::shared_ptr<pop3::CertificatePins> openPins();
+    static std::shared_ptr<trust::CertificatePins> openPins();
 
     void addTo(QCommandLineParser& parser) const;
     // The session's time-out, certificate authority, TLS memory and pins; an error text (and `session` partly

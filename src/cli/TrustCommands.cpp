@@ -1,11 +1,11 @@
 #include "cli/TrustCommands.h"
 
 #include "base/common/ErrorText.h"
-#include "base/pop3/CertificatePins.h"
 #include "base/pop3/CertificateProbe.h"
 #include "base/pop3/ServerAddress.h"
 #include "base/text/DisplayText.h"
 #include "base/trust/CertificateDescription.h"
+#include "base/trust/CertificatePins.h"
 #include "cli/ExitStatus.h"
 #include "cli/ServerOptions.h"
 #include "cli/TerminalPrompt.h"
@@ -19,6 +19,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace posterak::pop3;
+using posterak::trust::CertificatePins;
 
 namespace posterak {
 

@@ -6,7 +6,7 @@
 #include "TestServerEnv.h"
 #include "base/accounts/AccountFile.h"
 #include "base/checking/MailChecker.h"
-#include "base/pop3/CertificatePins.h"
+#include "base/trust/CertificatePins.h"
 #include "gui/common/MessageBox.h"
 #include "gui/editor/Ucty.h"
 #include "gui/main/Posterak.h"
@@ -82,7 +82,7 @@ void TstCertificateWindow::initTestCase()
     QVERIFY2(m_env.load(QStringLiteral(TESTS_BINARY_DIR "/dovecot/env"), &error), qPrintable(error));
     m_certificate = QSslCertificate::fromPath(m_env.certificateFile()).value(0);
     QVERIFY(!m_certificate.isNull());
-    m_fingerprint = pop3::CertificatePins::fingerprint(m_certificate);
+    m_fingerprint = trust::CertificatePins::fingerprint(m_certificate);
 }
 
 void TstCertificateWindow::init()
@@ -103,7 +103,7 @@ void TstCertificateWindow::cleanup()
 
 QString TstCertificateWindow::pinFile() const
 {
-    return m_fixture->dataFile(QString::fromLatin1(pop3::CertificatePins::PIN_FILE_NAME));
+    return m_fixture->dataFile(QString::fromLatin1(trust::CertificatePins::PIN_FILE_NAME));
 }
 
 std::pair<QString, QString> TstCertificateWindow::checkNow()
@@ -166,7 +166,7 @@ void TstCertificateWindow::pinFromTheAccountRow()
     QVERIFY(trust->isEnabled());
     trust->click();
     QVERIFY(!MessageBox::lastShown()); // nothing to replace: nothing asked
-    QCOMPARE(*pop3::CertificatePins::open(pinFile())->find(u"127.0.0.1"_s, m_env.pop3Port()), m_fingerprint);
+    QCOMPARE(*trust::CertificatePins::open(pinFile())->find(u"127.0.0.1"_s, m_env.pop3Port()), m_fingerprint);
     QVERIFY(text(window, "verdict").contains(u"teď důvěřujete"_s));
     QVERIFY(!trust->isEnabled());
 
@@ -186,7 +186,7 @@ void TstCertificateWindow::replacingAPinAsks()
 {
     const QString before =
         u"00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF"_s;
-    QVERIFY_OK(pop3::CertificatePins::open(pinFile())->pin(u"127.0.0.1"_s, m_env.pop3Port(), before));
+    QVERIFY_OK(trust::CertificatePins::open(pinFile())->pin(u"127.0.0.1"_s, m_env.pop3Port(), before));
     const auto [failed, reason] = checkNow();
     QCOMPARE(failed, u"Chyba"_s);
     QVERIFY2(reason.contains(before) && reason.contains(m_fingerprint), qPrintable(reason));
@@ -205,11 +205,11 @@ void TstCertificateWindow::replacingAPinAsks()
     QVERIFY(MessageBox::lastShown()->text.contains(before));
     QVERIFY(MessageBox::lastShown()->text.contains(m_fingerprint));
     QCOMPARE(MessageBox::lastShown()->defaultButton, QMessageBox::No);
-    QCOMPARE(*pop3::CertificatePins::open(pinFile())->find(u"127.0.0.1"_s, m_env.pop3Port()), before);
+    QCOMPARE(*trust::CertificatePins::open(pinFile())->find(u"127.0.0.1"_s, m_env.pop3Port()), before);
 
     MessageBox::setNextAnswer(QMessageBox::Yes);
     button(window, "trust")->click();
-    QCOMPARE(*pop3::CertificatePins::open(pinFile())->find(u"127.0.0.1"_s, m_env.pop3Port()), m_fingerprint);
+    QCOMPARE(*trust::CertificatePins::open(pinFile())->find(u"127.0.0.1"_s, m_env.pop3Port()), m_fingerprint);
     QCOMPARE(checkNow().first, u"Nečinný"_s);
 }
 

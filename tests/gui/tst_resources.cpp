@@ -2,7 +2,7 @@
 // in the sizes the windows and the tray ask for, with a transparent background (a render that lost its alpha
 // would show as a white square in a dark tray). And the desktop files, named as the program names itself.
 #include "Resources.h"
-#include "base/settings/ProjectInfo.h"
+#include "base/common/ProjectInfo.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,5 +1,5 @@
 #include "base/auth/Keyring.h"
-#include "base/settings/ProjectInfo.h"
+#include "base/common/ProjectInfo.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

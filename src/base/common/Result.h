@@ -1,14 +1,16 @@
 #pragma once
 
-#include <QList>
-#include <QSslCertificate>
 #include <QString>
-#include <QStringList>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
 
 namespace posterak {
+
+namespace trust {
+struct PeerCertificate;
+}
 
 // How every function of the base library that can fail says so: it returns a Result, either its value or an
 // Error. An Error carries one typed code from the library's single ErrorCode (callers branch on the code, never
@@ -96,17 +98,6 @@ enum class Fault {
     DeletionUnconfirmed, // -ERR to QUIT after DELE
 };
 
-// The certificate a server presented in a TLS handshake and what its check found. Everything in it comes from
-// the server and is untrusted until the check has accepted it.
-struct PeerCertificate
-{
-    QString host; // the server as the account names it, and its port: what a pin is for
-    quint16 port = 0;
-    QList<QSslCertificate> chain; // as the server presented it, its own certificate first
-    QString pinned;               // the fingerprint pinned for host and port, or empty
-    QStringList findings;         // what the check against the authorities found wrong, in Qt's words
-};
-
 struct Error
 {
     ErrorCode code;
@@ -116,7 +107,8 @@ struct Error
     // Technical words (Qt's, the TLS library's) for the certificate window and posterak-cli; a tooltip keeps to
     // `text`.
     QString detail = {};
-    std::optional<PeerCertificate> certificate = {}; // with a certificate fault: what the server presented
+    // With a certificate fault: what the server presented (base/trust/PeerCertificate.h).
+    std::shared_ptr<const trust::PeerCertificate> certificate = {};
 };
 
 // Either a value or an error.

@@ -1,5 +1,5 @@
 #include "base/desktop/MailHandOver.h"
-#include "base/summary/MailClientLauncher.h"
+#include "base/desktop/MailClientLauncher.h"
 
 namespace posterak {
 

@@ -1,5 +1,5 @@
 #include "base/desktop/SessionStart.h"
-#include "base/settings/AutostartEntry.h"
+#include "base/desktop/AutostartEntry.h"
 #include "base/settings/DataDir.h"
 
 #include <QCoreApplication>

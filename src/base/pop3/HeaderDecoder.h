@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/text/DisplayText.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -32,11 +30,5 @@ DecodedHeader decodeSummary(const QByteArray& raw);
 
 // The header block of a TOP n 0 reply's lines: up to the first empty line, each line ended by CR LF.
 QByteArray headerBlock(const QList<QByteArray>& lines);
-
-// The earlier names of the display texts (base/text/DisplayText.h), kept while other branches still use them.
-using displaytext::cleanDisplayText;
-using displaytext::cutForReading;
-using displaytext::printableUid;
-using displaytext::READING_LENGTH;
 
 } // namespace posterak::pop3

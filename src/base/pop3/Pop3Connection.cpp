@@ -1,9 +1,9 @@
 #include "base/pop3/Pop3Connection.h"
 
-#include "base/pop3/CertificateCheck.h"
-#include "base/pop3/CertificatePins.h"
 #include "base/pop3/SessionError.h"
-#include "base/pop3/TlsMemory.h"
+#include "base/trust/CertificateCheck.h"
+#include "base/trust/CertificatePins.h"
+#include "base/trust/TlsMemory.h"
 
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -123,7 +123,7 @@ Fault Pop3Connection::judgePeer(const QList<QSslError>& errors)
 {
     m_peerJudged = true;
     m_peer = PeerCertificate{m_address.host(), m_address.port(), m_socket->peerCertificateChain(), {}, {}};
-    return CertificateCheck::judge(m_peer, errors, m_options.pins.get());
+    return trust::CertificateCheck::judge(m_peer, errors, m_options.pins.get());
 }
 
 Error Pop3Connection::refusalError(Fault refusal) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/common/Result.h"
+#include "base/trust/PeerCertificate.h"
 
 #include <QHash>
 #include <QList>
@@ -10,13 +11,18 @@
 #include <optional>
 #include <utility>
 
+namespace posterak::trust {
+class CertificatePins;
+class TlsMemory;
+} // namespace posterak::trust
+
 namespace posterak::pop3 {
 
 // A session's errors are the library's (base/common/Result.h); the names below keep the engine's own spelling.
 using ErrorCode = posterak::ErrorCode;
 using Fault = posterak::Fault;
 using Error = posterak::Error;
-using PeerCertificate = posterak::PeerCertificate;
+using PeerCertificate = trust::PeerCertificate;
 
 // A session's answer: its value or its error, and how the session logged in.
 template <typename T> class [[nodiscard]] SessionResult : public posterak::Result<T>
@@ -51,9 +57,6 @@ struct Credentials
     AuthMethod method = AuthMethod::Password;
 };
 
-class CertificatePins;
-class TlsMemory;
-
 struct SessionOptions
 {
     int timeoutMs = 10000; // bounds the connect, the TLS handshake and every wait for a reply
@@ -62,9 +65,9 @@ struct SessionOptions
     // a listing or deletion goes through.
     int sessionDeadlineMs = 0;
     // The servers once seen with TLS, which never get a login in the clear again; null: none remembered.
-    std::shared_ptr<TlsMemory> tlsMemory = nullptr;
+    std::shared_ptr<trust::TlsMemory> tlsMemory = nullptr;
     // The certificates the user chose to trust, each for one server; null: none.
-    std::shared_ptr<CertificatePins> pins = nullptr;
+    std::shared_ptr<trust::CertificatePins> pins = nullptr;
 };
 
 // A message as it was listed: its number then, and its unique id (empty when the server has no UIDL).

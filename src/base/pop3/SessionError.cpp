@@ -1,7 +1,7 @@
 #include "base/pop3/SessionError.h"
 
-#include "base/pop3/CertificatePins.h"
 #include "base/text/DisplayText.h"
+#include "base/trust/CertificatePins.h"
 
 #include <QCoreApplication>
 
@@ -172,7 +172,8 @@ Error sessionError(ErrorCode code, Fault fault, QByteArrayView serverText, const
 Error certificateError(Fault fault, const PeerCertificate& peer)
 {
     Error error = sessionError(ErrorCode::Tls, fault, {}, peer.findings.join(u"; "_s));
-    const QString presented = peer.chain.isEmpty() ? QString() : CertificatePins::fingerprint(peer.chain.first());
+    const QString presented =
+        peer.chain.isEmpty() ? QString() : trust::CertificatePins::fingerprint(peer.chain.first());
     // The fingerprints let the user compare with what the server's administrator says, before trusting it.
     if (fault == Fault::CertificateChanged) {
         error.text +=
@@ -182,7 +183,7 @@ Error certificateError(Fault fault, const PeerCertificate& peer)
     } else if (!presented.isEmpty()) {
         error.text += QCoreApplication::translate("SessionError", " (otisk SHA-256 %1)").arg(presented);
     }
-    error.certificate = peer;
+    error.certificate = std::make_shared<const PeerCertificate>(peer);
     return error;
 }
 

@@ -1,7 +1,7 @@
 #include "base/trust/CertificateDescription.h"
 
-#include "base/pop3/CertificatePins.h"
 #include "base/text/DisplayText.h"
+#include "base/trust/CertificatePins.h"
 
 #include <QMultiMap>
 #include <utility>
@@ -59,7 +59,7 @@ CertificateDescription CertificateDescription::of(const QSslCertificate& certifi
     }
     description.validFrom = certificate.effectiveDate().toUTC();
     description.validUntil = certificate.expiryDate().toUTC();
-    description.fingerprint = pop3::CertificatePins::fingerprint(certificate);
+    description.fingerprint = CertificatePins::fingerprint(certificate);
     return description;
 }
 

@@ -1,6 +1,6 @@
 #include "gui/main/DesktopNotifier.h"
 
-#include "base/settings/ProjectInfo.h"
+#include "base/common/ProjectInfo.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -2,10 +2,10 @@
 
 #include "base/checking/CheckingSettings.h"
 #include "base/memory/MemoryStore.h"
-#include "base/pop3/CertificatePins.h"
-#include "base/pop3/TlsMemory.h"
 #include "base/settings/DataDir.h"
 #include "base/tray/TrayRouting.h"
+#include "base/trust/CertificatePins.h"
+#include "base/trust/TlsMemory.h"
 #include "gui/common/AnchorLayout.h"
 #include "gui/common/ListView.h"
 #include "gui/common/MessageBox.h"
@@ -103,9 +103,9 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     // The servers once seen with TLS and the certificates the user trusts, kept across restarts; every session
     // of the program shares them (the summary's sessions take the main window's options).
     pop3::SessionOptions options = m_pop.options();
-    options.tlsMemory = pop3::TlsMemory::open(DataDir::filePath(QString::fromLatin1(pop3::TlsMemory::TLS_FILE_NAME)));
+    options.tlsMemory = trust::TlsMemory::open(DataDir::filePath(QString::fromLatin1(trust::TlsMemory::TLS_FILE_NAME)));
     options.pins =
-        pop3::CertificatePins::open(DataDir::filePath(QString::fromLatin1(pop3::CertificatePins::PIN_FILE_NAME)));
+        trust::CertificatePins::open(DataDir::filePath(QString::fromLatin1(trust::CertificatePins::PIN_FILE_NAME)));
     m_pop.setOptions(options);
     new AccountRowMenu(m_listView1, m_accounts, [this] { return m_pop.options(); });
 

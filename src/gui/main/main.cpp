@@ -1,6 +1,6 @@
 #include "base/checking/NetworkReachability.h"
+#include "base/common/ProjectInfo.h"
 #include "base/settings/Language.h"
-#include "base/settings/ProjectInfo.h"
 #include "gui/common/MessageBox.h"
 #include "gui/main/Posterak.h"
 #include "gui/main/SingleInstance.h"

@@ -2,7 +2,7 @@
 
 #include "Resources.h"
 #include "base/Version.h"
-#include "base/settings/ProjectInfo.h"
+#include "base/common/ProjectInfo.h"
 #include "gui/common/OwnedWindow.h"
 #include "gui/common/Twips.h"
 #include "gui/common/WindowSetup.h"

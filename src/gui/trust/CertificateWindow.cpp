@@ -2,11 +2,11 @@
 
 #include "Resources.h"
 #include "base/common/ErrorText.h"
-#include "base/pop3/CertificatePins.h"
 #include "base/pop3/CertificateProbe.h"
 #include "base/pop3/SessionError.h"
 #include "base/text/DisplayText.h"
 #include "base/trust/CertificateDescription.h"
+#include "base/trust/CertificatePins.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/OwnedWindow.h"
 #include "gui/common/WindowSetup.h"
@@ -184,7 +184,7 @@ void CertificateWindow::showResult(const pop3::Result<pop3::PeerCertificate>& re
                                 ? tr("Certifikát je platný: ověřila ho certifikační autorita, které systém důvěřuje.")
                                 : tr("Tomuto certifikátu důvěřujete."));
     } else {
-        m_peer = result.error().certificate;
+        m_peer = result.error().certificate ? std::optional(*result.error().certificate) : std::nullopt;
         // The fingerprints have fields of their own.
         setLabel(m_verdict, m_peer ? pop3::certificateVerdict(result.error().fault) : errorMessage(result.error()));
         m_detail->setPlainText(result.error().detail);
@@ -218,8 +218,8 @@ void CertificateWindow::trustCertificate()
     if (!m_peer || m_peer->chain.isEmpty() || !m_options.pins) {
         return;
     }
-    const QString fingerprint = pop3::CertificatePins::fingerprint(m_peer->chain.first());
-    const QString server = pop3::CertificatePins::serverName(m_peer->host, m_peer->port);
+    const QString fingerprint = trust::CertificatePins::fingerprint(m_peer->chain.first());
+    const QString server = trust::CertificatePins::serverName(m_peer->host, m_peer->port);
     const std::optional<QString> old = m_options.pins->find(m_peer->host, m_peer->port);
     if (old && *old != fingerprint) {
         const QMessageBox::StandardButton answer = MessageBox::show(

@@ -3,14 +3,15 @@
 #include "FakePop3Server.h"
 #include "ResultCheck.h"
 #include "SessionWait.h"
-#include "base/pop3/CertificatePins.h"
 #include "base/pop3/CertificateProbe.h"
+#include "base/trust/CertificatePins.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
 using namespace posterak::pop3;
+using namespace posterak::trust;
 using namespace Qt::StringLiterals;
 using posterak::test::FakePop3Server;
 using posterak::test::ThrowAwayCertificate;

@@ -1,4 +1,5 @@
 #include "base/pop3/HeaderDecoder.h"
+#include "base/text/DisplayText.h"
 
 #include <QTest>
 

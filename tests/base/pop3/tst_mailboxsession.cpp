@@ -3,12 +3,12 @@
 #include "SessionWait.h"
 #include "TestFiles.h"
 #include "base/pop3/CapabilityCache.h"
-#include "base/pop3/CertificatePins.h"
 #include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/Pop3Protocol.h"
-#include "base/pop3/TlsMemory.h"
 #include "base/text/DisplayText.h"
+#include "base/trust/CertificatePins.h"
+#include "base/trust/TlsMemory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +19,7 @@
 #include <functional>
 
 using namespace posterak::pop3;
+using namespace posterak::trust;
 using namespace Qt::StringLiterals;
 using posterak::test::FakePop3Server;
 using posterak::testing::waitForResult;

@@ -6,7 +6,7 @@
 #include "TestFiles.h"
 #include "TestServerEnv.h"
 #include "base/accounts/AccountFile.h"
-#include "base/pop3/CertificatePins.h"
+#include "base/trust/CertificatePins.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,10 +19,10 @@
 using namespace Qt::StringLiterals;
 using posterak::Account;
 using posterak::AccountFile;
-using posterak::pop3::CertificatePins;
 using posterak::testing::addServerRows;
 using posterak::testing::serverEnvFile;
 using posterak::testing::TestServerEnv;
+using posterak::trust::CertificatePins;
 
 namespace {
 

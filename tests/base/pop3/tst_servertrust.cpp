@@ -8,9 +8,9 @@
 #include "TestFiles.h"
 #include "TestServerEnv.h"
 #include "ThrowAwayCertificate.h"
-#include "base/pop3/CertificatePins.h"
 #include "base/pop3/CertificateProbe.h"
 #include "base/pop3/MailboxSession.h"
+#include "base/trust/CertificatePins.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,6 +18,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace posterak::pop3;
+using namespace posterak::trust;
 using posterak::test::ThrowAwayCertificate;
 using posterak::testing::addServerRows;
 using posterak::testing::serverEnvFile;

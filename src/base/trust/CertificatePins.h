@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-namespace posterak::pop3 {
+namespace posterak::trust {
 
 // The certificates the user chose to trust, each for exactly one server (host and port): a server with a pin
 // is accepted exactly when it presents that certificate, whatever the authorities say of it, and a pin
@@ -85,4 +85,4 @@ private:
     std::optional<Error> m_problem; // why the file cannot be used
 };
 
-} // namespace posterak::pop3
+} // namespace posterak::trust

@@ -3,7 +3,7 @@
 #include "ResultCheck.h"
 #include "TestFiles.h"
 #include "ThrowAwayCertificate.h"
-#include "base/pop3/CertificatePins.h"
+#include "base/trust/CertificatePins.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,7 @@
 #include <QTest>
 
 using namespace posterak;
-using namespace posterak::pop3;
+using namespace posterak::trust;
 using posterak::testing::writeFile;
 using namespace Qt::StringLiterals;
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-namespace posterak::pop3 {
+namespace posterak::trust {
 
 // The servers that once offered STLS or were reached over TLS, so that a server whose STLS has gone
 // missing (an attacker on the path only has to delete it from CAPA) never gets the password in the clear.
@@ -39,4 +39,4 @@ private:
     std::set<Server> m_servers;
 };
 
-} // namespace posterak::pop3
+} // namespace posterak::trust

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "base/pop3/Pop3Types.h"
+#include "base/common/Result.h"
+#include "base/trust/PeerCertificate.h"
 
 #include <QList>
 #include <QSslError>
 
-namespace posterak::pop3 {
+namespace posterak::trust {
 
 class CertificatePins;
 
@@ -24,4 +25,4 @@ public:
     static Fault reason(const QList<QSslError>& errors);
 };
 
-} // namespace posterak::pop3
+} // namespace posterak::trust

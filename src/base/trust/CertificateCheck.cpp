@@ -1,10 +1,10 @@
-#include "base/pop3/CertificateCheck.h"
+#include "base/trust/CertificateCheck.h"
 
-#include "base/pop3/CertificatePins.h"
+#include "base/trust/CertificatePins.h"
 
 #include <algorithm>
 
-namespace posterak::pop3 {
+namespace posterak::trust {
 
 namespace {
 
@@ -59,4 +59,4 @@ Fault CertificateCheck::reason(const QList<QSslError>& errors)
     return Fault::CertificateInvalid;
 }
 
-} // namespace posterak::pop3
+} // namespace posterak::trust

@@ -1,6 +1,6 @@
 #include "ResultCheck.h"
 #include "TestFiles.h"
-#include "base/settings/AutostartEntry.h"
+#include "base/desktop/AutostartEntry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "base/summary/MailClientLauncher.h"
+#include "base/desktop/MailClientLauncher.h"
 
-#include "base/summary/DesktopEntry.h"
+#include "base/desktop/DesktopEntry.h"
 
 #include <QCoreApplication>
 #include <QFile>

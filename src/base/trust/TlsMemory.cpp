@@ -1,11 +1,11 @@
-#include "base/pop3/TlsMemory.h"
+#include "base/trust/TlsMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
-namespace posterak::pop3 {
+namespace posterak::trust {
 
 using namespace Qt::StringLiterals;
 
@@ -78,4 +78,4 @@ Result<void> TlsMemory::save()
     return Result<void>::success();
 }
 
-} // namespace posterak::pop3
+} // namespace posterak::trust

@@ -1,5 +1,5 @@
 #include "TestFiles.h"
-#include "base/summary/DesktopEntry.h"
+#include "base/desktop/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>

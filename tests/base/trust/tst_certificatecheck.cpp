@@ -3,15 +3,16 @@
 #include "ResultCheck.h"
 #include "TestFiles.h"
 #include "ThrowAwayCertificate.h"
-#include "base/pop3/CertificateCheck.h"
-#include "base/pop3/CertificatePins.h"
+#include "base/trust/CertificateCheck.h"
+#include "base/trust/CertificatePins.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace posterak::pop3;
+using namespace posterak;
+using namespace posterak::trust;
 using namespace Qt::StringLiterals;
 using posterak::test::ThrowAwayCertificate;
 using E = QSslError::SslError;

@@ -1,4 +1,4 @@
-#include "base/summary/DesktopEntry.h"
+#include "base/desktop/DesktopEntry.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "base/pop3/CertificatePins.h"
+#include "base/trust/CertificatePins.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -8,7 +8,7 @@
 #include <QSaveFile>
 #include <cctype>
 
-namespace posterak::pop3 {
+namespace posterak::trust {
 
 using namespace Qt::StringLiterals;
 
@@ -214,4 +214,4 @@ Result<void> CertificatePins::save(std::map<Server, QString> pins)
     return Result<void>::success();
 }
 
-} // namespace posterak::pop3
+} // namespace posterak::trust

@@ -1,6 +1,6 @@
 #include "PrivateDesktop.h"
 #include "TestFiles.h"
-#include "base/summary/MailClientLauncher.h"
+#include "base/desktop/MailClientLauncher.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "base/settings/AutostartEntry.h"
+#include "base/desktop/AutostartEntry.h"
 
-#include "base/summary/DesktopEntry.h"
+#include "base/desktop/DesktopEntry.h"
 
 #include <QCoreApplication>
 #include <QDir>
