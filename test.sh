@@ -2,19 +2,22 @@
 # Installs what is missing, builds, starts the test servers and runs the tests with CTest.
 #   ./test.sh         everything (what CI runs): the normal build and all its tests, a build with
 #                     AddressSanitizer and UndefinedBehaviorSanitizer running the tests that exercise the
-#                     library directly (unit and fake-server tests) and the fuzzers, and a compile check of the
-#                     Windows-only sources
+#                     library directly (unit and fake-server tests), the fuzzers, and the Windows stage
+#                     (packaging/windows/test-stage.sh) when the Windows libraries are there (else one line says
+#                     it is skipped)
 #   ./test.sh quick   the normal build and its unit, fake-server and offscreen window tests: no test server,
 #                     no desktop rig; for the edit-compile-test loop
+#   ./test.sh windows the normal build and the Windows stage, building the Windows libraries first when they are
+#                     missing (packaging/windows/build-deps.sh, about 25 minutes)
 set -euo pipefail
 cd "$(dirname "$0")"
 source .ci/packages.sh
 
 mode=${1:-all}
 case "$mode" in
-all | quick) ;;
+all | quick | windows) ;;
 *)
-    echo "usage: $0 [quick]" >&2
+    echo "usage: $0 [quick | windows]" >&2
     exit 2
     ;;
 esac
@@ -34,6 +37,8 @@ stage() {
 stage "install missing packages"
 if [ "$mode" = quick ]; then
     install_missing "${RUN_PACKAGES[@]}" "$TEST_LINKER"
+elif [ "$mode" = windows ]; then
+    install_missing "${RUN_PACKAGES[@]}" "$TEST_LINKER" "${TEST_PACKAGES[@]}"
 else
     install_missing "${RUN_PACKAGES[@]}" "$TEST_LINKER" "${TEST_PACKAGES[@]}"
     fetch_courier_debs
@@ -45,6 +50,14 @@ fi
 stage "build (warnings are errors)"
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOSTERAK_WERROR=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DPOSTERAK_LINKER=$TEST_LINKER" -DCMAKE_UNITY_BUILD=ON
+
+if [ "$mode" = windows ]; then
+    stage "Windows"
+    packaging/windows/test-stage.sh --build-deps build
+    stage ""
+    echo "== Windows stage passed in $((SECONDS - started)) s"
+    exit 0
+fi
 
 if [ "$mode" = quick ]; then
     stage "unit, fake-server and window tests"
@@ -68,7 +81,7 @@ stage "tests under the sanitizers"
 
 stage "fuzzers"
 tests/fuzz/run.sh
-stage "Windows sources compile with mingw-w64"
-tests/support/windows-check.sh
+stage "Windows"
+packaging/windows/test-stage.sh build
 stage ""
 echo "== all tests passed in $((SECONDS - started)) s"

@@ -12,14 +12,20 @@ RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools q
 TEST_LINKER=mold
 
 # Tests only: the private Dovecot, the libraries of the private Courier (see COURIER_DEBS), the desktop rig, the
-# fuzzers (clang), the Windows cross check, and the checks of the installed files and the Debian package
+# fuzzers (clang), and the checks of the installed files and the Debian package
 # (validators, manual pages, cpack's dpkg-shlibdeps, lintian), and a Secret Service for the keyring tests
 # (gnome-keyring on a private bus; busctl locks it), and the accessibility bus with its Python client, through
 # which the windows are read as a screen reader reads them.
 TEST_PACKAGES=(dovecot-core dovecot-pop3d openssl libcourier-unicode4 libidn12 libltdl7 libgdbm6 libgnutls30 perl
     xvfb xauth trayer dunst dbus-x11 libnotify-bin xdotool imagemagick x11-utils fonts-dejavu-core jq libx11-dev
-    clang libclang-rt-14-dev g++-mingw-w64-x86-64 file desktop-file-utils appstream man-db bsdextrautils dpkg-dev
+    clang libclang-rt-14-dev file desktop-file-utils appstream man-db bsdextrautils dpkg-dev
     lintian gnome-keyring systemd at-spi2-core python3-pyatspi)
+
+# The Windows build and its stage of the tests (installed only when that stage runs): the cross compiler with posix
+# threads, Wine to run the .exe files (wine64 for 64-bit programs), NSIS for the installer, and what
+# packaging/windows/build-deps.sh needs to build the libraries from Debian's source packages.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
+    zip unzip xz-utils libz-mingw-w64-dev)
 
 # Courier's POP3 server for the tests. Its packages conflict with Dovecot's (both provide pop3-server) and their
 # scripts would set up system services, so they are only downloaded, never installed: tests/support/courier.sh

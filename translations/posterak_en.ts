@@ -153,14 +153,6 @@
 %1</translation>
     </message>
     <message>
-        <source>Cestu k programu %1 nelze zapsat ve znakové sadě systému.</source>
-        <translation>The program path %1 cannot be written in the system character set.</translation>
-    </message>
-    <message>
-        <source>Hodnotu „POP3 Posterak“ v klíči HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run nelze zapsat (jsou potřeba práva správce).</source>
-        <translation>The value “POP3 Posterak” in the key HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run cannot be written (administrator rights are needed).</translation>
-    </message>
-    <message>
         <source>Spouštění POP3 Posterak po přihlášení se nepodařilo zrušit.
 
 %1</source>
@@ -171,6 +163,10 @@
     <message>
         <source>POP3 Posterak se už nebude spouštět po přihlášení.</source>
         <translation>POP3 Posterak will no longer start after login.</translation>
+    </message>
+    <message>
+        <source>Spouštění po startu Windows se v programu neruší.</source>
+        <translation>Starting with Windows is not turned off in the program.</translation>
     </message>
 </context>
 <context>
@@ -341,6 +337,10 @@
         <source>sezení nemá žádnou sběrnici D-Bus</source>
         <translation>the session has no D-Bus session bus</translation>
     </message>
+    <message>
+        <source>tajný údaj je pro Správce pověření příliš dlouhý</source>
+        <translation>the secret is too long for the Credential Manager</translation>
+    </message>
 </context>
 <context>
     <name>LoginChange</name>
@@ -401,6 +401,21 @@
     <message>
         <source>Výchozí poštovní program se nepodařilo včas zjistit.</source>
         <translation>The default mail program could not be found in time.</translation>
+    </message>
+</context>
+<context>
+    <name>MailHandOver</name>
+    <message>
+        <source>Ve Windows není nastaven výchozí poštovní program, který umí stáhnout poštu (Simple MAPI).</source>
+        <translation>Windows has no default mail client that can download mail (Simple MAPI).</translation>
+    </message>
+    <message>
+        <source>Stažení pošty bylo zrušeno.</source>
+        <translation>The download of mail was cancelled.</translation>
+    </message>
+    <message>
+        <source>Poštovní program poštu nestáhl (Simple MAPI, chyba %1).</source>
+        <translation>The mail client did not download the mail (Simple MAPI, error %1).</translation>
     </message>
 </context>
 <context>
@@ -807,6 +822,13 @@
     <message>
         <source>Nová zpráva</source>
         <translation>New message</translation>
+    </message>
+</context>
+<context>
+    <name>WriteRunValue</name>
+    <message>
+        <source>Hodnotu „%1“ nelze zapsat do klíče Run v HKEY_LOCAL_MACHINE (%2) ani v HKEY_CURRENT_USER (%3).</source>
+        <translation>The value “%1” cannot be written to the Run key in HKEY_LOCAL_MACHINE (%2) nor in HKEY_CURRENT_USER (%3).</translation>
     </message>
 </context>
 <context>

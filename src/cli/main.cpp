@@ -8,6 +8,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/LoginCommand.h"
 #include "cli/MailCommands.h"
+#include "cli/TerminalPrompt.h"
 #include "cli/TrustCommands.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     posterak::forbidCoreFiles();
     QCoreApplication application(argc, argv);
     application.setApplicationName(u"posterak-cli"_s);
+    posterak::TerminalPrompt::setUp();
     // The command's own words are English; the program's sentences it passes on (why a check failed, the
     // password prompt) follow the desktop's language like the windows do.
     posterak::Language::install(application, posterak::Language::fromEnvironment());

@@ -6,7 +6,8 @@
 
 namespace posterak {
 
-// The desktop's secret store (the Secret Service on Linux, through QtKeychain): the passwords users put there
+// The desktop's secret store (the Secret Service on Linux, through QtKeychain; the Credential Manager on Windows,
+// generic credentials named "cz.posterak.Posterak/" and the key): the passwords users put there
 // and the OAuth2 refresh tokens, each under the service DESKTOP_ID and a key naming the account by server and
 // user. Every call is asynchronous and answers exactly once. A locked keyring is the store's own business:
 // a read waits while the desktop asks the user to unlock it, and answers Locked when it stays locked (the
@@ -47,9 +48,6 @@ public:
     virtual void read(const QString& key, Done done);
     virtual void write(const QString& key, const QString& secret, Done done);
     virtual void remove(const QString& key, Done done);
-
-private:
-    void whenLocked(std::function<void(bool)> then);
 };
 
 } // namespace posterak

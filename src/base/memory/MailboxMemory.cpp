@@ -2,6 +2,7 @@
 
 #include "base/memory/MemoryStore.h"
 
+#include <QSqlDatabase>
 #include <QThread>
 #include <memory>
 
@@ -30,10 +31,24 @@ private:
     std::unique_ptr<MemoryStore> m_store;
 };
 
+// Loads the SQL driver's plugin on the calling thread, which outlives the memory's. On Windows a plugin first loaded
+// by a thread that later ends leaves the loader locked when that thread ends (mingw's thread-local storage), and the
+// program could never exit; once loaded, the plugin stays for the life of the program.
+void loadDriverHere()
+{
+    static const bool loaded = [] {
+        const QString connection = QStringLiteral("posterak-driver");
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        QSqlDatabase::removeDatabase(connection);
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}
+
 } // namespace
 
 MailboxMemory::MailboxMemory(const QString& path, QObject* parent)
-    : QObject(parent), m_thread(new QThread(this)), m_worker(new MemoryWorker(path))
+    : QObject(parent), m_thread((loadDriverHere(), new QThread(this))), m_worker(new MemoryWorker(path))
 {
     m_thread->setObjectName(QStringLiteral("posterak-memory"));
 }

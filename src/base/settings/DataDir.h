@@ -7,8 +7,8 @@
 namespace posterak {
 
 // The folder that holds ucty.dat, config.cfg and the icon files: $POSTERAK_DATA_DIR when set; else the
-// executable's folder when it is private to the user and writable (a portable copy); else
-// $XDG_CONFIG_HOME/posterak.
+// executable's folder when it is a portable copy's (writable, and not an installed program's); else the user's
+// own folder: $XDG_CONFIG_HOME/posterak on Linux, %APPDATA%\Posterak on Windows, made private to the user.
 class DataDir
 {
 public:
@@ -19,6 +19,12 @@ public:
     // An error with a sentence that names the folder and what to do otherwise; a folder that does not exist
     // yet passes (it is created private).
     [[nodiscard]] static Result<void> check(const QString& folder);
+
+private:
+    // Whether the executable's folder keeps the files of a portable copy (on each platform's own terms).
+    static bool isPortableCopy(const QString& executableFolder);
+    // The user's own folder for the program, made when missing.
+    static QString userFolder();
 };
 
 } // namespace posterak

@@ -1,4 +1,4 @@
-#include "base/checking/NetworkReachability.h"
+#include "base/checking/SystemNetwork.h"
 #include "base/common/ProjectInfo.h"
 #include "base/program/Program.h"
 #include "base/settings/CoreFiles.h"
@@ -6,9 +6,9 @@
 #include "base/settings/Language.h"
 #include "gui/common/MessageBox.h"
 #include "gui/main/IconLoader.h"
-#include "gui/main/LogindSleep.h"
 #include "gui/main/Posterak.h"
 #include "gui/main/SingleInstance.h"
+#include "gui/main/SystemSleep.h"
 #include "gui/main/SystemTrayPort.h"
 
 #include <QApplication>
@@ -52,9 +52,9 @@ int main(int argc, char** argv)
     window.start();
     // What the rounds learn of the network and of sleep; where the system tells neither, they run as they always did.
     // After the start, so that a machine without a network says so in the tray from the first moment.
-    posterak::NetworkReachability reachability(QDBusConnection::systemBus(), program.machineState());
-    reachability.start();
-    posterak::LogindSleep sleep(QDBusConnection::systemBus(), program.machineState());
+    posterak::SystemNetwork network(program.machineState());
+    network.start();
+    posterak::SystemSleep sleep(program.machineState());
     sleep.start();
     return application.exec();
 }

@@ -8,9 +8,10 @@ class QWidget;
 
 namespace posterak {
 
-// Registers the program to start hidden in the tray whenever the user's session starts: an autostart entry
-// of the desktop session, or the Run value on Windows. On the desktop session the registration can be seen
-// (isRegistered) and taken back (unregister); the Windows build only ever adds it.
+// The menu item that registers the program to start hidden in the tray whenever the user's session starts
+// (SessionStart: an autostart entry of the desktop session, or the Run value on Windows), with its message boxes.
+// On the desktop session the registration can be seen (isRegistered) and taken back (unregister); the Windows
+// build only ever adds it, and says so when neither Run key could be written.
 class AddStartup
 {
 public:

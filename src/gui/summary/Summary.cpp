@@ -1,7 +1,7 @@
 #include "gui/summary/Summary.h"
 
 #include "Resources.h"
-#include "base/desktop/MailClientLauncher.h"
+#include "base/desktop/MailHandOver.h"
 #include "base/pop3/SessionFactory.h"
 #include "base/summary/DeleteJob.h"
 #include "gui/common/AnchorLayout.h"
@@ -29,7 +29,7 @@ using twips::px;
 
 Summary::Summary(const SummaryContext& context, SummaryHost& host)
     : m_context(context), m_host(host), m_effects(context.display, context.tray), m_list(&host.list()),
-      m_launcher(new MailClientLauncher(this))
+      m_launcher(new MailHandOver(this))
 {
     // Minimised and maximised like any window that holds a long list; the tray click brings it back.
     setUpGrowingWindow(this, u"Summary"_s, tr("Souhrn"));
@@ -42,7 +42,7 @@ Summary::Summary(const SummaryContext& context, SummaryHost& host)
         new RememberedWindow(this, *context.memory, {m_listView1});
     }
 
-    connect(m_launcher, &MailClientLauncher::finished, this, &Summary::handOverFinished);
+    connect(m_launcher, &MailHandOver::finished, this, &Summary::handOverFinished);
 }
 
 Summary::~Summary() = default;

@@ -14,7 +14,7 @@ namespace posterak {
 
 class BusyNotice;
 class DeleteJob;
-class MailClientLauncher;
+class MailHandOver;
 class SummaryHost;
 
 // The window "Souhrn": the messages the latest check now found, and the three actions on them. It shows
@@ -54,7 +54,7 @@ private:
     SummaryEffects m_effects;
     SummaryList* m_list;
     QPointer<DeleteJob> m_deletion;
-    MailClientLauncher* m_launcher;
+    MailHandOver* m_launcher;
 
     QTreeView* m_listView1 = nullptr;
     BusyNotice* m_frame1 = nullptr;

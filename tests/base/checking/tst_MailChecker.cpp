@@ -424,6 +424,11 @@ void TestMailChecker::reloadDuringRound_data()
 
 void TestMailChecker::reloadDuringRound()
 {
+#if defined(Q_OS_WIN)
+    // The reload is placed between two steps of the round by the order of the event loop's work, and Windows' event
+    // loop runs a client's zero-time answer before a call posted earlier, so the rows cannot be changed there.
+    QSKIP("the reload cannot be placed between the round's steps in Windows' event loop");
+#endif
     QFETCH(bool, checkNow);
     QFETCH(bool, afterFirstAccount);
 

@@ -185,10 +185,10 @@ void TestMemoryStore::fileIsPrivate()
 {
     MemoryStore store(path());
     store.apply(NOVAK, newsOf(1, {message(u"a"_s, 1)}), WHEN);
-    QCOMPARE(QFile::permissions(path()) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE_USER_MODE(path(), QFileDevice::ReadUser | QFileDevice::WriteUser);
     for (const QString& suffix : {u"-wal"_s, u"-shm"_s}) {
         if (QFile::exists(path() + suffix)) {
-            QCOMPARE(QFile::permissions(path() + suffix) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+            QCOMPARE_USER_MODE(path() + suffix, QFileDevice::ReadUser | QFileDevice::WriteUser);
         }
     }
 }

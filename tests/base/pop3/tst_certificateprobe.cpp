@@ -49,6 +49,7 @@ private:
 
 void TestCertificateProbe::initTestCase()
 {
+    SKIP_WITHOUT_THROW_AWAY_CERTIFICATES();
     QVERIFY(m_dir.isValid());
     m_certificate = ThrowAwayCertificate::selfSigned(m_dir.path(), u"served"_s, u"localhost"_s);
     QVERIFY(!m_certificate.isNull());

@@ -317,6 +317,7 @@ void TestMailboxSession::tls()
     QFETCH(Fault, fault);
     const bool ok = fault == Fault::None;
 
+    SKIP_WITHOUT_THROW_AWAY_CERTIFICATES();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     FakePop3Server server;
@@ -402,6 +403,7 @@ void TestMailboxSession::pinnedCertificates()
     QFETCH(bool, damagedPinFile);
     QFETCH(Fault, fault);
 
+    SKIP_WITHOUT_THROW_AWAY_CERTIFICATES();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     using posterak::test::ThrowAwayCertificate;
@@ -726,13 +728,14 @@ void TestMailboxSession::timeLimits_data()
             s.send(QByteArray(1, c)).delay(TIMEOUT_MS / 4);
         }
     }) << false << false << Fault::None;
-    // Every header arrives just inside the time-out: progress, but a listing of 40 messages at that pace
-    // would take 12 s; the session's deadline ends it sooner.
+    // Every header arrives well inside the time-out (half of it, so that a busy machine's jitter does not make it
+    // a time-out of its own): progress, but a listing of 40 messages at that pace would take 8 s; the session's
+    // deadline ends it sooner.
     QTest::newRow("listing at a crawl") << Script([](FakePop3Server& s) {
         login(s).expect("STAT").send("+OK 40 4000\r\n").expect("UIDL").send("+OK\r\n.\r\n").expect("LIST");
         s.send("+OK\r\n.\r\n");
         for (int i = 1; i <= 40; ++i) {
-            s.expect("TOP " + QByteArray::number(i) + " 0").delay(TIMEOUT_MS * 3 / 4).send(header("a@b.cz", "x"));
+            s.expect("TOP " + QByteArray::number(i) + " 0").delay(TIMEOUT_MS / 2).send(header("a@b.cz", "x"));
         }
     }) << false << true << Fault::SessionTooLong;
 }

@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "base/settings/ConfigFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,7 +121,7 @@ void TestConfigFile::readOnlyFileIsKept()
     const Result<void> written = ConfigFile::write(path, 2000, 1000);
     QVERIFY(!written.ok());
     QCOMPARE(written.error().code, ErrorCode::FileNotWritten);
-    QVERIFY(written.error().text.contains(path));
+    QVERIFY(written.error().text.contains(QDir::toNativeSeparators(path)));
     QCOMPARE(readFile(path), QByteArray(" 3000 \r\n 5000 \r\n"));
 }
 

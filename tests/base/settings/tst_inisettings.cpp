@@ -13,8 +13,8 @@ namespace posterak {
 
 namespace {
 
-// The owner, group and others bits, without Qt's separate bits for the current user.
-QFileDevice::Permissions modeOf(const QString& path)
+// The owner, group and others bits, without Qt's separate bits for the current user (Unix only).
+[[maybe_unused]] QFileDevice::Permissions modeOf(const QString& path)
 {
     return QFile::permissions(path) & QFileDevice::Permissions(0x7777 & ~0x0700);
 }
@@ -41,7 +41,9 @@ void TestIniSettings::createdPrivateAndReadBack()
         QVERIFY_OK(ini.sync());
     }
     const QString path = dir.filePath(u"posterak.ini"_s);
+#if defined(Q_OS_UNIX)
     QCOMPARE(modeOf(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
     IniSettings again(dir.path());
     QCOMPARE(again.settings().value(u"okna/souhrn"_s).toString(), u"Šimon"_s);
     QCOMPARE(again.filePath(), path);
@@ -63,6 +65,9 @@ void TestIniSettings::createdPrivateWhenQSettingsWrites()
 
 void TestIniSettings::existingModeKept()
 {
+#if !defined(Q_OS_UNIX)
+    QSKIP("Windows has no file modes: who may read a file is its ACL");
+#endif
     QTemporaryDir dir;
     const QString path = dir.filePath(u"posterak.ini"_s);
     QVERIFY(testing::writeFile(path, "[a]\nb=1\n"));
