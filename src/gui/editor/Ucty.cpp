@@ -489,7 +489,7 @@ void Ucty::saveWithChanges()
         [this](const LoginChanges::PlaceSecrets& place) -> Result<void> {
             const QList<Account> before = m_editor.table().accounts();
             m_editor.table().setAccounts(place(before));
-            const Result<void> written = m_editor.save(accountsFile());
+            const Result<void> written = m_editor.save(m_accountFile);
             if (!written.ok()) {
                 m_editor.table().setAccounts(before);
             }
