@@ -2,6 +2,7 @@
 
 #include "base/text/DisplayText.h"
 
+#include <QLibrary>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -15,34 +16,83 @@ namespace posterak::pop3 {
 
 namespace {
 
+// The GMime functions the decoder calls. On Linux GMime is opened at the first header to decode rather than linked
+// with the program: with what it pulls in (GLib's GIO and GObject, GPGME, libidn2, libmount) it would take about
+// 1.6 MB of a program that waits in the tray for most of its life and reads no header there.
+#define POSTERAK_GMIME_FUNCTIONS(X)                                                                                    \
+    X(g_mime_init)                                                                                                     \
+    X(g_mime_parser_options_new)                                                                                       \
+    X(g_mime_parser_options_set_fallback_charsets)                                                                     \
+    X(g_mime_parser_options_set_rfc2047_compliance_mode)                                                               \
+    X(g_mime_parser_options_set_address_compliance_mode)                                                               \
+    X(g_mime_utils_header_decode_text)                                                                                 \
+    X(internet_address_list_parse)                                                                                     \
+    X(internet_address_list_length)                                                                                    \
+    X(internet_address_list_to_string)                                                                                 \
+    X(g_object_unref)                                                                                                  \
+    X(g_free)
+
+struct GMime
+{
+#define POSTERAK_GMIME_POINTER(name) decltype(&::name) name = nullptr;
+    POSTERAK_GMIME_FUNCTIONS(POSTERAK_GMIME_POINTER)
+#undef POSTERAK_GMIME_POINTER
+    // Null when GMime could not be opened: the header is then shown as sent, undecoded.
+    GMimeParserOptions* options = nullptr;
+};
+
+GMime openGMime()
+{
+    GMime gmime;
+#ifdef POSTERAK_GMIME_LIBRARY
+    // Never unloaded: the options made below live as long as the process.
+    QLibrary library(QString::fromUtf8(POSTERAK_GMIME_LIBRARY));
+    if (!library.load()) {
+        qCritical("The header decoder cannot open GMime: %s", qUtf8Printable(library.errorString()));
+        return gmime;
+    }
+#define POSTERAK_GMIME_RESOLVE(name)                                                                                   \
+    gmime.name = reinterpret_cast<decltype(&::name)>(library.resolve(#name));                                          \
+    if (gmime.name == nullptr) {                                                                                       \
+        qCritical("The header decoder finds no %s in %s", #name, POSTERAK_GMIME_LIBRARY);                              \
+        return GMime();                                                                                                \
+    }
+#else
+#define POSTERAK_GMIME_RESOLVE(name) gmime.name = &::name;
+#endif
+    POSTERAK_GMIME_FUNCTIONS(POSTERAK_GMIME_RESOLVE)
+#undef POSTERAK_GMIME_RESOLVE
+
+    // 8-bit text that is not UTF-8 is most likely Czech mail from Windows, then from older Unix systems.
+    gmime.g_mime_init();
+    GMimeParserOptions* options = gmime.g_mime_parser_options_new();
+    const char* fallback[] = {"UTF-8", "windows-1250", "iso-8859-2", nullptr};
+    gmime.g_mime_parser_options_set_fallback_charsets(options, fallback);
+    gmime.g_mime_parser_options_set_rfc2047_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
+    gmime.g_mime_parser_options_set_address_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
+    gmime.options = options;
+    return gmime;
+}
+
+// Opened once for the whole process (C++ guarantees a thread-safe first call) and never changed afterwards, so
+// every thread may share it.
+const GMime& gmime()
+{
+    static const GMime opened = openGMime();
+    return opened;
+}
+
 struct GFreeDeleter
 {
-    void operator()(char* text) const { g_free(text); }
+    void operator()(char* text) const { gmime().g_free(text); }
 };
 using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
 struct GObjectDeleter
 {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    void operator()(gpointer object) const { gmime().g_object_unref(object); }
 };
 using AddressList = std::unique_ptr<InternetAddressList, GObjectDeleter>;
-
-// Initialised once for the whole process (C++ guarantees a thread-safe first call) and never
-// changed afterwards, so every thread may share it. 8-bit text that is not UTF-8 is most likely
-// Czech mail from Windows, then from older Unix systems.
-GMimeParserOptions* parserOptions()
-{
-    static GMimeParserOptions* const options = [] {
-        g_mime_init();
-        GMimeParserOptions* created = g_mime_parser_options_new();
-        const char* fallback[] = {"UTF-8", "windows-1250", "iso-8859-2", nullptr};
-        g_mime_parser_options_set_fallback_charsets(created, fallback);
-        g_mime_parser_options_set_rfc2047_compliance_mode(created, GMIME_RFC_COMPLIANCE_LOOSE);
-        g_mime_parser_options_set_address_compliance_mode(created, GMIME_RFC_COMPLIANCE_LOOSE);
-        return created;
-    }();
-    return options;
-}
 
 QString fromGMime(const GCharPtr& text)
 {
@@ -168,18 +218,26 @@ QByteArray base64WordsAsQ(const QByteArray& value)
 
 QByteArray decodeText(const QByteArray& value)
 {
+    const GMime& api = gmime();
+    if (api.options == nullptr) {
+        return value;
+    }
     const QByteArray prepared = base64WordsAsQ(value);
-    const GCharPtr decoded(g_mime_utils_header_decode_text(parserOptions(), prepared.constData()));
+    const GCharPtr decoded(api.g_mime_utils_header_decode_text(api.options, prepared.constData()));
     return decoded ? QByteArray(decoded.get()) : QByteArray();
 }
 
 // Addresses in the form a person reads; a From that holds no address is shown as plain text.
 QString decodeAddresses(const QByteArray& value)
 {
+    const GMime& api = gmime();
+    if (api.options == nullptr) {
+        return QString::fromUtf8(value);
+    }
     const QByteArray prepared = base64WordsAsQ(value);
-    const AddressList list(internet_address_list_parse(parserOptions(), prepared.constData()));
-    if (list && internet_address_list_length(list.get()) > 0) {
-        const GCharPtr text(internet_address_list_to_string(list.get(), nullptr, FALSE));
+    const AddressList list(api.internet_address_list_parse(api.options, prepared.constData()));
+    if (list && api.internet_address_list_length(list.get()) > 0) {
+        const GCharPtr text(api.internet_address_list_to_string(list.get(), nullptr, FALSE));
         return fromGMime(text);
     }
     return QString::fromUtf8(decodeText(value));
