@@ -48,7 +48,7 @@ void loadDriverHere()
 } // namespace
 
 MailboxMemory::MailboxMemory(const QString& path, QObject* parent)
-    : QObject(parent), m_thread((loadDriverHere(), new QThread(this))), m_worker(new MemoryWorker(path))
+    : QObject(parent), m_thread(new QThread(this)), m_worker(new MemoryWorker(path))
 {
     m_thread->setObjectName(QStringLiteral("posterak-memory"));
 }
@@ -73,6 +73,7 @@ MailboxMemory::~MailboxMemory()
 void MailboxMemory::post(std::function<void(MemoryStore&)> work)
 {
     if (!m_thread->isRunning()) {
+        loadDriverHere();
         m_worker->moveToThread(m_thread);
         connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
         m_thread->start();
