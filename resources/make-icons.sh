@@ -13,7 +13,7 @@ done
 
 pictures=(program newmail check error download summary settings busy-delete busy-header)
 ico_pictures=(program newmail check error download)
-built_in_sizes=(16 32 48 64)
+built_in_sizes=(16 22 24 32 48 64)
 theme_sizes=(16 22 24 32 48 64 128 256)
 
 mkdir -p png ico

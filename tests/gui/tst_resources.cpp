@@ -61,7 +61,7 @@ void TestResources::builtinPictures()
     QVERIFY(!icon.isNull());
     // 128 and the doubled 32 come only from the drawing: the PNG copies stop at 64, and an icon gives no pixmap
     // larger than its largest picture.
-    for (const int size : {16, 32, 48, 64, 128}) {
+    for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
         const QImage image = icon.pixmap(QSize(size, size)).toImage();
         QCOMPARE(image.size(), QSize(size, size));
         QVERIFY(hasTransparentCorner(image));
