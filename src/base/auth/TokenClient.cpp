@@ -47,7 +47,7 @@ Error endpointError(TokenClient::Purpose purpose, Fault fault, const QString& wh
 
 } // namespace
 
-TokenClient::TokenClient(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
+TokenClient::TokenClient(QObject* parent) : QObject(parent)
 {
 }
 
@@ -85,6 +85,10 @@ void TokenClient::post(const OAuthProvider& provider, QList<std::pair<QString, Q
     request.setTransferTimeout(TIMEOUT_MS);
     // A token endpoint never redirects; following one could carry the secrets elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Made by the first request: a program whose accounts never sign in pays for no network access manager.
+    if (m_network == nullptr) {
+        m_network = new QNetworkAccessManager(this);
+    }
     QNetworkReply* reply = m_network->post(request, formBody(fields));
     // The reply keeps what arrives until it is read: an answer past any token's size is cut off while it comes.
     auto tooLong = std::make_shared<bool>(false);

@@ -47,7 +47,7 @@ private:
     void post(const OAuthProvider& provider, QList<std::pair<QString, QString>> fields, Purpose purpose,
               const QString& oldRefresh, Done done);
 
-    QNetworkAccessManager* m_network;
+    QNetworkAccessManager* m_network = nullptr;
 };
 
 } // namespace posterak
