@@ -128,10 +128,9 @@ private Q_SLOTS:
             QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
             QVERIFY(QCoreApplication::installTranslator(&translation));
         }
-        RecordingTrayPort port;
-        Posterak main({}, &port);
-        QCOMPARE(main.findChild<QAction*>(u"mnu_runatstart"_s)->text(), caption);
-        QVERIFY(runCommand());
+        testing::MainWindowFixture f;
+        QCOMPARE(f.makeWindow().findChild<QAction*>(u"mnu_runatstart"_s)->text(), caption);
+        QVERIFY(runCommand(f));
         const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
         QVERIFY(shown);
         QCOMPARE(shown->caption, title);

@@ -220,7 +220,7 @@ void TstCertificateWindow::replacingAPinAsks()
 // says the administrator most likely renewed it.
 void TstCertificateWindow::vouchedCertificate()
 {
-    pop3::SessionOptions options = m_main->pop().options();
+    pop3::SessionOptions options = m_main->program().pop().options();
     options.caFile = m_env.caFile();
     CertificateWindow::open(m_main, u"Novák"_s, m_env.stlsServer(), options);
     CertificateWindow* window = waitForCertificate(m_main);
