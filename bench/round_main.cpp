@@ -69,8 +69,7 @@ Timing runRound(const QList<Account>& accounts, int parallel, const QString& caF
     options.caFile = caFile;
     options.timeoutMs = TIMEOUT_MS;
     pop.setOptions(options);
-    MailChecker checker(table, display, tray, pop);
-    checker.setParallelChecks(parallel);
+    MailChecker checker(table, display, tray, pop, {.parallelChecks = parallel});
     table.setAccounts(accounts);
 
     Timing timing;

@@ -15,6 +15,7 @@ public:
     // How many accounts a round checks at once, 1 to MAX_PARALLEL_CHECKS (parallelChecks=...); 4 by default.
     // No window sets it: a user whose servers dislike several logins at once from one address writes 1, one with
     // many accounts at different providers may let the whole round run at once.
+    static constexpr int DEFAULT_PARALLEL_CHECKS = 4;
     static constexpr int MAX_PARALLEL_CHECKS = 20;
     static int parallelChecks(const QSettings& settings);
 };

@@ -113,13 +113,19 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     m_timer1.setInterval(TIMER1_INTERVAL_MS);
     m_timer1.start();
     connect(&m_timer1, &QTimer::timeout, &m_checker, &MailChecker::tick);
-    m_checker.setTimer(&m_timer1);
-    m_checker.setMemory(&m_mailboxes);
-    m_checker.setAnnounceOnlyNew(CheckingSettings::announceOnlyNew(m_ini.settings()));
-    m_checker.setParallelChecks(CheckingSettings::parallelChecks(m_ini.settings()));
-    m_checker.setMachineState(&m_machine);
-    m_checker.setCredentialsProvider(&m_credentials);
-    m_checker.setSummaryProvider([this] { return ensureSummary(); });
+}
+
+MailChecker::Settings Posterak::checkerSettings()
+{
+    MailChecker::Settings settings;
+    settings.timer1 = &m_timer1;
+    settings.summary = [this] { return ensureSummary(); };
+    settings.memory = &m_mailboxes;
+    settings.credentials = &m_credentials;
+    settings.machine = &m_machine;
+    settings.parallelChecks = CheckingSettings::parallelChecks(m_ini.settings());
+    settings.announceOnlyNew = CheckingSettings::announceOnlyNew(m_ini.settings());
+    return settings;
 }
 
 Posterak::~Posterak() = default;

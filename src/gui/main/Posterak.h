@@ -113,6 +113,8 @@ private:
     void hideToTray();
     void onTrayAppeared();
     void bringBack();
+    // What the checker works with; called while the members are built, so it reads only those declared before it.
+    MailChecker::Settings checkerSettings();
 
     StatusDisplay m_display;
     IconLoader m_icons;
@@ -131,7 +133,7 @@ private:
     SummaryHost m_summaryHost{
         SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory, &m_mailboxes, &m_credentials}};
     // Declared after what it uses, so at exit it goes first and ends a running check quietly.
-    MailChecker m_checker{m_accounts, m_display, m_tray, m_pop};
+    MailChecker m_checker{m_accounts, m_display, m_tray, m_pop, checkerSettings()};
     bool m_noshow = false;
     bool m_hiding = false;
     std::function<bool()> m_trayAvailable;

@@ -2,6 +2,7 @@
 #include "SampleMail.h"
 #include "ScriptedMailClients.h"
 #include "base/auth/CredentialsProvider.h"
+#include "base/checking/EffectOrder.h"
 #include "base/checking/MachineState.h"
 #include "base/memory/MailboxMemory.h"
 #include "base/pop3/SessionError.h"
@@ -96,8 +97,8 @@ void TestMailChecker::scheduleOverThirtyMinutes()
 
     for (minute = 1; minute <= 30; ++minute) {
         const int before = rig.rounds;
-        rig.checker.tick();
-        QCOMPARE(rig.checker.cas(), minute);
+        rig.checker().tick();
+        QCOMPARE(rig.checker().cas(), minute);
         QVERIFY(rig.waitForRounds(before + 1));
     }
 
@@ -125,12 +126,12 @@ void TestMailChecker::tickWithNothingDue()
     rig.takeLog();
 
     for (int minute = 1; minute <= 4; ++minute) {
-        rig.checker.tick();
-        QVERIFY(!rig.checker.isRunning());
+        rig.checker().tick();
+        QVERIFY(!rig.checker().isRunning());
     }
     QTest::qWait(50);
 
-    QCOMPARE(rig.checker.cas(), 4);
+    QCOMPARE(rig.checker().cas(), 4);
     QCOMPARE(rig.takeLog(), QStringList{});
     QCOMPARE(rig.rounds, 0);
     QVERIFY(rig.tray.stahnout());
@@ -153,9 +154,9 @@ void TestMailChecker::effectOrder()
     rig.takeLog();
 
     if (checkNow) {
-        rig.checker.checkNow();
+        rig.checker().checkNow();
     } else {
-        rig.checker.tick();
+        rig.checker().tick();
     }
     QVERIFY(rig.waitForRounds(1));
 
@@ -200,9 +201,9 @@ void TestMailChecker::balloon()
     rig.takeLog();
 
     if (checkNow) {
-        rig.checker.checkNow();
+        rig.checker().checkNow();
     } else {
-        rig.checker.tick();
+        rig.checker().tick();
     }
     QVERIFY(rig.waitForRounds(1));
 
@@ -236,7 +237,7 @@ void TestMailChecker::failingAccount()
     s.clients.mailbox(u"hlavicka"_s).plainLogin = true;
     rig.table.setAccounts({s.unreachable(u"A"_s), wrongPassword, rig.account(u"C"_s, u"hlavicka"_s)});
 
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(1));
 
     QCOMPARE(rig.status(0), FAILED);
@@ -255,7 +256,7 @@ void TestMailChecker::failingAccount()
     Account fixed = wrongPassword;
     fixed.password = PASSWORD;
     rig.table.updateAccount(1, fixed);
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(2));
     QCOMPARE(rig.status(0), FAILED);
     QCOMPARE(rig.status(1), IDLE);
@@ -286,12 +287,12 @@ void TestMailChecker::credentialsFromProvider()
     Scripted s;
     CheckingRig& rig = s.rig;
     Provider provider;
-    rig.checker.setCredentialsProvider(&provider);
+    rig.rebuild({.credentials = &provider});
     Account fromKeyring = rig.account(u"A"_s, u"hlavicka"_s);
     fromKeyring.password.clear(); // as ucty.dat keeps an account whose password is in the keyring
     rig.table.setAccounts({fromKeyring, rig.account(u"B"_s, u"svoboda"_s), rig.account(u"C"_s, u"hlavicka"_s)});
 
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(1));
     QCOMPARE(provider.asked, (QStringList{u"A"_s, u"B"_s, u"C"_s}));
     QCOMPARE(rig.status(0), IDLE);
@@ -311,7 +312,7 @@ void TestMailChecker::checkNowTimer1()
     QObject::connect(&rig.table, &AccountTable::dataChanged, &context,
                      [&] { timerAtStatus.append(rig.timer1.isActive()); });
 
-    rig.checker.checkNow();
+    rig.checker().checkNow();
     QVERIFY(!rig.timer1.isActive());
     QVERIFY(rig.waitForRounds(1));
     QCOMPARE(timerAtStatus, (QList<bool>{false, false, false, false}));
@@ -319,9 +320,9 @@ void TestMailChecker::checkNowTimer1()
 
     // A scheduled round leaves Timer1 alone; the schedule still counts from the start.
     timerAtStatus.clear();
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(2));
-    QCOMPARE(rig.checker.cas(), 1);
+    QCOMPARE(rig.checker().cas(), 1);
     QCOMPARE(timerAtStatus, (QList<bool>{true, true}));
 }
 
@@ -339,7 +340,7 @@ void TestMailChecker::checkNowWithoutActiveAccounts()
     rig.summary->append({u"stary"_s, u"x"_s, u"y"_s, 1, u"s"_s, u"u"_s, u"id"_s});
     rig.takeLog();
 
-    rig.checker.checkNow();
+    rig.checker().checkNow();
     QVERIFY(rig.waitForRounds(1));
 
     QCOMPARE(rig.takeLog(), QStringList{u"summary cleared"_s});
@@ -355,10 +356,10 @@ void TestMailChecker::tickDuringRound()
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s, u"1"_s), rig.account(u"B"_s, u"hlavicka"_s, u"2"_s)});
     rig.takeLog();
 
-    rig.checker.tick();
-    QVERIFY(rig.checker.isRunning());
-    rig.checker.tick(); // arrives while A of the first minute is still being checked
-    QCOMPARE(rig.checker.cas(), 2);
+    rig.checker().tick();
+    QVERIFY(rig.checker().isRunning());
+    rig.checker().tick(); // arrives while A of the first minute is still being checked
+    QCOMPARE(rig.checker().cas(), 2);
     QVERIFY(rig.waitForRounds(2));
 
     const QStringList statuses = rig.takeLog().filter(u"status"_s);
@@ -386,11 +387,11 @@ void TestMailChecker::checkNowDuringRound()
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s, u"1"_s), rig.account(u"B"_s, u"hlavicka"_s, u"5"_s)});
     rig.takeLog();
 
-    rig.checker.tick();
-    rig.checker.checkNow();
+    rig.checker().tick();
+    rig.checker().checkNow();
     // It waits for the scheduled round: the list and Timer1 are untouched meanwhile.
     QVERIFY(rig.timer1.isActive());
-    rig.checker.tick(); // waiting ticks are served by the check now, which checks every account
+    rig.checker().tick(); // waiting ticks are served by the check now, which checks every account
     QVERIFY(rig.waitForRounds(2));
     QTest::qWait(100);
     QCOMPARE(rig.rounds, 2);
@@ -407,7 +408,7 @@ void TestMailChecker::checkNowDuringRound()
                                                        u"status 1 Nečinný | Nečinný"_s,
                                                    }));
     QCOMPARE(rig.summary->rows().size(), 3);
-    QCOMPARE(rig.checker.cas(), 2);
+    QCOMPARE(rig.checker().cas(), 2);
     QVERIFY(rig.timer1.isActive());
 }
 
@@ -443,9 +444,9 @@ void TestMailChecker::reloadDuringRound()
     }
 
     if (checkNow) {
-        rig.checker.checkNow();
+        rig.checker().checkNow();
     } else {
-        rig.checker.tick();
+        rig.checker().tick();
     }
     if (!afterFirstAccount) {
         rig.table.setAccounts(edited);
@@ -459,7 +460,7 @@ void TestMailChecker::reloadDuringRound()
     QCOMPARE(rig.display.label(), u"NEČINNÝ"_s);
     QCOMPARE(rig.display.windowIcon(), TrayIcon::Error);
     QCOMPARE(rig.tray.record().szTip, u"NEČINNÝ"_s);
-    QVERIFY(rig.checker.isRunning() == false);
+    QVERIFY(rig.checker().isRunning() == false);
     QCOMPARE(rig.timer1.isActive(), true);
     // Mail found before the reload is announced under its own account's name, never a new row's.
     const QList<TrayRecord> balloons = rig.balloons();
@@ -480,7 +481,7 @@ void TestMailChecker::reloadDuringRound()
 
     // The schedule carries on with the new rows.
     rig.takeLog();
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(2));
     QCOMPARE(rig.takeLog().filter(u"status"_s),
              (QStringList{u"status 0 Kontrola | Nečinný"_s, u"status 0 Nečinný | Nečinný"_s}));
@@ -493,7 +494,7 @@ void TestMailChecker::quitFromElsewhere()
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s), rig.account(u"B"_s, u"hlavicka"_s)});
     rig.table.setStatus(0, FAILED, u"dřívější důvod"_s);
 
-    rig.checker.tick();
+    rig.checker().tick();
     QCOMPARE(rig.status(0), CHECKING);
     s.clients.abort(); // as download-all quits the main session
     QVERIFY(rig.waitForRounds(1));
@@ -511,7 +512,7 @@ void TestMailChecker::summaryClosedDuringCheckNow()
     CheckingRig& rig = s.rig;
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s), rig.account(u"B"_s, u"hlavicka"_s)});
 
-    rig.checker.checkNow();
+    rig.checker().checkNow();
     rig.summary.reset(); // the user closes the summary window
     QVERIFY(rig.waitForRounds(1));
 
@@ -546,8 +547,7 @@ void TestMailChecker::rememberingRounds()
     CheckingRig& rig = s.rig;
     QTemporaryDir dir;
     MailboxMemory memory(dir.filePath(u"memory.sqlite"_s));
-    rig.checker.setMemory(&memory);
-    rig.checker.setAnnounceOnlyNew(true);
+    rig.rebuild({.memory = &memory, .announceOnlyNew = true});
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s)});
     const auto stamp = [&] {
         qint64 size = 0;
@@ -558,7 +558,7 @@ void TestMailChecker::rememberingRounds()
     };
     const auto round = [&](bool checkNow) {
         const int rounds = rig.rounds;
-        checkNow ? rig.checker.checkNow() : rig.checker.tick();
+        checkNow ? rig.checker().checkNow() : rig.checker().tick();
         return rig.waitForRounds(rounds + 1) ? rig.announced() : u"(no end)"_s;
     };
 
@@ -628,9 +628,9 @@ void TestMailChecker::sideBySideAsOneAfterAnother()
         }
         rig.table.setAccounts(accounts);
         rig.table.setStatus(3, FAILED, u"dřívější důvod"_s);
-        rig.checker.setParallelChecks(parallel);
+        rig.rebuild({.parallelChecks = parallel});
         rig.takeLog();
-        checkNow ? rig.checker.checkNow() : rig.checker.tick();
+        checkNow ? rig.checker().checkNow() : rig.checker().tick();
         *busyAtStart = s.clients.busy();
         return rig.waitForRounds(1) ? rig.takeLog() : QStringList{u"(no end)"_s};
     };
@@ -661,12 +661,12 @@ void TestMailChecker::deadServerHoldsNobody()
 
     QElapsedTimer clock;
     clock.start();
-    rig.checker.tick();
+    rig.checker().tick();
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(2), IDLE, 3000);
     QVERIFY2(clock.elapsed() < 2 * EffectOrder::MIN_HOLD_MS + 500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(rig.status(0), CHECKING);
     QCOMPARE(rig.status(1), IDLE);
-    QVERIFY(rig.checker.isRunning());
+    QVERIFY(rig.checker().isRunning());
 
     s.clients.release(u"mrtvy"_s);
     QVERIFY(rig.waitForRounds(1));
@@ -691,11 +691,11 @@ void TestMailChecker::offline()
     Scripted s;
     CheckingRig& rig = s.rig;
     MachineState machine;
-    rig.checker.setMachineState(&machine);
+    rig.rebuild({.machine = &machine});
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s, u"1"_s), rig.account(u"B"_s, u"hlavicka"_s, u"3"_s),
                            rig.account(u"C"_s, u"novak"_s, u"10"_s)});
     rig.table.setStatus(1, FAILED, u"dřívější důvod"_s);
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(1));
     rig.tray.setStahnout(false);
     const TrayIcon icon = rig.tray.record().hIcon;
@@ -707,7 +707,7 @@ void TestMailChecker::offline()
     QCOMPARE(rig.tray.record().szTip, u"Bez připojení"_s);
     QCOMPARE(rig.tray.record().hIcon, icon);
     for (int minute = 2; minute <= 4; ++minute) {
-        rig.checker.tick();
+        rig.checker().tick();
     }
     QTest::qWait(50);
     QCOMPARE(s.clients.calls(), QStringList{});
@@ -724,9 +724,9 @@ void TestMailChecker::offline()
     QCOMPARE(s.clients.takeCalls(), (QStringList{u"count svoboda"_s, u"count hlavicka"_s}));
     QCOMPARE(rig.status(1), IDLE);
     QCOMPARE(rig.display.label(), u"NEČINNÝ"_s);
-    QCOMPARE(rig.checker.cas(), 4);
+    QCOMPARE(rig.checker().cas(), 4);
 
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(3));
     QCOMPARE(s.clients.takeCalls(), QStringList{u"count svoboda"_s});
 }
@@ -739,11 +739,10 @@ void TestMailChecker::wakeFromSleep()
     CheckingRig& rig = s.rig;
     MachineState machine;
     QDateTime now(QDate(2026, 12, 13), QTime(8, 0));
-    rig.checker.setClock([&now] { return now; });
-    rig.checker.setMachineState(&machine);
+    rig.rebuild({.machine = &machine, .clock = [&now] { return now; }});
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s, u"1"_s), rig.account(u"B"_s, u"hlavicka"_s, u"60"_s),
                            rig.account(u"C"_s, u"novak"_s, u"600"_s)});
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(1));
     s.clients.takeCalls();
 
@@ -753,11 +752,11 @@ void TestMailChecker::wakeFromSleep()
     machine.setAsleep(false);
     QVERIFY(rig.timer1.isActive());
     QCOMPARE(rig.timer1.remainingTime() > 50000, true);
-    QCOMPARE(rig.checker.cas(), 1);
+    QCOMPARE(rig.checker().cas(), 1);
 
     QVERIFY(rig.waitForRounds(2, MailChecker::WAKE_SETTLE_MS + 3000));
     QCOMPARE(s.clients.takeCalls(), (QStringList{u"count svoboda"_s, u"count hlavicka"_s}));
-    QCOMPARE(rig.checker.cas(), 1);
+    QCOMPARE(rig.checker().cas(), 1);
 
     // Offline at the wake: the overdue accounts wait for the network.
     machine.setOnline(false);
@@ -778,14 +777,14 @@ void TestMailChecker::backOff()
     Scripted s;
     CheckingRig& rig = s.rig;
     QDateTime now(QDate(2026, 12, 13), QTime(9, 0, 30));
-    rig.checker.setClock([&now] { return now; });
+    rig.rebuild({.clock = [&now] { return now; }});
     rig.table.setAccounts({s.unreachable(u"A"_s), rig.account(u"B"_s, u"svoboda"_s)});
 
     QList<qint64> attemptsOfA;
     QString tooltipAfterSecond;
     for (qint64 minute = 1; minute <= 10; ++minute) {
         now = now.addSecs(60);
-        rig.checker.tick();
+        rig.checker().tick();
         QVERIFY(rig.waitForRounds(int(minute)));
         if (s.clients.takeCalls().contains(u"count "_s + UNREACHABLE)) {
             attemptsOfA.append(minute);
@@ -800,7 +799,7 @@ void TestMailChecker::backOff()
 
     s.clients.setMailbox(UNREACHABLE, ScriptedMailbox::sample(u"novak"_s));
     for (qint64 minute = 11; minute <= 16; ++minute) {
-        rig.checker.tick();
+        rig.checker().tick();
         QVERIFY(rig.waitForRounds(int(minute)));
         if (s.clients.takeCalls().contains(u"count "_s + UNREACHABLE)) {
             attemptsOfA.append(minute);
@@ -808,7 +807,7 @@ void TestMailChecker::backOff()
     }
     QCOMPARE(attemptsOfA, (QList<qint64>{1, 2, 4, 8, 16}));
     QCOMPARE(rig.status(0), IDLE);
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(17));
     QVERIFY(s.clients.takeCalls().contains(u"count "_s + UNREACHABLE));
 }
