@@ -59,7 +59,10 @@ public:
             for (const MessageSummary& message : mailbox.messages) {
                 scan.size += message.size;
             }
-            if (!last || last->count != scan.count || last->size != scan.size) {
+            const bool changed = !last || last->count != scan.count || last->size != scan.size;
+            if (changed && mailbox.listingRefused) {
+                scan.listingRefused = true;
+            } else if (changed) {
                 // UIDL and LIST give no headers.
                 QList<MessageSummary> listed;
                 for (const MessageSummary& message : mailbox.messages) {

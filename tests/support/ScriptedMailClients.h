@@ -19,6 +19,8 @@ struct ScriptedMailbox
     QList<pop3::MessageSummary> messages; // numbered from 1 in this order; deletions renumber them
     std::optional<pop3::Error> error;     // every call to this mailbox fails with it
     bool plainLogin = false;
+    // A scan's STAT is answered, but its UIDL and LIST are refused.
+    bool listingRefused = false;
     // The answer comes this long after the call; HOLD: only when released or aborted.
     int delayMs = 0;
 

@@ -82,6 +82,8 @@ void RoundDisplay::beginRound(RoundKind kind, const QList<RoundAccount>& account
     m_kind = kind;
     m_accounts = accounts;
     m_statusBefore.clear();
+    m_waiting.clear();
+    m_listedUpTo = 0;
     m_mailWaiting = false;
     m_answered.clear();
 }
@@ -101,15 +103,18 @@ void RoundDisplay::showResult(qsizetype account, const AccountCheck::Outcome& ou
 {
     const RoundAccount& checked = m_accounts.at(account);
     const std::optional<pop3::Error>& error = outcome.error;
+    Listed listed;
     if (m_kind == RoundKind::CheckNow && !error) {
-        listMessages(checked.account, outcome.messages, outcome.unseen);
+        listed.rows = rowsOf(checked.account, outcome.messages, outcome.unseen);
     }
-
     const qint64 count = m_announceOnlyNew && m_memory ? outcome.unannounced : outcome.count;
     if (count > 0) {
-        m_tray.setPocet(m_tray.pocet() + count);
-        m_tray.setText(m_tray.text() + balloontext::accountLine(checked.account.name, count));
+        listed.count = count;
+        listed.line = balloontext::accountLine(checked.account.name, count);
     }
+    m_waiting.insert(account, listed);
+    listInOrder();
+
     if (!error) {
         m_mailWaiting = m_mailWaiting || outcome.count > 0;
         m_answered.append(MailboxId::of(checked.account));
@@ -131,12 +136,10 @@ void RoundDisplay::showResult(qsizetype account, const AccountCheck::Outcome& ou
     showIdle();
 }
 
-void RoundDisplay::listMessages(const Account& account, const QList<pop3::MessageSummary>& messages,
-                                const QSet<QString>& unseen)
+QList<SummaryRow> RoundDisplay::rowsOf(const Account& account, const QList<pop3::MessageSummary>& messages,
+                                       const QSet<QString>& unseen)
 {
-    if (!m_summary) {
-        return;
-    }
+    QList<SummaryRow> rows;
     for (const pop3::MessageSummary& message : messages) {
         SummaryRow row;
         row.account = account.name;
@@ -147,7 +150,29 @@ void RoundDisplay::listMessages(const Account& account, const QList<pop3::Messag
         row.user = account.user;
         row.uid = message.uid;
         row.unseen = !message.uid.isEmpty() && unseen.contains(message.uid);
-        m_summary->append(row);
+        rows.append(row);
+    }
+    return rows;
+}
+
+void RoundDisplay::listInOrder()
+{
+    while (m_waiting.contains(m_listedUpTo)) {
+        list(m_waiting.take(m_listedUpTo));
+        ++m_listedUpTo;
+    }
+}
+
+void RoundDisplay::list(const Listed& listed)
+{
+    if (m_summary) {
+        for (const SummaryRow& row : listed.rows) {
+            m_summary->append(row);
+        }
+    }
+    if (listed.count > 0) {
+        m_tray.setPocet(m_tray.pocet() + listed.count);
+        m_tray.setText(m_tray.text() + listed.line);
     }
 }
 
@@ -173,6 +198,11 @@ void RoundDisplay::updateTray()
 
 void RoundDisplay::endRound()
 {
+    // A round cut short: what its accounts answered, above ones that never will, in table order.
+    for (const Listed& listed : std::as_const(m_waiting)) {
+        list(listed);
+    }
+    m_waiting.clear();
     if (m_tray.pocet() > 0) {
         m_tray.setText(m_tray.text() + balloontext::ending(m_tray.pocet()));
         m_tray.setBublina1(true);
@@ -191,6 +221,7 @@ void RoundDisplay::endRound()
     }
     m_accounts.clear();
     m_statusBefore.clear();
+    m_listedUpTo = 0;
     m_answered.clear();
     m_mailWaiting = false;
 }

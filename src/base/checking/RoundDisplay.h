@@ -3,9 +3,11 @@
 #include "base/checking/AccountCheck.h"
 #include "base/checking/RoundTypes.h"
 #include "base/memory/RememberedMailbox.h"
+#include "base/summary/SummaryList.h"
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -15,7 +17,6 @@ namespace posterak {
 class AccountTable;
 class MailboxMemory;
 class StatusDisplay;
-class SummaryList;
 class TrayController;
 
 // What the user sees of a round: each account's status cell with its words ("Kontrola", "Nečinný", "Chyba" with
@@ -28,6 +29,11 @@ class TrayController;
 // jen na nové zprávy"): the sentences stay, the counts are of new messages, and a round whose mail is all old
 // still puts the envelope in the tray, without a notification. Check now marks in the summary what no shown
 // summary has listed yet.
+//
+// A result may come before the results of the accounts above it (an account whose server is slow gives up its
+// turn): its status cell, label, icons and tray show it at once, but the balloon's lines and the summary's rows
+// keep the account table's order whatever order the answers come in, so an account's lines and rows wait for
+// those of the accounts above it. A round cut short announces what it has, in table order.
 //
 // When each effect comes is the round's (RunningRound); drawing them, loading icons and creating the summary
 // window are the main window's. The table, display, tray and memory must outlive it.
@@ -61,7 +67,19 @@ public:
     void showOffline(bool offline);
 
 private:
-    void listMessages(const Account& account, const QList<pop3::MessageSummary>& messages, const QSet<QString>& unseen);
+    // What one account's result adds to the summary and to the balloon.
+    struct Listed
+    {
+        QList<SummaryRow> rows;
+        qint64 count = 0;
+        QString line;
+    };
+
+    static QList<SummaryRow> rowsOf(const Account& account, const QList<pop3::MessageSummary>& messages,
+                                    const QSet<QString>& unseen);
+    // The results whose turn in table order has come go to the summary and the balloon.
+    void listInOrder();
+    void list(const Listed& listed);
     void updateTray();
 
     AccountTable& m_table;
@@ -75,6 +93,8 @@ private:
     RoundKind m_kind = RoundKind::Scheduled;
     QList<RoundAccount> m_accounts;
     QHash<qsizetype, QString> m_statusBefore; // restored when a check is cut short
+    QMap<qsizetype, Listed> m_waiting;        // results whose accounts above have not all answered yet
+    qsizetype m_listedUpTo = 0;               // the accounts before this one are in the summary and the balloon
     bool m_mailWaiting = false;               // some account answered with messages
     QList<MailboxId> m_answered;              // mailboxes whose messages a balloon at the end has counted
 };

@@ -7,9 +7,11 @@
 #include "base/memory/MailboxMemory.h"
 #include "base/pop3/SessionError.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -66,9 +68,13 @@ private Q_SLOTS:
     void summaryClosedDuringCheckNow();
     void destroyedDuringCheck();
     void rememberingRounds();
+    void listingRefusedKeepsTheCount_data();
+    void listingRefusedKeepsTheCount();
     void sideBySideAsOneAfterAnother_data();
     void sideBySideAsOneAfterAnother();
     void deadServerHoldsNobody();
+    void tableOrderWhateverTheAnswers_data();
+    void tableOrderWhateverTheAnswers();
     void offline();
     void wakeFromSleep();
     void backOff();
@@ -599,6 +605,65 @@ void TestMailChecker::rememberingRounds()
     QCOMPARE(rig.summary->unseenByMailbox().value(MailboxId{SERVER, u"svoboda"_s}), QStringList{u"uid-3"_s});
 }
 
+// A scheduled check whose STAT was answered but whose UIDL or LIST was refused counts what STAT said: the account
+// is not in error, the balloon tells the count (only-new: nothing it cannot tell is new, and the envelope says
+// mail waits), and the memory stays as it was, so the next check that lists tells what came.
+void TestMailChecker::listingRefusedKeepsTheCount_data()
+{
+    QTest::addColumn<bool>("onlyNew");
+    QTest::addColumn<QString>("whileRefused"); // the notification; empty: none
+    QTest::addColumn<QString>("listedAgain");
+
+    const QString three =
+        u"Na účtu 'A' máte 3 zpráv.\r\nCelkem: 3 zpráv na všech účtech.\r\nKlikněte na ikonu pro stažení."_s;
+    const QString one =
+        u"Na účtu 'A' máte 1 zpráv.\r\nCelkem: 1 zpráv na všech účtech.\r\nKlikněte na ikonu pro stažení."_s;
+    QTest::newRow("every message announced") << false << three << three;
+    QTest::newRow("only new messages announced") << true << QString() << one;
+}
+
+void TestMailChecker::listingRefusedKeepsTheCount()
+{
+    QFETCH(bool, onlyNew);
+    QFETCH(QString, whileRefused);
+    QFETCH(QString, listedAgain);
+
+    Scripted s;
+    CheckingRig& rig = s.rig;
+    QTemporaryDir dir;
+    MailboxMemory memory(dir.filePath(u"memory.sqlite"_s));
+    rig.rebuild({.memory = &memory, .announceOnlyNew = onlyNew});
+    rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s)});
+    const auto round = [&] {
+        const int rounds = rig.rounds;
+        rig.checker().tick();
+        return rig.waitForRounds(rounds + 1) ? rig.announced() : u"(no end)"_s;
+    };
+    round();
+    QCOMPARE(s.clients.takeCalls(), QStringList{u"scan svoboda"_s});
+    const QString learnt = u"2:%1"_s.arg(s.clients.mailbox(u"svoboda"_s).messages.at(0).size +
+                                         s.clients.mailbox(u"svoboda"_s).messages.at(1).size);
+
+    pop3::MessageSummary delivered = s.clients.mailbox(u"svoboda"_s).messages.first();
+    delivered.number = 3;
+    delivered.uid = u"uid-3"_s;
+    s.clients.mailbox(u"svoboda"_s).messages.append(delivered);
+    s.clients.mailbox(u"svoboda"_s).listingRefused = true;
+    rig.tray.setStahnout(false);
+    QCOMPARE(round(), whileRefused);
+    QCOMPARE(rig.status(0), IDLE);
+    QCOMPARE(rig.tooltip(0), IDLE);
+    QCOMPARE(rig.tray.record().hIcon, TrayIcon::NewMail);
+    QVERIFY(rig.tray.stahnout());
+    QCOMPARE(round(), whileRefused);
+    // The memory still holds the last listing: each check asks against it again.
+    QCOMPARE(s.clients.takeCalls(), (QStringList{u"scan svoboda "_s + learnt, u"scan svoboda "_s + learnt}));
+
+    s.clients.mailbox(u"svoboda"_s).listingRefused = false;
+    QCOMPARE(round(), listedAgain);
+    QCOMPARE(s.clients.takeCalls(), QStringList{u"scan svoboda "_s + learnt});
+}
+
 // What the user sees of a round is the same whether its accounts are checked one after another or side by side,
 // whichever answers first; only the time differs.
 void TestMailChecker::sideBySideAsOneAfterAnother_data()
@@ -681,7 +746,68 @@ void TestMailChecker::deadServerHoldsNobody()
                                                     u"status 0 Nečinný | Nečinný"_s,
                                                 }));
     QCOMPARE(rig.display.label(), u"NEČINNÝ"_s);
-    QVERIFY(rig.announced().startsWith(u"Na účtu 'B' máte 2 zpráv.\r\nNa účtu 'C' máte 1 zpráv.\r\nNa účtu 'A'"_s));
+    QVERIFY(rig.announced().startsWith(u"Na účtu 'A' máte 4 zpráv.\r\nNa účtu 'B' máte 2 zpráv.\r\nNa účtu 'C'"_s));
+}
+
+// An account that answers after the ones below it shows its result in its status cell when it comes, and the
+// ones below show theirs before it; but the balloon's lines and the summary's rows keep the table's order.
+void TestMailChecker::tableOrderWhateverTheAnswers_data()
+{
+    QTest::addColumn<bool>("checkNow");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("announced");
+
+    const QString czech = u"Na účtu 'A' máte 1 zpráv.\r\nNa účtu 'B' máte 2 zpráv.\r\nNa účtu 'C' máte 4 zpráv.\r\n"
+                          u"Celkem: 7 zpráv na všech účtech.\r\nKlikněte na ikonu pro stažení."_s;
+    const QString english = u"You have 1 message in account 'A'.\r\nYou have 2 messages in account 'B'.\r\n"
+                            u"You have 4 messages in account 'C'.\r\nTotal: 7 messages in all accounts.\r\n"
+                            u"Click the icon to download."_s;
+    QTest::newRow("scheduled") << false << false << czech;
+    QTest::newRow("check now") << true << false << czech;
+    QTest::newRow("scheduled, in English") << false << true << english;
+    QTest::newRow("check now, in English") << true << true << english;
+}
+
+void TestMailChecker::tableOrderWhateverTheAnswers()
+{
+    QFETCH(bool, checkNow);
+    QFETCH(bool, english);
+    QFETCH(QString, announced);
+
+    QTranslator translation;
+    if (english) {
+        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
+        QCoreApplication::installTranslator(&translation);
+    }
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&translation); });
+    const QString idle = english ? u"Idle"_s : IDLE;
+    const QString checking = english ? u"Checking"_s : CHECKING;
+
+    Scripted s;
+    CheckingRig& rig = s.rig;
+    s.clients.setMailbox(u"pomaly"_s, ScriptedMailbox::sample(u"hlavicka"_s));
+    s.clients.mailbox(u"pomaly"_s).delayMs = ScriptedMailbox::HOLD;
+    rig.table.setAccounts(
+        {rig.account(u"A"_s, u"pomaly"_s), rig.account(u"B"_s, u"svoboda"_s), rig.account(u"C"_s, u"novak"_s)});
+
+    checkNow ? rig.checker().checkNow() : rig.checker().tick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(2), idle, 3000);
+    QCOMPARE(rig.status(1), idle);
+    QCOMPARE(rig.status(0), checking);
+    // B's and C's rows wait for A's.
+    QCOMPARE(rig.summary->rows().size(), 0);
+    QCOMPARE(rig.tray.text(), QString());
+
+    s.clients.release(u"pomaly"_s);
+    QVERIFY(rig.waitForRounds(1));
+    QCOMPARE(rig.status(0), idle);
+    QCOMPARE(rig.announced(), announced);
+    QStringList listed;
+    for (const SummaryRow& row : rig.summary->rows()) {
+        listed.append(u"%1 %2"_s.arg(row.account).arg(row.number));
+    }
+    const QStringList inTableOrder{u"A 1"_s, u"B 1"_s, u"B 2"_s, u"C 1"_s, u"C 2"_s, u"C 3"_s, u"C 4"_s};
+    QCOMPARE(listed, checkNow ? inTableOrder : QStringList());
 }
 
 // Without a network no connection is tried and every account keeps what it showed; the tray says why. Back

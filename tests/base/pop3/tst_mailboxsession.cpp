@@ -281,7 +281,8 @@ void TestMailboxSession::scanTranscripts_data()
 {
     QTest::addColumn<Script>("script");
     QTest::addColumn<QString>("last");       // the stamp of the last check, "count:size"; empty for none
-    QTest::addColumn<QStringList>("listed"); // "uid:size" per message; "unlisted" when the ids were not asked for
+    QTest::addColumn<QStringList>("listed"); // "uid:size" per message; "unlisted" when the ids were not asked for,
+                                             // "refused" when the server refused them
     QTest::addColumn<int>("count");
 
     const auto listing = [](FakePop3Server& s, const QByteArray& stat) {
@@ -318,8 +319,19 @@ void TestMailboxSession::scanTranscripts_data()
             .send("+OK\r\n1 100\r\n2 200\r\n.\r\n")
             .expect("QUIT")
             .send("+OK\r\n");
-    }) << QString() << QStringList{u"unlisted"_s}
+    }) << QString() << QStringList{u"refused"_s}
                                               << 2;
+    QTest::newRow("LIST refused: the count alone") << Script([](FakePop3Server& s) {
+        login(s)
+            .expect("STAT")
+            .send("+OK 2 300\r\n")
+            .expect("UIDL")
+            .send("+OK\r\n1 a\r\n2 b\r\n.\r\n")
+            .expect("LIST")
+            .send("-ERR cannot list now\r\n")
+            .expect("QUIT")
+            .send("+OK\r\n");
+    }) << u"1:100"_s << QStringList{u"refused"_s} << 2;
 }
 
 void TestMailboxSession::scanTranscripts()
@@ -344,7 +356,7 @@ void TestMailboxSession::scanTranscripts()
     QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
     QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
     QCOMPARE(result->value().count, count);
-    QStringList seen{u"unlisted"_s};
+    QStringList seen{result->value().listingRefused ? u"refused"_s : u"unlisted"_s};
     if (result->value().messages) {
         seen.clear();
         for (const MessageSummary& message : *result->value().messages) {
