@@ -2,19 +2,22 @@
 # Installs what is missing, builds, starts the test servers and runs the tests with CTest.
 #   ./test.sh         everything (what CI runs): the normal build and all its tests, a build with
 #                     AddressSanitizer and UndefinedBehaviorSanitizer running the tests that exercise the
-#                     library directly (unit and fake-server tests), the fuzzers, and a compile check of the
-#                     Windows-only sources
+#                     library directly (unit and fake-server tests), the fuzzers, and the Windows stage
+#                     (packaging/windows/test-stage.sh) when the Windows libraries are there (else one line says
+#                     it is skipped)
 #   ./test.sh quick   the normal build and its unit, fake-server and offscreen window tests: no test server,
 #                     no desktop rig; for the edit-compile-test loop
+#   ./test.sh windows the normal build and the Windows stage, building the Windows libraries first when they are
+#                     missing (packaging/windows/build-deps.sh, about 25 minutes)
 set -euo pipefail
 cd "$(dirname "$0")"
 source .ci/packages.sh
 
 mode=${1:-all}
 case "$mode" in
-all | quick) ;;
+all | quick | windows) ;;
 *)
-    echo "usage: $0 [quick]" >&2
+    echo "usage: $0 [quick | windows]" >&2
     exit 2
     ;;
 esac
@@ -33,17 +36,28 @@ stage() {
 
 stage "install missing packages"
 if [ "$mode" = quick ]; then
-    install_missing "${RUN_PACKAGES[@]}"
+    install_missing "${RUN_PACKAGES[@]}" "$TEST_LINKER"
+elif [ "$mode" = windows ]; then
+    install_missing "${RUN_PACKAGES[@]}" "$TEST_LINKER" "${TEST_PACKAGES[@]}"
 else
-    install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    install_missing "${RUN_PACKAGES[@]}" "$TEST_LINKER" "${TEST_PACKAGES[@]}"
     fetch_courier_debs
 fi
 
 # Debug information is line tables only (-g1): a failing test's backtrace still names functions, files and
-# lines, and the builds take about a quarter less.
+# lines, and the builds take about a quarter less. The libraries are unity builds (a few large files instead of
+# many small ones, each parsing the same Qt headers).
 stage "build (warnings are errors)"
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOSTERAK_WERROR=ON \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DPOSTERAK_LINKER=$TEST_LINKER" -DCMAKE_UNITY_BUILD=ON
+
+if [ "$mode" = windows ]; then
+    stage "Windows"
+    packaging/windows/test-stage.sh --build-deps build
+    stage ""
+    echo "== Windows stage passed in $((SECONDS - started)) s"
+    exit 0
+fi
 
 if [ "$mode" = quick ]; then
     stage "unit, fake-server and window tests"
@@ -57,17 +71,17 @@ stage "tests"
 (cd build && ctest --output-on-failure -j2)
 
 # The windows and the real servers are covered above; under the sanitizers run what drives the library
-# directly, where a memory fault would show first.
-stage "build with AddressSanitizer and UndefinedBehaviorSanitizer"
-configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DPOSTERAK_WERROR=ON -DPOSTERAK_SANITIZE=ON \
-    -DPOSTERAK_GUI=OFF -DPOSTERAK_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1
+# directly, where a memory fault would show first. The same tree (clang) builds the fuzzers.
+stage "build with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers"
+configure_sanitizer_tree build-asan
+cmake --build build-asan
 stage "tests under the sanitizers"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j2 -LE 'integration|e2e')
 
 stage "fuzzers"
 tests/fuzz/run.sh
-stage "Windows sources compile with mingw-w64"
-tests/support/windows-check.sh
+stage "Windows"
+packaging/windows/test-stage.sh build
 stage ""
 echo "== all tests passed in $((SECONDS - started)) s"

@@ -7,14 +7,25 @@ RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools q
     libgmime-3.0-dev qt6-translations-l10n xdg-utils dbus libqt6svg6 qtkeychain-qt6-dev
     libqt6sql6-sqlite libxcb1-dev)
 
+# The linker of test.sh's builds, installed in both of its modes: mold links the tests' many programs several
+# times faster than ld.
+TEST_LINKER=mold
+
 # Tests only: the private Dovecot, the libraries of the private Courier (see COURIER_DEBS), the desktop rig, the
-# fuzzers (clang), the Windows cross check, and the checks of the installed files and the Debian package
+# fuzzers (clang), and the checks of the installed files and the Debian package
 # (validators, manual pages, cpack's dpkg-shlibdeps, lintian), and a Secret Service for the keyring tests
-# (gnome-keyring on a private bus; busctl locks it).
+# (gnome-keyring on a private bus; busctl locks it), and the accessibility bus with its Python client, through
+# which the windows are read as a screen reader reads them.
 TEST_PACKAGES=(dovecot-core dovecot-pop3d openssl libcourier-unicode4 libidn12 libltdl7 libgdbm6 libgnutls30 perl
     xvfb xauth trayer dunst dbus-x11 libnotify-bin xdotool imagemagick x11-utils fonts-dejavu-core jq libx11-dev
-    clang libclang-rt-14-dev g++-mingw-w64-x86-64 file desktop-file-utils appstream man-db bsdextrautils dpkg-dev
-    lintian gnome-keyring systemd)
+    clang libclang-rt-14-dev file desktop-file-utils appstream man-db bsdextrautils dpkg-dev
+    lintian gnome-keyring systemd at-spi2-core python3-pyatspi)
+
+# The Windows build and its stage of the tests (installed only when that stage runs): the cross compiler with posix
+# threads, Wine to run the .exe files (wine64 for 64-bit programs), NSIS for the installer, and what
+# packaging/windows/build-deps.sh needs to build the libraries from Debian's source packages.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
+    zip unzip xz-utils libz-mingw-w64-dev)
 
 # Courier's POP3 server for the tests. Its packages conflict with Dovecot's (both provide pop3-server) and their
 # scripts would set up system services, so they are only downloaded, never installed: tests/support/courier.sh
@@ -75,4 +86,22 @@ configure_and_build() {
         cmake "$dir" "$@" >/dev/null
     fi
     cmake --build "$dir"
+}
+
+# configure_sanitizer_tree DIR : the tree built by clang with AddressSanitizer and UndefinedBehaviorSanitizer,
+# without the windows, that also holds the fuzzers (test.sh, tests/fuzz/run.sh). A tree another compiler
+# configured is configured afresh.
+configure_sanitizer_tree() {
+    local dir=$1
+    if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$dir/CMakeCache.txt"; then
+        rm -rf "$dir"
+    fi
+    local args=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
+        -DPOSTERAK_WERROR=ON -DPOSTERAK_SANITIZE=ON -DPOSTERAK_FUZZ=ON -DPOSTERAK_GUI=OFF
+        "-DPOSTERAK_LINKER=$TEST_LINKER" -DCMAKE_UNITY_BUILD=ON)
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S . -B "$dir" -G Ninja "${args[@]}"
+    else
+        cmake "$dir" "${args[@]}" >/dev/null
+    fi
 }

@@ -1,8 +1,9 @@
 // posterak-bench ENV_FILE RTT_MS:PORT... [--runs N] [--only TEXT]
 // Times the POP3 engine against the test Dovecot through delay proxies (one per round-trip time, each
-// forwarding to the POP3S port) next to the limit: a client that sends every command at once. Then what a
-// scheduled check of an unchanged mailbox costs on the wire, and how long the window's thread waits while the
-// mailbox memory opens and reads 100,000 remembered messages.
+// forwarding to the POP3S port) next to the limit: a client that sends every command at once (and posterak-cli's
+// repeated listing, the whole process timed). Then what a scheduled check of an unchanged mailbox costs on the
+// wire, and how long the window's thread waits while the mailbox memory opens and reads 100,000 remembered
+// messages.
 // --only runs the tasks whose name holds TEXT (for a profiler, which needs no other task).
 // bench/run.sh starts the server and the proxies and calls this.
 #include "DelayProxy.h"
@@ -12,6 +13,7 @@
 #include "SampleMail.h"
 #include "SessionWait.h"
 #include "TestServerEnv.h"
+#include "base/accounts/AccountFile.h"
 #include "base/memory/MailboxMemory.h"
 #include "base/memory/MemoryStore.h"
 #include "base/pop3/CapabilityCache.h"
@@ -19,11 +21,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace posterak::pop3;
@@ -79,6 +83,10 @@ public:
             // What the summary does with a memory of the mailbox: UIDL and LIST, TOP for the new ones only. The
             // limit is the least a client can do to know what is there: log in, UIDL, QUIT.
             {u"check now, 10,000 held, 10 new"_s, [this] { return engineListKnown(u"bench10000"_s, 10000, 10); },
+             [this] { return limit(u"bench10000"_s, {"UIDL"}); }, [] { return QString(); }},
+            // The same through posterak-cli as a user runs it again and again, the process and its memory file
+            // included; every header is held after the first (uncounted) run.
+            {u"posterak-cli list, 10,000 held"_s, [this] { return cliList(u"bench10000"_s); },
              [this] { return limit(u"bench10000"_s, {"UIDL"}); }, [] { return QString(); }},
         };
     }
@@ -219,6 +227,34 @@ private:
             });
     }
 
+    Run cliList(const QString& user)
+    {
+        if (!m_cliData) {
+            m_cliData = std::make_unique<QTemporaryDir>();
+            const posterak::Account account{u"Bench"_s, credentials(user).server, user, m_env.password(), u"5"_s, true};
+            if (const posterak::Result<void> written =
+                    posterak::AccountFile::write(m_cliData->filePath(u"ucty.dat"_s), {account});
+                !written.ok()) {
+                return {0, written.error().text};
+            }
+        }
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"POSTERAK_DATA_DIR"_s, m_cliData->path());
+        cli.setProcessEnvironment(environment);
+        cli.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
+        cli.start(QStringLiteral(POSTERAK_CLI),
+                  {u"list"_s, u"--ca-file"_s, m_env.caFile(), u"--timeout"_s, QString::number(m_options.timeoutMs)});
+        const bool ended = cli.waitForFinished(300000);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (!ended || cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0) {
+            return {ms, u"posterak-cli list: "_s + QString::fromUtf8(cli.readAllStandardError()).trimmed()};
+        }
+        return {ms, {}};
+    }
+
     Run limit(const QString& user, const QList<QByteArray>& task)
     {
         QList<QByteArray> commands{"USER " + user.toUtf8(), "PASS " + m_env.password().toUtf8()};
@@ -262,6 +298,7 @@ private:
     SessionOptions m_options;
     int m_refilled = 0;
     KnownSizes m_known;
+    std::unique_ptr<QTemporaryDir> m_cliData;
 };
 
 // The mailbox memory with `messages` remembered (sender, subject and date each) opened and read whole, as check now

@@ -153,14 +153,6 @@
 %1</translation>
     </message>
     <message>
-        <source>Cestu k programu %1 nelze zapsat ve znakové sadě systému.</source>
-        <translation>The program path %1 cannot be written in the system character set.</translation>
-    </message>
-    <message>
-        <source>Hodnotu „POP3 Posterak“ v klíči HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run nelze zapsat (jsou potřeba práva správce).</source>
-        <translation>The value “POP3 Posterak” in the key HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run cannot be written (administrator rights are needed).</translation>
-    </message>
-    <message>
         <source>Spouštění POP3 Posterak po přihlášení se nepodařilo zrušit.
 
 %1</source>
@@ -171,6 +163,10 @@
     <message>
         <source>POP3 Posterak se už nebude spouštět po přihlášení.</source>
         <translation>POP3 Posterak will no longer start after login.</translation>
+    </message>
+    <message>
+        <source>Spouštění po startu Windows se v programu neruší.</source>
+        <translation>Starting with Windows is not turned off in the program.</translation>
     </message>
 </context>
 <context>
@@ -280,6 +276,33 @@
         <source>klíčenka není k dispozici</source>
         <translation>no keyring is available</translation>
     </message>
+    <message>
+        <source>klíčenka ho nemá</source>
+        <translation>the keyring does not have it</translation>
+    </message>
+    <message>
+        <source>klíčenka neodpověděla do %1 s; čeká možná na odemčení, které nikdo nepotvrdil</source>
+        <translation>the keyring did not answer within %1 s; it may be waiting to be unlocked by someone who is not there</translation>
+    </message>
+    <message>
+        <source>klíčenka selhala</source>
+        <translation>the keyring failed</translation>
+    </message>
+    <message>
+        <source>Klíčenka nepřijala obnovený přihlašovací token (%1); po ukončení programu se bude nutné přihlásit znovu.</source>
+        <translation>The keyring did not take the renewed sign-in token (%1); once the program ends, you will have to sign in again.</translation>
+    </message>
+</context>
+<context>
+    <name>DataDir</name>
+    <message>
+        <source>Složka s daty %1 patří jinému uživateli (%2); Posterak do ní svá hesla neuloží. Použijte vlastní složku.</source>
+        <translation>The data folder %1 belongs to another user (%2); Posterak will not keep its passwords there. Use a folder of your own.</translation>
+    </message>
+    <message>
+        <source>Do složky s daty %1 smějí zapisovat i jiní uživatelé; Posterak do ní svá hesla neuloží. Odeberte jim právo zápisu (chmod go-w).</source>
+        <translation>Other users may write to the data folder %1; Posterak will not keep its passwords there. Take their write permission away (chmod go-w).</translation>
+    </message>
 </context>
 <context>
     <name>DeleteJob</name>
@@ -301,6 +324,14 @@
     </message>
 </context>
 <context>
+    <name>DisplayText</name>
+    <message>
+        <source>%1,%2 s</source>
+        <extracomment>Seconds with one decimal: %1 the whole seconds, %2 the tenths.</extracomment>
+        <translation>%1.%2 s</translation>
+    </message>
+</context>
+<context>
     <name>HeaderJob</name>
     <message>
         <source>V souhrnu není vybrána žádná zpráva.</source>
@@ -316,6 +347,32 @@
     <message>
         <source>Soubor %1 je poškozený.</source>
         <translation>The file %1 is damaged.</translation>
+    </message>
+</context>
+<context>
+    <name>Keyring</name>
+    <message>
+        <source>sezení nemá žádnou sběrnici D-Bus</source>
+        <translation>the session has no D-Bus session bus</translation>
+    </message>
+    <message>
+        <source>tajný údaj je pro Správce pověření příliš dlouhý</source>
+        <translation>the secret is too long for the Credential Manager</translation>
+    </message>
+</context>
+<context>
+    <name>LoginChange</name>
+    <message>
+        <source>Heslo účtu %1 se nepodařilo vzít z klíčenky (%2); zadejte ho.</source>
+        <translation>The password of account %1 could not be taken from the keyring (%2); type it in.</translation>
+    </message>
+    <message>
+        <source>Klíčenka údaje účtu %1 nepřijala: %2</source>
+        <translation>The keyring did not take the credentials of account %1: %2</translation>
+    </message>
+    <message>
+        <source>Změna je uložena, ale klíčenka si údaje účtu %1 ponechala (%2); odstraňte je v ní ručně.</source>
+        <translation>The change is saved, but the keyring kept the credentials of account %1 (%2); remove them from it by hand.</translation>
     </message>
 </context>
 <context>
@@ -365,6 +422,21 @@
     </message>
 </context>
 <context>
+    <name>MailHandOver</name>
+    <message>
+        <source>Ve Windows není nastaven výchozí poštovní program, který umí stáhnout poštu (Simple MAPI).</source>
+        <translation>Windows has no default mail client that can download mail (Simple MAPI).</translation>
+    </message>
+    <message>
+        <source>Stažení pošty bylo zrušeno.</source>
+        <translation>The download of mail was cancelled.</translation>
+    </message>
+    <message>
+        <source>Poštovní program poštu nestáhl (Simple MAPI, chyba %1).</source>
+        <translation>The mail client did not download the mail (Simple MAPI, error %1).</translation>
+    </message>
+</context>
+<context>
     <name>MailboxKey</name>
     <message>
         <source>Účet zprávy už v seznamu účtů není (byl přejmenován, změněn nebo odstraněn).</source>
@@ -373,10 +445,6 @@
 </context>
 <context>
     <name>OAuthSignIn</name>
-    <message>
-        <source>přihlášení v prohlížeči nebylo dokončeno včas</source>
-        <translation>the sign-in in the browser was not finished in time</translation>
-    </message>
     <message>
         <source>Přihlášení se nepodařilo. Okno můžete zavřít.</source>
         <translation>Sign-in failed. You can close this window.</translation>
@@ -667,16 +735,64 @@
         <translation>the sign-in in the browser was refused (%1)</translation>
     </message>
     <message>
-        <source>přihlašovací server neodpověděl (%1)</source>
-        <translation>the sign-in server did not answer (%1)</translation>
+        <source>Přihlášení se nepodařilo</source>
+        <translation>The sign-in failed</translation>
     </message>
     <message>
-        <source>chybí identifikátor aplikace (client id) pro tohoto poskytovatele; viz README</source>
-        <translation>the application identifier (client id) for this provider is missing; see the README</translation>
+        <source>Klíčenka nevydala přihlašovací údaje</source>
+        <translation>The keyring did not give the credentials</translation>
     </message>
     <message>
-        <source>klíčenka nevydala heslo (%1)</source>
-        <translation>the keyring did not give the password (%1)</translation>
+        <source>Účet nelze zkontrolovat</source>
+        <translation>The account cannot be checked</translation>
+    </message>
+    <message>
+        <source>přístupový token od %1 smí jen na jeho servery (%2); server účtu je jiný, a tak token nebyl odeslán</source>
+        <translation>an access token from %1 may go only to its servers (%2); the account’s server is another, so the token was not sent</translation>
+    </message>
+    <message>
+        <source>přihlašovací stránka vrátila chybu (%1)</source>
+        <translation>the sign-in page answered with an error (%1)</translation>
+    </message>
+    <message>
+        <source>prohlížeč se do %1 minut nevrátil s přihlášením; zkuste to znovu</source>
+        <translation>the browser did not come back with a sign-in within %1 minutes; try again</translation>
+    </message>
+    <message>
+        <source>nelze otevřít místní port, na který se prohlížeč vrací (%1)</source>
+        <translation>the local port the browser comes back to cannot be opened (%1)</translation>
+    </message>
+    <message>
+        <source>přihlašovací server nepřijal kód, který přinesl prohlížeč (%1)</source>
+        <translation>the sign-in server did not accept the code the browser brought (%1)</translation>
+    </message>
+    <message>
+        <source>přihlašovací server nelze zastihnout (%1)</source>
+        <translation>the sign-in server cannot be reached (%1)</translation>
+    </message>
+    <message>
+        <source>přihlašovací server odpověděl chybou (%1)</source>
+        <translation>the sign-in server answered with an error (%1)</translation>
+    </message>
+    <message>
+        <source>tato kopie programu nemá přihlašování přes %1 nastavené; zvolte přihlášení heslem, nebo zapište identifikátor aplikace (client id) do posterak.ini (viz README)</source>
+        <translation>this copy of the program has no sign-in with %1 set up; choose a password login, or write the application’s identifier (client id) into posterak.ini (see README)</translation>
+    </message>
+    <message>
+        <source>; nový certifikát ale ověřila certifikační autorita, které systém důvěřuje (%1), takže ho nejspíš jen obnovil správce serveru</source>
+        <translation>; but a certificate authority the system trusts vouches for the new certificate (%1), so most likely the server’s administrator only renewed it</translation>
+    </message>
+    <message>
+        <source>Tento certifikát ověřila certifikační autorita, které systém důvěřuje: důvěřovat mu zvlášť není potřeba. Důvěřovaný certifikát se navíc odmítne, až ho server obnoví, dokud nebudete důvěřovat i novému.</source>
+        <translation>A certificate authority the system trusts vouches for this certificate: there is no need to trust it on its own. A trusted certificate is also refused once the server renews it, until you trust the new one too.</translation>
+    </message>
+    <message>
+        <source>Přihlášení nebylo šifrováno (účet je nastaven na nešifrované spojení pop3://).</source>
+        <translation>The login was not encrypted (the account asks for an unencrypted connection, pop3://).</translation>
+    </message>
+    <message>
+        <source>Server nabízí šifrované spojení, ale program si to nemohl zapamatovat: %1</source>
+        <translation>The server offers an encrypted connection, but the program could not remember it: %1</translation>
     </message>
 </context>
 <context>
@@ -730,6 +846,10 @@
         <source>Soubor %1 nelze zapsat: %2</source>
         <translation>The file %1 cannot be written: %2</translation>
     </message>
+    <message>
+        <source>Soubor %1 nelze zapsat: jiný proces ho drží zamčený.</source>
+        <translation>The file %1 cannot be written: another process holds it locked.</translation>
+    </message>
 </context>
 <context>
     <name>TokenClient</name>
@@ -737,12 +857,23 @@
         <source>neplatná odpověď</source>
         <translation>invalid answer</translation>
     </message>
+    <message>
+        <source>odpověď je příliš dlouhá</source>
+        <translation>the answer is too long</translation>
+    </message>
 </context>
 <context>
     <name>TrayController</name>
     <message>
         <source>Nová zpráva</source>
         <translation>New message</translation>
+    </message>
+</context>
+<context>
+    <name>WriteRunValue</name>
+    <message>
+        <source>Hodnotu „%1“ nelze zapsat do klíče Run v HKEY_LOCAL_MACHINE (%2) ani v HKEY_CURRENT_USER (%3).</source>
+        <translation>The value “%1” cannot be written to the Run key in HKEY_LOCAL_MACHINE (%2) nor in HKEY_CURRENT_USER (%3).</translation>
     </message>
 </context>
 <context>
@@ -837,10 +968,6 @@
         <translation>Connecting to the server…</translation>
     </message>
     <message>
-        <source>Certifikát je platný: ověřila ho certifikační autorita, které systém důvěřuje.</source>
-        <translation>The certificate is valid: a certificate authority the system trusts has verified it.</translation>
-    </message>
-    <message>
         <source>Tomuto certifikátu důvěřujete.</source>
         <translation>You trust this certificate.</translation>
     </message>
@@ -869,6 +996,14 @@ Trust this certificate instead?</translation>
     <message>
         <source>Tomuto certifikátu teď důvěřujete; příští kontrola účtu ho přijme.</source>
         <translation>You now trust this certificate; the next check of the account will accept it.</translation>
+    </message>
+    <message>
+        <source>Certifikát je platný: ověřila ho certifikační autorita, které systém důvěřuje; důvěřovat mu zvlášť není potřeba.</source>
+        <translation>The certificate is valid: a certificate authority the system trusts vouches for it; there is no need to trust it on its own.</translation>
+    </message>
+    <message>
+        <source>Přesto důvěřovat jen tomuto certifikátu?</source>
+        <translation>Trust only this certificate all the same?</translation>
     </message>
 </context>
 <context>
@@ -915,10 +1050,6 @@ Trust this certificate instead?</translation>
 </context>
 <context>
     <name>posterak::Posterak</name>
-    <message>
-        <source>Nečinný</source>
-        <translation>Idle</translation>
-    </message>
     <message>
         <source>Účty</source>
         <translation>Accounts</translation>
@@ -982,6 +1113,13 @@ Trust this certificate instead?</translation>
     <message>
         <source>Chyba</source>
         <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>posterak::Program</name>
+    <message>
+        <source>Nečinný</source>
+        <translation>Idle</translation>
     </message>
 </context>
 <context>
@@ -1118,20 +1256,36 @@ The original file was left unchanged.</translation>
         <translation>Fill in the user.</translation>
     </message>
     <message>
-        <source>Klíčenka heslo nepřijala: %1</source>
-        <translation>The keyring did not take the password: %1</translation>
+        <source>Adresa přihlášení</source>
+        <translation>Sign-in address</translation>
     </message>
     <message>
-        <source>Prohlížeč nelze spustit. Otevřete v něm tuto adresu:
-
-%1</source>
-        <translation>The browser cannot be started. Open this address in it:
-
-%1</translation>
+        <source>Zrušit přihlášení</source>
+        <translation>Cancel sign-in</translation>
     </message>
     <message>
-        <source>Přihlášení je uloženo v klíčence.</source>
-        <translation>The sign-in is stored in the keyring.</translation>
+        <source>Tlačítkem OK se heslo přesune do klíčenky; v souboru ucty.dat nezůstane.</source>
+        <translation>With OK the password moves to the keyring; it does not stay in the file ucty.dat.</translation>
+    </message>
+    <message>
+        <source>Přihlášení proběhlo; uloží se tlačítkem OK.</source>
+        <translation>You are signed in; OK saves it.</translation>
+    </message>
+    <message>
+        <source>Přihlášení bylo zrušeno.</source>
+        <translation>The sign-in was cancelled.</translation>
+    </message>
+    <message>
+        <source>Čekám na přihlášení v prohlížeči. Neotevřel-li se, otevřete v něm tuto adresu:</source>
+        <translation>Waiting for the sign-in in the browser. If it did not open, open this address in it:</translation>
+    </message>
+    <message>
+        <source>Prohlížeč se nepodařilo spustit. Otevřete v něm tuto adresu:</source>
+        <translation>The browser could not be started. Open this address in it:</translation>
+    </message>
+    <message>
+        <source>Údaje účtu</source>
+        <translation>Account details</translation>
     </message>
 </context>
 <context>

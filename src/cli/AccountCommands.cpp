@@ -92,6 +92,16 @@ int list(const QStringList& arguments)
     return EXIT_OK;
 }
 
+// The mailbox memory keeps only the mailboxes of the accounts as saved (a memory rebuilt after damage then stops
+// taking an unknown mailbox for a lost one); there is nothing to do without one.
+void accountsSaved(const QList<Account>& remaining)
+{
+    const QString path = DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME));
+    if (QFile::exists(path)) {
+        MemoryStore(path).keepOnly(MailboxId::of(remaining));
+    }
+}
+
 int add(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -145,16 +155,8 @@ int add(const QStringList& arguments)
     if (const Result<void> written = AccountFile::write(path, stored.accounts); !written.ok()) {
         return fail(written.error());
     }
+    accountsSaved(stored.accounts);
     return EXIT_OK;
-}
-
-// The mailbox memory keeps only the mailboxes of accounts that remain; there is nothing to do without one.
-void forgetRemovedMailboxes(const QList<Account>& remaining)
-{
-    const QString path = DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME));
-    if (QFile::exists(path)) {
-        MemoryStore(path).keepOnly(MailboxId::of(remaining));
-    }
 }
 
 int remove(const QStringList& arguments)
@@ -179,7 +181,7 @@ int remove(const QStringList& arguments)
         if (const Result<void> written = AccountFile::write(path, stored.accounts); !written.ok()) {
             return fail(written.error());
         }
-        forgetRemovedMailboxes(stored.accounts);
+        accountsSaved(stored.accounts);
     }
     QTextStream(stdout) << removed << '\n';
     return EXIT_OK;

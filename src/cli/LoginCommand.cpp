@@ -3,8 +3,10 @@
 #include "base/accounts/AccountFile.h"
 #include "base/auth/CredentialsProvider.h"
 #include "base/auth/Keyring.h"
+#include "base/auth/LoginChange.h"
 #include "base/auth/OAuthSignIn.h"
 #include "base/common/ErrorText.h"
+#include "base/pop3/ServerAddress.h"
 #include "base/settings/DataDir.h"
 #include "base/settings/IniSettings.h"
 #include "base/text/DisplayText.h"
@@ -15,6 +17,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTextStream>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -22,41 +25,44 @@ namespace posterak {
 
 namespace {
 
+constexpr int WAITING_NOTE_MS = 2000;
+
 int fail(int code, const QString& message)
 {
     QTextStream(stderr) << "posterak-cli: " << displaytext::cleanDisplayText(message, 2000) << '\n';
     return code;
 }
 
-QString keyringText(const Keyring::Answer& answer)
+// Runs the changes on the event loop; a keyring that keeps the command waiting is said after a moment, so that a
+// prompt for its password on the desktop is not waited for in silence.
+std::pair<Result<void>, QString> applyChanges(LoginChanges& changes, const QString& accountsPath, int keyringTimeoutMs)
 {
-    switch (answer.status) {
-    case Keyring::Answer::Status::Ok:
-        return {};
-    case Keyring::Answer::Status::NoKeyring:
-        return u"no keyring (Secret Service) on this desktop"_s;
-    case Keyring::Answer::Status::Locked:
-        return u"the keyring stayed locked"_s;
-    case Keyring::Answer::Status::NotFound:
-    case Keyring::Answer::Status::Failed:
-        break;
-    }
-    return u"the keyring failed: "_s + answer.detail;
-}
-
-// Waits on the event loop for a keyring call of the provider.
-Keyring::Answer waitFor(const std::function<void(AccountCredentials::Stored)>& call)
-{
-    std::optional<Keyring::Answer> answer;
+    std::optional<std::pair<Result<void>, QString>> outcome;
     QEventLoop loop;
-    call([&](const Keyring::Answer& a) {
-        answer = a;
-        loop.quit();
+    QTimer waiting;
+    waiting.setSingleShot(true);
+    QObject::connect(&waiting, &QTimer::timeout, [keyringTimeoutMs] {
+        QTextStream(stderr) << "posterak-cli: waiting for the desktop's keyring (it may ask to be unlocked; at most "
+                            << keyringTimeoutMs / 1000 << " s)\n";
     });
-    if (!answer) {
+    waiting.start(WAITING_NOTE_MS);
+    changes.apply(
+        [&accountsPath](const LoginChanges::PlaceSecrets& place) -> Result<void> {
+            // Read again: the file as it is now, not as it was when the command started.
+            const AccountReadResult read = AccountFile::read(accountsPath);
+            if (!read.status.ok()) {
+                return read.status.error();
+            }
+            return AccountFile::write(accountsPath, place(read.accounts));
+        },
+        [&](const Result<void>& result, const QString& notice) {
+            outcome.emplace(result, notice);
+            loop.quit();
+        });
+    if (!outcome) {
         loop.exec();
     }
-    return *answer;
+    return std::move(*outcome);
 }
 
 } // namespace
@@ -105,19 +111,28 @@ int LoginCommand::run(const QStringList& arguments)
     if (!chosen || (!parser.isSet(method) && *chosen == LoginMethod::Password)) {
         return fail(EXIT_BAD, u"give --method google, microsoft, klicenka or heslo"_s);
     }
-    Keyring::Answer stored;
-    if (*chosen == LoginMethod::Password) {
-        stored = waitFor([&](auto done) { credentials.forget(target.server, target.user, done); });
-    } else if (*chosen == LoginMethod::KeyringPassword) {
-        const std::optional<QString> password = TerminalPrompt::readPassword(u"Password: "_s);
-        if (!password || password->isEmpty()) {
-            return fail(EXIT_BAD, u"no password given"_s);
+    LoginChanges::Change change{target.server, target.user, *chosen, {}, std::nullopt};
+    if (!isOAuth(*chosen)) {
+        // heslo: an empty line takes the keyring's password back; klicenka: it moves the one of ucty.dat.
+        const QString prompt = *chosen == LoginMethod::KeyringPassword
+                                   ? u"Password (Enter alone moves the one ucty.dat has): "_s
+                                   : u"Password (Enter alone takes the keyring's back): "_s;
+        change.password = TerminalPrompt::readPassword(prompt).value_or(QString());
+        if (change.password.isEmpty() && *chosen == LoginMethod::KeyringPassword) {
+            change.password = target.password;
         }
-        stored = waitFor([&](auto done) { credentials.storePassword(target.server, target.user, *password, done); });
+        if (change.password.isEmpty() && *chosen == LoginMethod::KeyringPassword) {
+            return fail(EXIT_BAD, u"no password given, and ucty.dat has none for the account"_s);
+        }
     } else {
         const posterak::Result<OAuthProvider> provider = OAuthProvider::forMethod(*chosen, ini.settings());
         if (!provider.ok()) {
             return fail(EXIT_FAILED, errorMessage(provider.error()));
+        }
+        const pop3::Result<pop3::ServerAddress> address = pop3::ServerAddress::parse(target.server);
+        if (!address.ok() || !provider.value().servesHost(address.value().host())) {
+            return fail(EXIT_BAD, u"the account's server is not %1's (%2): its token would go elsewhere"_s.arg(
+                                      provider.value().name, provider.value().pop3Hosts.join(u", "_s)));
         }
         OAuthSignIn signIn;
         if (!parser.isSet(noBrowser)) {
@@ -143,17 +158,19 @@ int LoginCommand::run(const QStringList& arguments)
         if (!grant->ok()) {
             return fail(EXIT_FAILED, errorMessage(grant->error()));
         }
-        stored = waitFor(
-            [&](auto done) { credentials.storeSignIn(target.server, target.user, *chosen, grant->value(), done); });
+        change.grant = grant->value();
     }
-    if (stored.status != Keyring::Answer::Status::Ok) {
-        return fail(EXIT_FAILED, keyringText(stored));
-    }
-    if (const Result<void> synced = ini.sync(); !synced.ok()) {
-        return fail(EXIT_BAD, errorMessage(synced.error()));
+    LoginChanges changes(credentials, ini);
+    changes.set(change);
+    const auto [result, notice] = applyChanges(changes, DataDir::filePath(u"ucty.dat"_s), credentials.keyringTimeout());
+    if (!result.ok()) {
+        return fail(result.error().code == ErrorCode::Keyring ? EXIT_FAILED : EXIT_BAD, errorMessage(result.error()));
     }
     QTextStream(stdout) << "Login method of " << displaytext::cleanDisplayText(target.name, 200) << ": "
                         << methodLabel(*chosen) << '\n';
+    if (!notice.isEmpty()) {
+        return fail(EXIT_FAILED, notice);
+    }
     return EXIT_OK;
 }
 
@@ -162,9 +179,12 @@ QString LoginCommand::help()
     return u"  login --account NAME [--method google|microsoft|klicenka|heslo] [--no-browser]\n"
            u"      How the account logs in. google and microsoft sign in with OAuth2 in the browser (the\n"
            u"      address is printed; with --no-browser only printed) and keep the refresh token in the\n"
-           u"      desktop's keyring; klicenka reads a password from standard input into the keyring; heslo\n"
-           u"      goes back to the password of ucty.dat. Without --method, signs in again with the method\n"
-           u"      the account has. Exit 1 when the sign-in or the keyring fails.\n"_s;
+           u"      desktop's keyring; klicenka moves the password into the keyring (a line of standard input, or\n"
+           u"      with an empty line the one ucty.dat has); heslo goes back to the password of ucty.dat (a line\n"
+           u"      of standard input, or with an empty line the keyring's). A password that moves leaves ucty.dat\n"
+           u"      or the keyring. Google and Microsoft accounts must have their provider's server. Without\n"
+           u"      --method, signs in again with the method the account has. Exit 1 when the sign-in or the\n"
+           u"      keyring fails, or a copy stays behind in the keyring (said on standard error).\n"_s;
 }
 
 } // namespace posterak

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -55,11 +56,15 @@ QString messageColumns(const QString& name, int number)
     return u"%1\t%2"_s.arg(name, QString::number(number));
 }
 
-// Standard output stays one line per result; the note goes to standard error.
-template <typename T> void notePlainLogin(const QString& name, const SessionResult<T>& result)
+// Standard output stays one line per result; the notes go to standard error.
+template <typename T> void noteLogin(const QString& name, const QString& server, const SessionResult<T>& result)
 {
+    QStringList notes = result.notice().split(u'\n', Qt::SkipEmptyParts);
     if (result.plainLogin()) {
-        QTextStream(stderr) << "posterak-cli: " << name << ": " << plainLoginNotice() << '\n';
+        notes.prepend(plainLoginNotice(server));
+    }
+    for (const QString& note : notes) {
+        QTextStream(stderr) << "posterak-cli: " << name << ": " << note << '\n';
     }
 }
 
@@ -129,7 +134,7 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const ServerOptions options;
     const QCommandLineOption json(u"json"_s, u"JSON output."_s);
-    const QCommandLineOption onlyNew(u"new"_s, u"Only messages no earlier check saw."_s);
+    const QCommandLineOption onlyNew(u"new"_s, u"Only the new messages: those not yet seen listed."_s);
     const QCommandLineOption help(u"help"_s, u"This text."_s);
     options.addTo(parser);
     parser.addOption(help);
@@ -193,12 +198,13 @@ QString parse(const QStringList& arguments, Request& request, bool& helpAsked)
 
 int count(const Request& request, QTextStream& out)
 {
-    const auto results = runSessions(request.accounts, request.session, &MailboxSession::countFinished,
-                                     [](MailboxSession& session, const Credentials& c, qsizetype) { session.count(c); });
+    const auto results =
+        runSessions(request.accounts, request.session, &MailboxSession::countFinished,
+                    [](MailboxSession& session, const Credentials& c, qsizetype) { session.count(c); });
     int exitCode = EXIT_OK;
     for (qsizetype i = 0; i < results.size(); ++i) {
         const QString name = shownName(request.accounts.at(i));
-        notePlainLogin(name, results.at(i));
+        noteLogin(name, request.accounts.at(i).server, results.at(i));
         if (results.at(i).ok()) {
             out << name << '\t' << results.at(i).value() << '\n';
         } else {
@@ -214,14 +220,11 @@ QString memoryPath()
     return DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME));
 }
 
-// With --new, the listing also teaches the memory, and keeps only the messages no earlier check saw (a header the
-// memory holds is not asked for again).
+// Every listing learns into the memory the program uses too, and asks the server only for the headers the memory
+// lacks. What it prints the user has seen: those messages are no longer new. With --new it prints only the new
+// ones, exactly those that status counts.
 QList<SessionResult<QList<MessageSummary>>> listAll(const Request& request)
 {
-    if (!request.onlyNew) {
-        return runSessions(request.accounts, request.session, &MailboxSession::listFinished,
-                           [](MailboxSession& session, const Credentials& c, qsizetype) { session.list(c); });
-    }
     MemoryStore memory(memoryPath());
     QList<RememberedMailbox> before;
     for (const Account& account : request.accounts) {
@@ -233,25 +236,30 @@ QList<SessionResult<QList<MessageSummary>>> listAll(const Request& request)
                                });
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (qsizetype i = 0; i < results.size(); ++i) {
+        const MailboxId mailbox = MailboxId::of(request.accounts.at(i));
         if (!results.at(i).ok()) {
+            memory.recordFailure(mailbox, now, results.at(i).error().text);
             continue;
         }
         const QList<MessageSummary>& messages = results.at(i).value();
+        // A listing has no STAT size of its own; LIST's sizes add up to it (RFC 1939 section 5).
         qint64 size = 0;
         for (const MessageSummary& message : messages) {
             size += message.size;
         }
         const MailboxNews news = MailboxNews::learn(before.at(i), {int(messages.size()), size, messages}, now);
-        memory.apply(MailboxId::of(request.accounts.at(i)), news, now);
-        QList<MessageSummary> fresh;
+        memory.apply(mailbox, news, now);
+        memory.markSeen(mailbox, news.unseen.values());
+        QList<MessageSummary> shown;
         for (const MessageSummary& message : news.messages) {
-            if (news.fresh.contains(message.uid)) {
-                fresh.append(message);
+            if (!request.onlyNew || news.unseen.contains(message.uid)) {
+                shown.append(message);
             }
         }
-        SessionResult<QList<MessageSummary>> kept(fresh);
+        SessionResult<QList<MessageSummary>> kept(std::move(shown));
         kept.setPlainLogin(results.at(i).plainLogin());
-        results[i] = kept;
+        kept.setNotice(results.at(i).notice());
+        results[i] = std::move(kept);
     }
     return results;
 }
@@ -264,7 +272,7 @@ int list(const Request& request, QTextStream& out)
     for (qsizetype i = 0; i < results.size(); ++i) {
         const QString name = shownName(request.accounts.at(i));
         const auto& result = results.at(i);
-        notePlainLogin(name, result);
+        noteLogin(name, request.accounts.at(i).server, result);
         if (!result.ok()) {
             exitCode = EXIT_FAILED;
             if (request.json) {
@@ -277,10 +285,11 @@ int list(const Request& request, QTextStream& out)
         }
         QJsonArray messages;
         for (const MessageSummary& message : result.value()) {
-            // JSON gives the sender and subject whole; a reader gets them cut with a mark.
+            // JSON gives the sender and subject whole, and the unique id as the server's bytes (each a character of
+            // the same code); a reader gets them cut with a mark, and the id with its unprintable bytes escaped.
             if (request.json) {
                 messages.append(QJsonObject{{u"number"_s, message.number},
-                                            {u"uid"_s, displaytext::printableUid(message.uid)},
+                                            {u"uid"_s, message.uid},
                                             {u"from"_s, message.from},
                                             {u"subject"_s, message.subject},
                                             {u"date"_s, message.date},
@@ -312,7 +321,8 @@ QJsonValue checkedAt(qint64 msecs)
 }
 
 // The cheap check of a scheduled round (STAT; the unique ids only when the mailbox changed), learnt into the
-// memory that the program uses too. "new" counts the waiting messages no shown "Souhrn" has listed yet.
+// memory that the program uses too. "new" counts the waiting messages the user has not seen listed yet, which
+// list --new would print; counting them makes none of them seen.
 int status(const Request& request, QTextStream& out)
 {
     MemoryStore memory(memoryPath());
@@ -320,10 +330,9 @@ int status(const Request& request, QTextStream& out)
     for (const Account& account : request.accounts) {
         before.append(memory.mailbox(MailboxId::of(account)));
     }
-    const auto results = runSessions(request.accounts, request.session, &MailboxSession::scanFinished,
-                                     [&](MailboxSession& session, const Credentials& c, qsizetype i) {
-                                         session.scan(c, before.at(i).stamp());
-                                     });
+    const auto results = runSessions(
+        request.accounts, request.session, &MailboxSession::scanFinished,
+        [&](MailboxSession& session, const Credentials& c, qsizetype i) { session.scan(c, before.at(i).stamp()); });
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     int exitCode = EXIT_OK;
     int totalCount = 0;
@@ -333,7 +342,7 @@ int status(const Request& request, QTextStream& out)
         const QString name = shownName(request.accounts.at(i));
         const MailboxId mailbox = MailboxId::of(request.accounts.at(i));
         const auto& result = results.at(i);
-        notePlainLogin(name, result);
+        noteLogin(name, request.accounts.at(i).server, result);
         int count = before.at(i).count;
         int unseen = before.at(i).unseenCount();
         QString error;
@@ -377,11 +386,12 @@ int status(const Request& request, QTextStream& out)
 int deleteMessages(const Request& request, QTextStream& out)
 {
     const QString name = shownName(request.accounts.first());
-    const auto result =
-        runSessions(request.accounts, request.session, &MailboxSession::deleteFinished,
-                    [&](MailboxSession& session, const Credentials& c, qsizetype) { session.deleteMessages(c, request.messages); })
-            .first();
-    notePlainLogin(name, result);
+    const auto result = runSessions(request.accounts, request.session, &MailboxSession::deleteFinished,
+                                    [&](MailboxSession& session, const Credentials& c, qsizetype) {
+                                        session.deleteMessages(c, request.messages);
+                                    })
+                            .first();
+    noteLogin(name, request.accounts.first().server, result);
     if (!result.ok()) {
         for (const MessageRef& ref : request.messages) {
             out << errorLine(messageColumns(name, ref.number), result.error()) << '\n';
@@ -406,7 +416,7 @@ int header(const Request& request, QTextStream& out)
         runSessions(request.accounts, request.session, &MailboxSession::headerFinished,
                     [&](MailboxSession& session, const Credentials& c, qsizetype) { session.fetchHeader(c, message); })
             .first();
-    notePlainLogin(name, result);
+    noteLogin(name, request.accounts.first().server, result);
     if (!result.ok()) {
         out << errorLine(messageColumns(name, message.number), result.error()) << '\n';
         return EXIT_FAILED;
@@ -439,13 +449,15 @@ QString MailCommands::help()
            u"      Waiting messages of every active account (or of the one named): name<TAB>count.\n"
            u"  list [--account NAME] [--new] [--json]\n"
            u"      One line per waiting message: account, number, unique id, sender, subject, tab-separated;\n"
-           u"      a sender or subject longer than 500 characters is cut and ends in \u2026. --json prints an\n"
-           u"      array of accounts, each with its messages (sender and subject whole) or its error. --new lists\n"
-           u"      only the messages no earlier check saw (of Posterak or of this program), and remembers them.\n"
+           u"      a sender or subject longer than 500 characters is cut and ends in \u2026; a backslash or a\n"
+           u"      byte outside printable ASCII in a unique id is written \\xNN. --json prints an array of\n"
+           u"      accounts, each with its messages (sender, subject and unique id exactly) or its error.\n"
+           u"      --new lists only the new messages. Listed messages are no longer new.\n"
            u"  status [--account NAME] [--json]\n"
            u"      A cheap check of every active account, for status bars: name, count, new, the time of the\n"
-           u"      check and the error (empty when it answered), tab-separated. New are the waiting messages\n"
-           u"      no shown \"Souhrn\" has listed yet. --json prints {\"count\", \"new\", \"accounts\": [...]}.\n"
+           u"      check and the error (empty when it answered), tab-separated. New are the waiting messages not\n"
+           u"      yet seen listed (in \"Souhrn\", by list or list --new): what list --new would list.\n"
+           u"      --json prints {\"count\", \"new\", \"accounts\": [...]}.\n"
            u"  delete --account NAME N[:UID]...\n"
            u"      Deletes messages N... from the server in one session: name<TAB>N<TAB>deleted. With :UID (the\n"
            u"      unique id list printed), a message whose number now belongs to another is found by its id\n"

@@ -3,6 +3,7 @@
 #include "base/common/ErrorText.h"
 #include "base/pop3/CertificateProbe.h"
 #include "base/pop3/ServerAddress.h"
+#include "base/pop3/SessionError.h"
 #include "base/text/DisplayText.h"
 #include "base/trust/CertificateDescription.h"
 #include "base/trust/CertificatePins.h"
@@ -108,9 +109,15 @@ int trustAccount(const QCommandLineParser& parser, const ServerOptions& options,
         out << name << "\ttrusted\t" << serverName << '\t' << fingerprint << '\n';
         return EXIT_OK;
     }
+    // A pin of what an authority vouches for is seldom wanted: said before anything is pinned, also with --yes.
+    const bool vouched = result.ok() && peer.pinned.isEmpty();
+    if (vouched) {
+        out << "Note: " << vouchedPinWarning() << '\n';
+    }
     out.flush();
     if (!yes) {
-        const QString question = peer.pinned.isEmpty()
+        const QString question = vouched ? u"Trust only this certificate for %1 all the same?"_s.arg(serverName)
+                                 : peer.pinned.isEmpty()
                                      ? u"Trust this certificate for %1?"_s.arg(serverName)
                                      : u"Trust this certificate for %1 in place of the pinned one?"_s.arg(serverName);
         const std::optional<bool> answer = TerminalPrompt::confirm(question);

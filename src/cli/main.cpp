@@ -1,11 +1,14 @@
 // posterak-cli: the program's core from a terminal. Each command lives in its own class; this file only
 // picks the command by its first argument.
 #include "base/Version.h"
+#include "base/settings/CoreFiles.h"
+#include "base/settings/DataDir.h"
 #include "base/settings/Language.h"
 #include "cli/AccountCommands.h"
 #include "cli/ExitStatus.h"
 #include "cli/LoginCommand.h"
 #include "cli/MailCommands.h"
+#include "cli/TerminalPrompt.h"
 #include "cli/TrustCommands.h"
 
 #include <QCoreApplication>
@@ -49,8 +52,10 @@ QString usage()
 
 int main(int argc, char** argv)
 {
+    posterak::forbidCoreFiles();
     QCoreApplication application(argc, argv);
     application.setApplicationName(u"posterak-cli"_s);
+    posterak::TerminalPrompt::setUp();
     // The command's own words are English; the program's sentences it passes on (why a check failed, the
     // password prompt) follow the desktop's language like the windows do.
     posterak::Language::install(application, posterak::Language::fromEnvironment());
@@ -69,6 +74,11 @@ int main(int argc, char** argv)
     }
     for (const Command& command : COMMANDS) {
         if (command.handles(first)) {
+            if (const posterak::Result<void> folder = posterak::DataDir::check(posterak::DataDir::path());
+                !folder.ok()) {
+                QTextStream(stderr) << "posterak-cli: " << folder.error().text << '\n';
+                return posterak::EXIT_BAD;
+            }
             return command.run(arguments);
         }
     }

@@ -1,24 +1,22 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (build-fuzz, incremental) and runs each for a bounded
-# time on a copy of its seed corpus. Fails on any crash, leak, timeout or broken rule, naming the
-# input that caused it.
+# Builds the libFuzzer targets in the sanitizer tree (build-asan, configured as ./test.sh configures it when it is
+# missing) and runs each for a bounded time on a copy of its seed corpus. Fails on any crash, leak, timeout or
+# broken rule, naming the input that caused it.
 #   FUZZ_TOTAL_SECONDS  time shared by the targets (default 60)
 #   FUZZ_SECONDS        seconds per target (default: the total shared evenly)
 #   FUZZ_TARGETS        targets to run (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-build=$root/build-fuzz
+source .ci/packages.sh
+build=$root/build-asan
 targets=(${FUZZ_TARGETS:-headerdecoder pop3protocol accountfile})
 seconds=${FUZZ_SECONDS:-$((${FUZZ_TOTAL_SECONDS:-60} / ${#targets[@]}))}
 
 # Longest input worth trying: a header as TOP n 0 gives it, a server conversation, an account file.
 declare -A max_len=([headerdecoder]=16384 [pop3protocol]=8192 [accountfile]=4096)
 
-if [ ! -f "$build/build.ninja" ]; then
-    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DPOSTERAK_FUZZ=ON -DPOSTERAK_WERROR=ON
-fi
+[ -f "$build/build.ninja" ] || configure_sanitizer_tree "$build"
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/posterak-fuzz.XXXXXX")

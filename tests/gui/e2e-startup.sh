@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program on a desktop with a tray host and a notification service; run inside
 # tests/support/desktop-rig.sh:   e2e-startup.sh PATH-OF-POSTERAK
-# Start hidden in the tray, the tray icon's tooltip, a left click bringing the main window, a second start
-# refused, the tray's popup menu and the exit question answered both ways. Screenshots of each step are kept
+# Start hidden in the tray without core files, a data folder others may write to refused, the tray icon's
+# tooltip, a left click bringing the main window, a second start refused, the tray's popup menu and the exit
+# question answered both ways. Screenshots of each step are kept
 # in RIG_ARTIFACTS (e2e-*.png).
 set -euo pipefail
 # shellcheck source=../support/rig-lib.sh
@@ -48,6 +49,23 @@ if window_named "POP3 Posterak" >/dev/null; then
     fail "noshow showed the main window"
 fi
 screenshot e2e-start.png
+
+step "no core file: a crash writes none of the secrets the program holds"
+grep -Eq '^Max core file size +0 +0 ' "/proc/$first/limits" ||
+    fail "core files allowed: $(grep 'Max core file size' "/proc/$first/limits")"
+
+step "a data folder others may write to is refused with a sentence, before anything is read from it"
+shared=$(mktemp -d)
+chmod 0777 "$shared"
+POSTERAK_DATA_DIR=$shared "$posterak" &
+refused=$!
+refusal=$(wait_for_window "Nelze spustit") || exit 1
+screenshot e2e-shared-folder.png
+press_keys "$refusal" Return
+status=0
+wait_for_exit "$refused" || status=$?
+rm -rf "$shared"
+[ "$status" -eq 1 ] || fail "the start on a shared data folder ended with $status"
 
 step "pointing at the tray icon shows its tooltip"
 before=$(visible_windows posterak)

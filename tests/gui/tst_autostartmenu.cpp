@@ -1,4 +1,4 @@
-#include "RecordingTrayPort.h"
+#include "MainWindowFixture.h"
 #include "TestFiles.h"
 #include "gui/common/MessageBox.h"
 #include "gui/main/Posterak.h"
@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -29,16 +30,13 @@ class TestAutostartMenu : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_data;
     QTemporaryDir m_config;
 
     // The command as the user meets it: the menu opens (and sets the check mark), the item is chosen.
     // Returns whether the item shows a check mark afterwards.
-    bool runCommand()
+    static bool runCommand(testing::MainWindowFixture& f)
     {
-        RecordingTrayPort port;
-        Posterak main({}, &port);
-        main.setTrayAvailability([] { return true; });
+        Posterak& main = f.makeWindow();
         Q_EMIT main.findChild<QMenu*>(u"mnusetup"_s)->aboutToShow();
         auto* item = main.findChild<QAction*>(u"mnu_runatstart"_s);
         MessageBox::setNextAnswer(QMessageBox::Ok);
@@ -51,7 +49,6 @@ private:
 private Q_SLOTS:
     void init()
     {
-        qputenv("POSTERAK_DATA_DIR", QFile::encodeName(m_data.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         MessageBox::clearLastShown();
     }
@@ -64,8 +61,8 @@ private Q_SLOTS:
 
     void captionAndCheckMark()
     {
-        RecordingTrayPort port;
-        Posterak main({}, &port);
+        testing::MainWindowFixture f;
+        Posterak& main = f.makeWindow();
         auto* item = main.findChild<QAction*>(u"mnu_runatstart"_s);
         QCOMPARE(item->text(), u"&Spouštět po přihlášení"_s);
         QVERIFY(item->isCheckable());
@@ -80,7 +77,8 @@ private Q_SLOTS:
 
     void addsThenRemoves()
     {
-        QVERIFY(runCommand());
+        testing::MainWindowFixture f;
+        QVERIFY(runCommand(f));
         std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
         QVERIFY(shown);
         QCOMPARE(shown->icon, QMessageBox::Information);
@@ -93,21 +91,58 @@ private Q_SLOTS:
         // The running program's own path (the test's, a plain one) starts hidden, on the data folder it was
         // started on.
         const QByteArray written = entry.readAll();
-        QVERIFY2(written.contains("\nExec=env POSTERAK_DATA_DIR=" + QFile::encodeName(m_data.path()) + " " +
+        QVERIFY2(written.contains("\nExec=env POSTERAK_DATA_DIR=" + QFile::encodeName(f.dir.path()) + " " +
                                   QFile::encodeName(QCoreApplication::applicationFilePath()) + " noshow\n"),
                  written.constData());
 
-        QVERIFY(!runCommand());
+        QVERIFY(!runCommand(f));
         shown = MessageBox::lastShown();
         QCOMPARE(shown->icon, QMessageBox::Information);
         QCOMPARE(shown->text, REMOVED);
         QVERIFY(!QFile::exists(entryPath()));
     }
 
+    // A Linux session starts at the login, so the item and its confirmation say so, in each language (the
+    // Windows build keeps the words of Windows).
+    void textsInTheLanguage_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("confirmation");
+
+        QTest::newRow("Czech") << false << u"&Spouštět po přihlášení"_s << TITLE << CONFIRMATION;
+        QTest::newRow("English") << true << u"&Start after login"_s << u"Start automatically"_s
+                                 << u"From now on POP3 Posterak will start every time you log in."_s;
+    }
+
+    void textsInTheLanguage()
+    {
+        QFETCH(bool, english);
+        QFETCH(QString, caption);
+        QFETCH(QString, title);
+        QFETCH(QString, confirmation);
+
+        QTranslator translation;
+        if (english) {
+            QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
+            QVERIFY(QCoreApplication::installTranslator(&translation));
+        }
+        testing::MainWindowFixture f;
+        QCOMPARE(f.makeWindow().findChild<QAction*>(u"mnu_runatstart"_s)->text(), caption);
+        QVERIFY(runCommand(f));
+        const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
+        QVERIFY(shown);
+        QCOMPARE(shown->caption, title);
+        QCOMPARE(shown->text, confirmation);
+        QCoreApplication::removeTranslator(&translation);
+    }
+
     void withoutChosenDataFolder()
     {
-        qunsetenv("POSTERAK_DATA_DIR");
-        QVERIFY(runCommand());
+        testing::MainWindowFixture f;
+        f.dataFolderChosen = false;
+        QVERIFY(runCommand(f));
         QFile entry(entryPath());
         QVERIFY(entry.open(QIODevice::ReadOnly));
         QVERIFY(entry.readAll().contains("\nExec=" + QFile::encodeName(QCoreApplication::applicationFilePath()) +
@@ -119,7 +154,8 @@ private Q_SLOTS:
     {
         QVERIFY(testing::writeFile(m_config.filePath(u"autostart"_s), {}));
 
-        runCommand();
+        testing::MainWindowFixture f;
+        runCommand(f);
         const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
         QVERIFY(shown);
         QCOMPARE(shown->icon, QMessageBox::Warning);

@@ -6,6 +6,7 @@
 #include "TestServerEnv.h"
 #include "base/accounts/AccountFile.h"
 #include "base/checking/MailChecker.h"
+#include "base/pop3/SessionError.h"
 #include "base/trust/CertificatePins.h"
 #include "gui/common/MessageBox.h"
 #include "gui/editor/Ucty.h"
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void cleanup();
     void pinFromTheAccountRow();
     void replacingAPinAsks();
+    void vouchedCertificate();
     void editorLooksAtTheTypedServer();
 
 private:
@@ -108,12 +110,12 @@ QString TstCertificateWindow::pinFile() const
 
 std::pair<QString, QString> TstCertificateWindow::checkNow()
 {
-    QSignalSpy finished(&m_main->checker(), &MailChecker::roundFinished);
-    m_main->checker().checkNow();
+    QSignalSpy finished(&m_main->program().checker(), &MailChecker::roundFinished);
+    m_main->program().checker().checkNow();
     if (!finished.wait(SERVER_WAIT_MS)) {
         return {u"(no end of the check)"_s, {}};
     }
-    const QModelIndex status = m_main->accountTable().index(0, AccountTable::Status);
+    const QModelIndex status = m_main->program().accounts().index(0, AccountTable::Status);
     return {status.data().toString(), status.data(Qt::ToolTipRole).toString()};
 }
 
@@ -191,7 +193,7 @@ void TstCertificateWindow::replacingAPinAsks()
     QCOMPARE(failed, u"Chyba"_s);
     QVERIFY2(reason.contains(before) && reason.contains(m_fingerprint), qPrintable(reason));
 
-    CertificateWindow::open(m_main, u"Novák"_s, m_env.stlsServer(), m_main->pop().options());
+    CertificateWindow::open(m_main, u"Novák"_s, m_env.stlsServer(), m_main->program().pop().options());
     CertificateWindow* window = waitForCertificate(m_main);
     QVERIFY(window);
     QVERIFY(text(window, "verdict").contains(u"změnil"_s));
@@ -211,6 +213,43 @@ void TstCertificateWindow::replacingAPinAsks()
     button(window, "trust")->click();
     QCOMPARE(*trust::CertificatePins::open(pinFile())->find(u"127.0.0.1"_s, m_env.pop3Port()), m_fingerprint);
     QCOMPARE(checkNow().first, u"Nečinný"_s);
+}
+
+// An authority vouches for the certificate (the test's authority given to the sessions): the window says a pin is
+// not needed and asks before it pins; a pin to another certificate, replaced by one the authority vouches for,
+// says the administrator most likely renewed it.
+void TstCertificateWindow::vouchedCertificate()
+{
+    pop3::SessionOptions options = m_main->program().pop().options();
+    options.caFile = m_env.caFile();
+    CertificateWindow::open(m_main, u"Novák"_s, m_env.stlsServer(), options);
+    CertificateWindow* window = waitForCertificate(m_main);
+    QVERIFY(window);
+    QCOMPARE(text(window, "verdict").simplified(), u"Certifikát je platný: ověřila ho certifikační autorita, které "
+                                                   u"systém důvěřuje; důvěřovat mu zvlášť není potřeba."_s);
+    MessageBox::setNextAnswer(QMessageBox::No);
+    button(window, "trust")->click();
+    QVERIFY(MessageBox::lastShown());
+    QCOMPARE(MessageBox::lastShown()->text,
+             u"Tento certifikát ověřila certifikační autorita, které systém důvěřuje: důvěřovat mu zvlášť není "
+             u"potřeba. Důvěřovaný certifikát se navíc odmítne, až ho server obnoví, dokud nebudete důvěřovat i "
+             u"novému.\n\nPřesto důvěřovat jen tomuto certifikátu?"_s);
+    QCOMPARE(MessageBox::lastShown()->defaultButton, QMessageBox::No);
+    QVERIFY(!trust::CertificatePins::open(pinFile())->find(u"127.0.0.1"_s, m_env.pop3Port()));
+    window->close();
+    QTRY_VERIFY(!m_main->findChild<CertificateWindow*>());
+
+    const QString before =
+        u"00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF"_s;
+    QVERIFY_OK(trust::CertificatePins::open(pinFile())->pin(u"127.0.0.1"_s, m_env.pop3Port(), before));
+    options.pins = trust::CertificatePins::open(pinFile());
+    CertificateWindow::open(m_main, u"Novák"_s, m_env.stlsServer(), options);
+    window = waitForCertificate(m_main);
+    QVERIFY(window);
+    QCOMPARE(text(window, "verdict").simplified(),
+             u"Zabezpečené spojení (TLS) selhalo: certifikát serveru se změnil od chvíle, kdy jste mu začali "
+             u"důvěřovat; nový certifikát ale ověřila certifikační autorita, které systém důvěřuje (Posterak "
+             u"throw-away test CA), takže ho nejspíš jen obnovil správce serveru"_s);
 }
 
 void TstCertificateWindow::editorLooksAtTheTypedServer()

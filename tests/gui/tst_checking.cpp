@@ -11,11 +11,14 @@
 
 #include <QAction>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <memory>
 
@@ -77,9 +80,9 @@ private Q_SLOTS:
         QVERIFY(f.window->isVisible());
 
         // Timer1 itself starts the round; a short interval stands in for the minute.
-        f.window->timer1().start(10);
-        QTRY_VERIFY(f.window->checker().isRunning());
-        f.window->timer1().start(60000);
+        f.window->program().timer1().start(10);
+        QTRY_VERIFY(f.window->program().checker().isRunning());
+        f.window->program().timer1().start(60000);
         QTRY_COMPARE(f.server.connectionCount(), 1);
 
         QCOMPARE(f.label(), u"KONTROLA"_s);
@@ -101,19 +104,19 @@ private Q_SLOTS:
 
         // F6 while the round runs: check now waits for it, so the summary does not exist yet.
         QTest::keyClick(f.window.get(), Qt::Key_F6);
-        QVERIFY(f.window->checker().isRunning());
+        QVERIFY(f.window->program().checker().isRunning());
         QCOMPARE(f.window->summaryHost().summary(), nullptr);
         QCOMPARE(f.label(), u"KONTROLA"_s);
 
         // The scheduled check ends on its time-out and check now follows with Timer1 off.
         QTRY_VERIFY_WITH_TIMEOUT(f.window->summaryHost().summary() != nullptr, SLOW_CHECK_LIMIT_MS);
         QVERIFY(!f.window->summaryHost().summary()->isVisible());
-        QVERIFY(!f.window->timer1().isActive());
+        QVERIFY(!f.window->program().timer1().isActive());
         QTRY_COMPARE_WITH_TIMEOUT(f.server.connectionCount(), 2, SLOW_CHECK_LIMIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.window->checker().isRunning(), SLOW_CHECK_LIMIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window->program().checker().isRunning(), SLOW_CHECK_LIMIT_MS);
 
-        QVERIFY(f.window->timer1().isActive());
-        QCOMPARE(f.window->timer1().interval(), 60000);
+        QVERIFY(f.window->program().timer1().isActive());
+        QCOMPARE(f.window->program().timer1().interval(), 60000);
         QCOMPARE(f.label(), u"NEČINNÝ"_s);
         QCOMPARE(f.statusCell(), u"Chyba"_s);
         QVERIFY(!f.statusTooltip().isEmpty() && f.statusTooltip() != u"Chyba"_s);
@@ -126,7 +129,7 @@ private Q_SLOTS:
         Fixture f;
         f.trigger("mnu_checknow");
         QTRY_COMPARE(f.server.connectionCount(), 1);
-        QVERIFY(f.window->checker().isRunning());
+        QVERIFY(f.window->program().checker().isRunning());
 
         MessageBox::setNextAnswer(QMessageBox::Yes);
         f.trigger("mnu_exit");
@@ -137,6 +140,41 @@ private Q_SLOTS:
         f.window.reset();
         QTest::qWait(100);
         QCOMPARE(f.port.calls().size(), 0);
+    }
+
+    // A server's words are text: markup in its -ERR reply shows as the characters it is, in the status cell's
+    // tooltip as everywhere, and draws no picture the size of the screen.
+    void serverWordsShownAsText()
+    {
+        testing::MainWindowFixture f;
+        test::FakePop3Server server;
+        server.send("+OK ready\r\n")
+            .expect("CAPA")
+            .send("+OK\r\nUSER\r\n.\r\n")
+            .expect("USER jana")
+            .send("-ERR <img width=6000 height=6000><b>zakázáno</b>\r\n")
+            .close();
+        QVERIFY(server.listen());
+        const Account account{u"Pošta"_s, server.address(), u"jana"_s, u"heslo"_s, u"1"_s, true};
+        QVERIFY_OK(AccountFile::write(f.dataFile(u"ucty.dat"_s), {account}));
+        f.start();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.trigger("mnu_checknow");
+        QTRY_VERIFY(!f.window->program().checker().isRunning());
+
+        auto* view = f.child<QTreeView>("ListView1");
+        const QModelIndex status = view->model()->index(0, AccountTable::Status);
+        QCOMPARE(status.data().toString(), u"Chyba"_s);
+        const QPoint at = view->visualRect(status).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->viewport(), &help);
+        QVERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), u"Server odmítl přihlášení: <img width=6000 height=6000><b>zakázáno</b>\n"
+                                      u"Přihlášení nebylo šifrováno (server nenabízí TLS)."_s);
+        QToolTip::hideText();
+        f.window.reset();
     }
 };
 

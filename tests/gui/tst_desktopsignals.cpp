@@ -1,4 +1,5 @@
 #include "base/checking/MachineState.h"
+#include "base/checking/NetworkReachability.h"
 #include "gui/main/LogindSleep.h"
 #include "gui/main/TrayHost.h"
 
@@ -25,8 +26,20 @@ public:
     bool host = false;
 };
 
-// The desktop's signals the program follows: logind's sleep and wake on the system bus, a tray that appears
-// after the program. Each on a private bus, with the services played by the test.
+// NetworkManager on a private bus: its State property, whose value the test sets.
+class FakeNetworkManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager")
+    Q_PROPERTY(uint State READ state)
+
+public:
+    uint state() const { return nmState; }
+    uint nmState = 70; // NM_STATE_CONNECTED_GLOBAL
+};
+
+// The desktop's signals the program follows: logind's sleep and wake and NetworkManager's state on the system bus,
+// a tray that appears after the program. Each on a private bus, with the services played by the test.
 class TstDesktopSignals : public QObject
 {
     Q_OBJECT
@@ -61,6 +74,15 @@ private:
         return std::make_unique<Bus>(QDBusConnection::connectToBus(m_address, u"service"_s + number),
                                      QDBusConnection::connectToBus(m_address, u"other"_s + number),
                                      QDBusConnection::connectToBus(m_address, u"client"_s + number));
+    }
+
+    static bool sendStateChanged(QDBusConnection& from, uint nmState)
+    {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QLatin1StringView(NetworkReachability::PATH),
+                                       QLatin1StringView(NetworkReachability::INTERFACE), u"StateChanged"_s);
+        signal << nmState;
+        return from.send(signal);
     }
 
     static bool sendPrepareForSleep(QDBusConnection& from, bool start)
@@ -115,6 +137,66 @@ private Q_SLOTS:
         LogindSleep sleep(QDBusConnection(u"never connected"_s), state);
         QVERIFY(!sleep.start());
         QVERIFY(!state.isAsleep());
+    }
+
+    // NetworkManager's states, as NMState numbers: only "disconnected" and "disconnecting" mean no network.
+    void offlineStates_data()
+    {
+        QTest::addColumn<uint>("nmState");
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("unknown") << 0U << false;
+        QTest::newRow("asleep") << 10U << false;
+        QTest::newRow("disconnected") << 20U << true;
+        QTest::newRow("disconnecting") << 30U << true;
+        QTest::newRow("connecting") << 40U << false;
+        QTest::newRow("local network only") << 50U << false;
+        QTest::newRow("site") << 60U << false;
+        QTest::newRow("global") << 70U << false;
+    }
+
+    void offlineStates()
+    {
+        QFETCH(uint, nmState);
+        QFETCH(bool, offline);
+        QCOMPARE(NetworkReachability::isOffline(nmState), offline);
+    }
+
+    // The state at the start comes from the property, every change after it from the signal.
+    void networkFromNetworkManager()
+    {
+        auto bus = connectBus();
+        FakeNetworkManager manager;
+        manager.nmState = 20;
+        QVERIFY(bus->service.registerObject(QLatin1StringView(NetworkReachability::PATH), &manager,
+                                            QDBusConnection::ExportAllProperties));
+        QVERIFY(bus->service.registerService(QLatin1StringView(NetworkReachability::SERVICE)));
+        MachineState state;
+        NetworkReachability reachability(bus->client, state);
+        QVERIFY(reachability.start());
+        QTRY_VERIFY(!state.isOnline());
+
+        QSignalSpy changed(&state, &MachineState::onlineChanged);
+        // Only NetworkManager speaks for the network.
+        QVERIFY(sendStateChanged(bus->other, 70));
+        QVERIFY(sendStateChanged(bus->service, 70));
+        QTRY_COMPARE(changed.size(), 1);
+        QVERIFY(state.isOnline());
+        QVERIFY(sendStateChanged(bus->service, 30));
+        QTRY_VERIFY(!state.isOnline());
+    }
+
+    // Without NetworkManager the machine stays online: the rounds run as they always did.
+    void noNetworkManagerStaysOnline()
+    {
+        auto bus = connectBus();
+        MachineState state;
+        NetworkReachability reachability(bus->client, state);
+        QVERIFY(reachability.start());
+        QTest::qWait(200);
+        QVERIFY(state.isOnline());
+
+        NetworkReachability unreachable(QDBusConnection(u"never connected"_s), state);
+        QVERIFY(!unreachable.start());
     }
 
     void trayAppearsLate()

@@ -62,7 +62,6 @@ private:
 void TestIconLoader::initTestCase()
 {
     QVERIFY(m_dataDir.isValid());
-    qputenv("POSTERAK_DATA_DIR", QFile::encodeName(m_dataDir.path()));
     m_checkIco = m_dataDir.filePath(u"check.ico"_s);
 }
 
@@ -84,7 +83,7 @@ void TestIconLoader::pictureShownAgainIsTheSame_data()
 void TestIconLoader::pictureShownAgainIsTheSame()
 {
     QFETCH(TrayIcon, which);
-    IconLoader loader;
+    IconLoader loader(m_dataDir.path());
     const QIcon first = loader.icon(which);
     QVERIFY(!first.isNull());
     for (int i = 0; i < 3; ++i) {
@@ -110,7 +109,7 @@ void TestIconLoader::fileReadAgain()
     QFETCH(QByteArray, contents);
     QFETCH(Then, then);
 
-    IconLoader loader;
+    IconLoader loader(m_dataDir.path());
     const qint64 builtIn = loader.icon(TrayIcon::Check).cacheKey();
     QVERIFY(testing::writeFile(m_checkIco, pictureFile(Qt::red)));
     const QIcon first = loader.icon(TrayIcon::Check);

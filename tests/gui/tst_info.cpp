@@ -130,22 +130,24 @@ void TestInfo::visitOpensWebSite()
     QVERIFY(info.isVisible());
 }
 
+// OK, Enter on its default button, and Esc as in any dialog of the desktop, all close the window alike.
 void TestInfo::okCloses_data()
 {
-    QTest::addColumn<bool>("enterKey");
-    QTest::newRow("click OK") << false;
-    QTest::newRow("Enter key") << true;
+    QTest::addColumn<int>("key"); // 0: OK clicked
+    QTest::newRow("click OK") << 0;
+    QTest::newRow("Enter key") << int(Qt::Key_Return);
+    QTest::newRow("Esc key") << int(Qt::Key_Escape);
 }
 
 void TestInfo::okCloses()
 {
-    QFETCH(bool, enterKey);
+    QFETCH(int, key);
 
     QList<QUrl> opened;
     QPointer<Info> info = new Info(nullptr, [&opened](const QUrl& url) { opened.append(url); });
     info->show();
-    if (enterKey) {
-        QTest::keyClick(info, Qt::Key_Return);
+    if (key != 0) {
+        QTest::keyClick(info, Qt::Key(key));
     } else {
         child<QPushButton>(info, "Command1")->click();
     }

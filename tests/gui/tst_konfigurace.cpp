@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -71,12 +72,15 @@ private Q_SLOTS:
     void controls();
     void storedValues_data();
     void storedValues();
+    void movedSlidersStored_data();
     void movedSlidersStored();
+    void valuesInTheLanguage_data();
+    void valuesInTheLanguage();
     void unwritableFile_data();
     void unwritableFile();
     void announceOnlyNewStored();
     void exitWhileOpenStoresNothing();
-    void oneWindowReadingAnew();
+    void oneWindowOpeningAnew();
 };
 
 void TestKonfigurace::window()
@@ -113,7 +117,7 @@ void TestKonfigurace::controls_data()
                             << QRect(8, 8, 329, 17);
     // The sliders leave the right end of the room they were drawn in to their values in seconds.
     QTest::newRow("Slider1") << u"Slider1"_s << QString() << QRect(8, 24, 281, 17);
-    QTest::newRow("Value1") << u"Value1"_s << u"2,0 s"_s << QRect(293, 24, 52, 17);
+    QTest::newRow("Value1") << u"Value1"_s << u"10,0 s"_s << QRect(293, 24, 52, 17);
     QTest::newRow("Label2") << u"Label2"_s << u"Doba, po jakou mám zobrazovat informační bublinu"_s
                             << QRect(8, 48, 329, 17);
     QTest::newRow("Slider2") << u"Slider2"_s << QString() << QRect(8, 64, 281, 17);
@@ -156,68 +160,155 @@ void TestKonfigurace::controls()
     QCOMPARE(slider->tickInterval(), 500);
 }
 
+// Each row: config.cfg at the start (null: none) and, when it changed on disk since (null: it did not), what it
+// holds then; where the sliders open, and the values in effect. Closed untouched, the window changes neither.
 void TestKonfigurace::storedValues_data()
 {
-    QTest::addColumn<QByteArray>("config"); // null: no file
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QByteArray>("changedSince");
     QTest::addColumn<int>("slider1");
     QTest::addColumn<int>("slider2");
-    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<qint32>("poptimeout");
+    QTest::addColumn<qint32>("timeout");
 
-    QTest::newRow("no file") << QByteArray() << 2000 << 1000 << QByteArray(" 2000 \r\n 1000 \r\n");
-    QTest::newRow("empty file") << QByteArray("") << 2000 << 1000 << QByteArray(" 2000 \r\n 1000 \r\n");
-    QTest::newRow("3000 and 5000") << QByteArray(" 3000 \r\n 5000 \r\n") << 3000 << 5000
-                                   << QByteArray(" 3000 \r\n 5000 \r\n");
-    QTest::newRow("single line 4000") << QByteArray(" 4000 \r\n") << 4000 << 4000 << QByteArray(" 4000 \r\n 4000 \r\n");
-    QTest::newRow("between ticks") << QByteArray("2300\r\n1750\r\n") << 2300 << 1750
-                                   << QByteArray(" 2300 \r\n 1750 \r\n");
-    QTest::newRow("not numbers") << QByteArray("dva\r\n1 000\r\n") << 2000 << 1000
-                                 << QByteArray(" 2000 \r\n 1000 \r\n");
-    QTest::newRow("above the range") << QByteArray(" 20000 \r\n 2147483647 \r\n") << 10000 << 10000
-                                     << QByteArray(" 10000 \r\n 10000 \r\n");
-    QTest::newRow("below the range") << QByteArray(" 0 \r\n-5 \r\n") << 1000 << 1000
-                                     << QByteArray(" 1000 \r\n 1000 \r\n");
+    QTest::newRow("no file") << QByteArray() << QByteArray() << 10000 << 1000 << 10000 << 0;
+    QTest::newRow("empty file") << QByteArray("") << QByteArray() << 10000 << 1000 << 10000 << 0;
+    QTest::newRow("3000 and 5000") << QByteArray(" 3000 \r\n 5000 \r\n") << QByteArray() << 3000 << 5000 << 3000
+                                   << 5000;
+    QTest::newRow("single line 4000") << QByteArray(" 4000 \r\n") << QByteArray() << 4000 << 4000 << 4000 << 4000;
+    QTest::newRow("between ticks") << QByteArray("2300\r\n1750\r\n") << QByteArray() << 2300 << 1750 << 2300 << 1750;
+    QTest::newRow("not numbers") << QByteArray("dva\r\n1 000\r\n") << QByteArray() << 10000 << 1000 << 10000 << 0;
+    QTest::newRow("above the range") << QByteArray(" 20000 \r\n 2147483647 \r\n") << QByteArray() << 10000 << 10000
+                                     << 20000 << 2147483647;
+    QTest::newRow("below the range") << QByteArray(" 0 \r\n-5 \r\n") << QByteArray() << 1000 << 1000 << 0 << -5;
+    QTest::newRow("changed on disk since the start")
+        << QByteArray(" 3000 \r\n 5000 \r\n") << QByteArray(" 7000 \r\n 8000 \r\n") << 3000 << 5000 << 3000 << 5000;
 }
 
 void TestKonfigurace::storedValues()
 {
     QFETCH(QByteArray, config);
+    QFETCH(QByteArray, changedSince);
     QFETCH(int, slider1);
     QFETCH(int, slider2);
-    QFETCH(QByteArray, written);
+    QFETCH(qint32, poptimeout);
+    QFETCH(qint32, timeout);
 
     Fixture f(config);
-    const qint32 poptimeoutBefore = f.window->poptimeout();
-    const qint32 timeoutBefore = f.window->tray().timeout();
+    QCOMPARE(f.window->program().poptimeout(), poptimeout);
+    QCOMPARE(f.window->program().tray().timeout(), timeout);
+    if (!changedSince.isNull()) {
+        QVERIFY(testing::writeFile(f.configPath(), changedSince));
+    }
+    const QByteArray onDisk = changedSince.isNull() ? config : changedSince;
     f.open();
     QCOMPARE(f.slider("Slider1")->value(), slider1);
     QCOMPARE(f.slider("Slider2")->value(), slider2);
-    // Nothing applies while the window is open.
-    QCOMPARE(f.window->poptimeout(), poptimeoutBefore);
-    QCOMPARE(f.window->tray().timeout(), timeoutBefore);
 
     f.close();
-    QCOMPARE(readFile(f.configPath()), written);
-    QCOMPARE(f.window->poptimeout(), slider1);
-    QCOMPARE(f.window->pop().options().timeoutMs, slider1);
-    QCOMPARE(f.window->tray().timeout(), slider2);
+    QCOMPARE(QFile::exists(f.configPath()), !onDisk.isNull());
+    if (!onDisk.isNull()) {
+        QCOMPARE(readFile(f.configPath()), onDisk);
+    }
+    QCOMPARE(f.window->program().poptimeout(), poptimeout);
+    QCOMPARE(f.window->program().pop().options().timeoutMs, poptimeout);
+    QCOMPARE(f.window->program().tray().timeout(), timeout);
+}
+
+// Each row: config.cfg at the start (null: none), how many steps each slider is moved (to the right when
+// positive), and then what config.cfg holds and the values in effect. A slider left alone keeps its value in
+// effect, even one its range cannot show.
+void TestKonfigurace::movedSlidersStored_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<bool>("wanders"); // the time-out is moved away and back first
+    QTest::addColumn<int>("steps1");
+    QTest::addColumn<int>("steps2");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<qint32>("poptimeout");
+    QTest::addColumn<qint32>("timeout");
+
+    QTest::newRow("both moved") << QByteArray(" 3000 \r\n 5000 \r\n") << false << 1 << -2
+                                << QByteArray(" 3500 \r\n 4000 \r\n") << 3500 << 4000;
+    QTest::newRow("no file, the time-out moved")
+        << QByteArray() << false << -1 << 0 << QByteArray(" 9500 \r\n 0 \r\n") << 9500 << 0;
+    QTest::newRow("no file, the balloon time moved")
+        << QByteArray() << false << 0 << 1 << QByteArray(" 10000 \r\n 1500 \r\n") << 10000 << 1500;
+    QTest::newRow("above the range, the balloon time moved") << QByteArray(" 20000 \r\n 20000 \r\n") << false << 0 << -1
+                                                             << QByteArray(" 20000 \r\n 9500 \r\n") << 20000 << 9500;
+    QTest::newRow("moved away and back") << QByteArray(" 3000 \r\n 5000 \r\n") << true << 0 << 0
+                                         << QByteArray(" 3000 \r\n 5000 \r\n") << 3000 << 5000;
 }
 
 void TestKonfigurace::movedSlidersStored()
 {
-    Fixture f(" 3000 \r\n 5000 \r\n");
+    QFETCH(QByteArray, config);
+    QFETCH(bool, wanders);
+    QFETCH(int, steps1);
+    QFETCH(int, steps2);
+    QFETCH(QByteArray, written);
+    QFETCH(qint32, poptimeout);
+    QFETCH(qint32, timeout);
+
+    Fixture f(config);
+    const qint32 poptimeoutBefore = f.window->program().poptimeout();
+    const qint32 timeoutBefore = f.window->program().tray().timeout();
     f.open();
-    QTest::keyClick(f.slider("Slider1"), Qt::Key_Right);
-    QTest::keyClick(f.slider("Slider2"), Qt::Key_PageDown);
-    QTest::keyClick(f.slider("Slider2"), Qt::Key_PageDown);
-    QCOMPARE(f.slider("Slider1")->value(), 3500);
-    QCOMPARE(f.slider("Slider2")->value(), 4000);
-    QCOMPARE(f.konfigurace->findChild<QLabel*>(u"Value1"_s)->text(), u"3,5 s"_s);
-    QCOMPARE(f.konfigurace->findChild<QLabel*>(u"Value2"_s)->text(), u"4,0 s"_s);
+    const auto move = [](QSlider* slider, int steps) {
+        for (int step = 0; step < std::abs(steps); ++step) {
+            QTest::keyClick(slider, steps > 0 ? Qt::Key_Right : Qt::Key_Left);
+        }
+    };
+    if (wanders) {
+        move(f.slider("Slider1"), 2);
+        move(f.slider("Slider1"), -2);
+    }
+    move(f.slider("Slider1"), steps1);
+    move(f.slider("Slider2"), steps2);
+    // Nothing applies while the window is open.
+    QCOMPARE(f.window->program().poptimeout(), poptimeoutBefore);
+    QCOMPARE(f.window->program().tray().timeout(), timeoutBefore);
 
     f.close();
-    QCOMPARE(readFile(f.configPath()), QByteArray(" 3500 \r\n 4000 \r\n"));
-    QCOMPARE(f.window->poptimeout(), 3500);
-    QCOMPARE(f.window->tray().timeout(), 4000);
+    QCOMPARE(readFile(f.configPath()), written);
+    QCOMPARE(f.window->program().poptimeout(), poptimeout);
+    QCOMPARE(f.window->program().tray().timeout(), timeout);
+}
+
+// The values read in the language of the texts.
+void TestKonfigurace::valuesInTheLanguage_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("value1");
+    QTest::addColumn<QString>("value2");
+    QTest::addColumn<QString>("moved2");
+
+    QTest::newRow("Czech") << false << u"3,0 s"_s << u"5,0 s"_s << u"5,5 s"_s;
+    QTest::newRow("English") << true << u"3.0 s"_s << u"5.0 s"_s << u"5.5 s"_s;
+}
+
+void TestKonfigurace::valuesInTheLanguage()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, value1);
+    QFETCH(QString, value2);
+    QFETCH(QString, moved2);
+
+    QTranslator translation;
+    if (english) {
+        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
+        QVERIFY(QCoreApplication::installTranslator(&translation));
+    }
+    Fixture f(" 3000 \r\n 5000 \r\n");
+    f.open();
+    const auto shown = [&f](const char* name) {
+        return f.konfigurace->findChild<QLabel*>(QLatin1StringView(name))->text();
+    };
+    QCOMPARE(shown("Value1"), value1);
+    QCOMPARE(shown("Value2"), value2);
+    QTest::keyClick(f.slider("Slider2"), Qt::Key_Right);
+    QCOMPARE(shown("Value2"), moved2);
+    QCoreApplication::removeTranslator(&translation);
 }
 
 // The tests run as root, whom mode bits on a folder do not stop: a folder in the file's place stops everyone,
@@ -240,10 +331,10 @@ void TestKonfigurace::unwritableFile()
     } else {
         QVERIFY(QFile::setPermissions(f.configPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     }
-    const qint32 poptimeout = f.window->poptimeout();
-    const qint32 timeout = f.window->tray().timeout();
+    const qint32 poptimeout = f.window->program().poptimeout();
+    const qint32 timeout = f.window->program().tray().timeout();
     f.open();
-    QTest::keyClick(f.slider("Slider1"), Qt::Key_Right);
+    QTest::keyClick(f.slider("Slider1"), Qt::Key_Left);
     QTest::keyClick(f.slider("Slider2"), Qt::Key_Right);
     f.close();
 
@@ -252,8 +343,8 @@ void TestKonfigurace::unwritableFile()
     } else {
         QCOMPARE(readFile(f.configPath()), stored);
     }
-    QCOMPARE(f.window->poptimeout(), poptimeout);
-    QCOMPARE(f.window->tray().timeout(), timeout);
+    QCOMPARE(f.window->program().poptimeout(), poptimeout);
+    QCOMPARE(f.window->program().tray().timeout(), timeout);
     QVERIFY(!MessageBox::lastShown());
 }
 
@@ -263,16 +354,16 @@ void TestKonfigurace::announceOnlyNewStored()
 {
     Fixture f(" 3000 \r\n 5000 \r\n");
     QVERIFY(QFile::setPermissions(f.configPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-    QVERIFY(!f.window->checker().announceOnlyNew());
+    QVERIFY(!f.window->program().checker().announceOnlyNew());
     f.open();
     auto* check = f.konfigurace->findChild<QCheckBox*>(u"Check1"_s);
     QVERIFY(!check->isChecked());
     QTest::keyClick(check, Qt::Key_Space);
     QVERIFY(check->isChecked());
-    QVERIFY(!f.window->checker().announceOnlyNew());
+    QVERIFY(!f.window->program().checker().announceOnlyNew());
     f.close();
 
-    QVERIFY(f.window->checker().announceOnlyNew());
+    QVERIFY(f.window->program().checker().announceOnlyNew());
     QSettings ini(f.dir.filePath(u"posterak.ini"_s), QSettings::IniFormat);
     QCOMPARE(ini.value(u"Checking/announceOnlyNew"_s).toString(), u"true"_s);
     f.open();
@@ -280,7 +371,7 @@ void TestKonfigurace::announceOnlyNewStored()
     // A restart reads it as the window left it.
     f.close();
     RecordingTrayPort port;
-    Posterak restarted(QStringList{}, &port);
+    Program restarted(DataFolder{f.dir.path(), true}, port);
     QVERIFY(restarted.checker().announceOnlyNew());
 }
 
@@ -288,7 +379,7 @@ void TestKonfigurace::exitWhileOpenStoresNothing()
 {
     Fixture f;
     f.open();
-    QTest::keyClick(f.slider("Slider1"), Qt::Key_Right);
+    QTest::keyClick(f.slider("Slider1"), Qt::Key_Left);
     MessageBox::setNextAnswer(QMessageBox::Yes);
     f.window->findChild<QAction*>(u"mnu_exit"_s)->trigger();
     QCOMPARE(f.quits, 1);
@@ -299,19 +390,20 @@ void TestKonfigurace::exitWhileOpenStoresNothing()
     QVERIFY(!QFile::exists(f.configPath()));
 }
 
-void TestKonfigurace::oneWindowReadingAnew()
+// Opening it while it is open only brings it forward; each new window opens at the values in effect then.
+void TestKonfigurace::oneWindowOpeningAnew()
 {
     Fixture f;
     Konfigurace* first = f.open();
-    QTest::keyClick(f.slider("Slider1"), Qt::Key_Right);
+    QTest::keyClick(f.slider("Slider1"), Qt::Key_Left);
     QCOMPARE(f.open(), first);
     QCOMPARE(f.window->findChildren<Konfigurace*>().size(), 1);
-    QCOMPARE(f.slider("Slider1")->value(), 2500);
+    QCOMPARE(f.slider("Slider1")->value(), 9500);
 
     f.close();
     f.open();
     QCOMPARE(f.window->findChildren<Konfigurace*>().size(), 1);
-    QCOMPARE(f.slider("Slider1")->value(), 2500);
+    QCOMPARE(f.slider("Slider1")->value(), 9500);
     QCOMPARE(f.slider("Slider2")->value(), 1000);
 }
 

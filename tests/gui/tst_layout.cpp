@@ -82,10 +82,10 @@ struct Fixture : testing::MainWindowFixture
             return window.get();
         case Scene::MainChecking:
             // The labels as the round and the hand-over show them, in the language of the run.
-            window->statusDisplay().setLabel(QCoreApplication::translate("RoundDisplay", "KONTROLA"));
+            window->program().display().setLabel(QCoreApplication::translate("RoundDisplay", "KONTROLA"));
             return window.get();
         case Scene::MainDownloading:
-            window->statusDisplay().setLabel(QCoreApplication::translate("SummaryEffects", "STAHOVÁNÍ"));
+            window->program().display().setLabel(QCoreApplication::translate("SummaryEffects", "STAHOVÁNÍ"));
             return window.get();
         case Scene::EditorWithFields: {
             QWidget* editor = opened<Ucty>("mnu_define");
@@ -104,7 +104,7 @@ struct Fixture : testing::MainWindowFixture
         }
         case Scene::PropertiesBusy:
         case Scene::PropertiesFailed:
-            properties = std::make_unique<Vlastnosti>(window->accountTable(), std::nullopt,
+            properties = std::make_unique<Vlastnosti>(window->program().accounts(), std::nullopt,
                                                       std::make_unique<pop3::MailboxSession>());
             properties->show();
             if (scene == Scene::PropertiesFailed) {
@@ -127,8 +127,9 @@ struct Fixture : testing::MainWindowFixture
             if (!server.listen()) {
                 return nullptr;
             }
-            CertificateWindow* certificate = CertificateWindow::open(
-                window.get(), u"Škola"_s, u"pop3s://localhost:%1"_s.arg(server.port()), window->pop().options());
+            CertificateWindow* certificate =
+                CertificateWindow::open(window.get(), u"Škola"_s, u"pop3s://localhost:%1"_s.arg(server.port()),
+                                        window->program().pop().options());
             auto* again = certificate->findChild<QPushButton*>(u"again"_s);
             return QTest::qWaitFor([again] { return again->isEnabled(); }, 20000) ? certificate : nullptr;
         }

@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -79,22 +82,23 @@ private Q_SLOTS:
         auto* list = f.child<QTreeView>("ListView1");
         QVERIFY(list);
         QCOMPARE(list->geometry(), QRect(8, 48, 297, 153));
-        QCOMPARE(list->model(), &w.accountTable());
+        QCOMPARE(list->model(), &w.program().accounts());
         QCOMPARE(list->font().family(), u"Small Fonts"_s);
         QCOMPARE(list->font().pointSizeF(), 6.75);
         const QStringList headers{u"Název"_s, u"Účet"_s, u"Uživ."_s, u"Status"_s, u"Prodleva"_s};
-        // "Prodleva" was drawn 36 wide; in DejaVu Sans its title needs 49, and the list has the room.
-        const QList<int> widths{56, 69, 56, 56, 49};
+        // "Prodleva" was drawn 36 wide; in DejaVu Sans its title needs 49, and the list has the room. The names
+        // take what the columns leave of the list.
+        const QList<int> widths{65, 69, 56, 56, 49};
         for (int column = 0; column < headers.size(); ++column) {
             QCOMPARE(list->model()->headerData(column, Qt::Horizontal).toString(), headers.at(column));
             QCOMPARE(list->columnWidth(column), widths.at(column));
         }
 
-        QCOMPARE(w.timer1().objectName(), u"Timer1"_s);
-        QVERIFY(w.timer1().isActive());
-        QCOMPARE(w.timer1().interval(), 60000);
-        QCOMPARE(w.pop().objectName(), u"POP"_s);
-        QCOMPARE(w.poptimeout(), 10000);
+        QCOMPARE(w.program().timer1().objectName(), u"Timer1"_s);
+        QVERIFY(w.program().timer1().isActive());
+        QCOMPARE(w.program().timer1().interval(), 60000);
+        QCOMPARE(w.program().pop().objectName(), u"POP"_s);
+        QCOMPARE(w.program().poptimeout(), 10000);
     }
 
     void statusShownInWindow()
@@ -104,8 +108,8 @@ private Q_SLOTS:
         auto* label1 = f.child<QLabel>("Label1");
         const qint64 programPicture = f.child<QLabel>("Image1")->pixmap().cacheKey();
 
-        f.window->statusDisplay().setLabel(u"KONTROLA"_s);
-        f.window->statusDisplay().setImage(TrayIcon::Check);
+        f.window->program().display().setLabel(u"KONTROLA"_s);
+        f.window->program().display().setImage(TrayIcon::Check);
 
         QCOMPARE(label1->text(), u"KONTROLA"_s);
         QVERIFY(f.child<QLabel>("Image1")->pixmap().cacheKey() != programPicture);
@@ -177,7 +181,8 @@ private Q_SLOTS:
         QCOMPARE(names, items);
     }
 
-    // "Souhrn" from both menus while it lists messages: the way to the list after "Zkontrolovat hned".
+    // "Souhrn" from both menus while the last check now's rows exist: the way to the list after "Zkontrolovat
+    // hned", also once the window was closed.
     void summaryItems()
     {
         Fixture f;
@@ -192,10 +197,21 @@ private Q_SLOTS:
         QVERIFY(menuItem->isEnabled() && trayItem->isEnabled());
 
         trayItem->trigger();
-        Summary* summary = f.window->summaryHost().summary();
+        QPointer<Summary> summary = f.window->summaryHost().summary();
         QVERIFY(summary->isVisible());
         summary->close();
-        QTRY_VERIFY(!menuItem->isEnabled() && !trayItem->isEnabled());
+        QTRY_VERIFY(summary.isNull());
+        QVERIFY(menuItem->isEnabled() && trayItem->isEnabled());
+
+        menuItem->trigger();
+        summary = f.window->summaryHost().summary();
+        QVERIFY(summary && summary->isVisible());
+        QCOMPARE(summary->list().rowCount(), 1);
+        QCOMPARE(summary->list().row(0).subject, u"Věc"_s);
+
+        // A check now that finds nothing leaves nothing to open.
+        f.window->ensureSummary()->clear();
+        QVERIFY(!menuItem->isEnabled() && !trayItem->isEnabled());
     }
 
     // F5, F8 and F1 bring back a window the user minimised, not only to the front.
@@ -235,10 +251,22 @@ private Q_SLOTS:
         const QRect label = f.child<QLabel>("Label1")->geometry();
         const QRect image = f.child<QLabel>("Image1")->geometry();
 
+        auto* view = f.child<QTreeView>("ListView1");
+        QList<int> before;
+        for (int column = 0; column < AccountTable::ColumnCount; ++column) {
+            before.append(view->columnWidth(column));
+        }
+
         f.window->resize(f.window->width() + 300, f.window->height() + 200);
-        QTRY_COMPARE(f.child<QTreeView>("ListView1")->geometry(), list.adjusted(0, 0, 300, 200));
+        QTRY_COMPARE(view->geometry(), list.adjusted(0, 0, 300, 200));
         QCOMPARE(f.child<QLabel>("Label1")->geometry(), label.adjusted(0, 0, 300, 0));
         QCOMPARE(f.child<QLabel>("Image1")->geometry(), image);
+        // The names take the room; the other columns keep their widths.
+        QCOMPARE(view->columnWidth(AccountTable::Nazev), before[0] + 300);
+        for (int column = AccountTable::Ucet; column < AccountTable::ColumnCount; ++column) {
+            QCOMPARE(view->columnWidth(column), before[column]);
+        }
+        QCOMPARE(view->header()->length(), view->viewport()->width());
     }
 
     // Where the user left the window and how wide they made the columns, in posterak.ini for the next start.
@@ -249,16 +277,56 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         f.window->move(120, 90);
         f.window->resize(600, 400);
-        f.child<QTreeView>("ListView1")->header()->resizeSection(0, 150);
+        f.child<QTreeView>("ListView1")->header()->resizeSection(AccountTable::Ucet, 150);
         f.window.reset();
-        QVERIFY(QFile::exists(f.dir.filePath(u"posterak.ini"_s)));
+        f.program.reset();
+        // The names' own width, not the room the window gave them.
+        QSettings ini(f.dir.filePath(u"posterak.ini"_s), QSettings::IniFormat);
+        QCOMPARE(ini.value(u"Posterak.ListView1/columns"_s).toStringList(),
+                 (QStringList{u"56"_s, u"150"_s, u"56"_s, u"56"_s, u"49"_s}));
 
-        Posterak again({}, &f.port);
-        again.setTrayAvailability([] { return true; });
-        again.start();
+        Posterak& again = f.start();
         QCOMPARE(again.size(), QSize(600, 400));
         QCOMPARE(again.pos(), QPoint(120, 90));
-        QCOMPARE(again.findChild<QTreeView*>(u"ListView1"_s)->columnWidth(0), 150);
+        const auto* view = again.findChild<QTreeView*>(u"ListView1"_s);
+        QCOMPARE(view->columnWidth(AccountTable::Ucet), 150);
+        QTRY_COMPARE(view->header()->length(), view->viewport()->width());
+    }
+
+    // A place and size remembered on a larger screen, or at another scale, open on the screen of now: the whole
+    // window on it, no larger than it, no smaller than designed.
+    void rememberedPlaceFitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QByteArray>("geometry");
+
+        QTest::newRow("main window off the right and bottom edges") << u"Posterak"_s << "700, 500, 400, 300"_ba;
+        QTest::newRow("main window larger than the screen") << u"Posterak"_s << "0, 0, 1600, 840"_ba;
+        QTest::newRow("Souhrn left at another scale") << u"Summary"_s << "300, 200, 1600, 840"_ba;
+        QTest::newRow("Souhrn above the screen") << u"Summary"_s << "100, -300, 500, 300"_ba;
+    }
+
+    void rememberedPlaceFitsTheScreen()
+    {
+        QFETCH(QString, window);
+        QFETCH(QByteArray, geometry);
+
+        testing::MainWindowFixture f;
+        QVERIFY(testing::writeFile(f.dataFile(u"posterak.ini"_s),
+                                   "[" + window.toLatin1() + "]\ngeometry=" + geometry + "\nmaximized=false\n"));
+        f.start();
+        QWidget* opened = f.window.get();
+        if (window == u"Summary"_s) {
+            f.window->summaryHost().showSummary();
+            opened = f.window->summaryHost().summary();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(opened));
+        const QRect screen = opened->screen()->availableGeometry();
+        QVERIFY2(screen.contains(opened->frameGeometry()), qPrintable(u"%1,%2 %3x%4"_s.arg(opened->frameGeometry().x())
+                                                                          .arg(opened->frameGeometry().y())
+                                                                          .arg(opened->frameGeometry().width())
+                                                                          .arg(opened->frameGeometry().height())));
+        QVERIFY(opened->width() >= opened->minimumWidth() && opened->height() >= opened->minimumHeight());
     }
 
     void menuBarHoldsTwoMenus()
@@ -309,20 +377,23 @@ private Q_SLOTS:
         Fixture f({u"noshow"_s});
         f.writeConfig(" 3000 \r\n 5000 \r\n");
         f.window->start();
-        QCOMPARE(f.window->poptimeout(), 3000);
-        QCOMPARE(f.window->pop().options().timeoutMs, 3000);
-        QCOMPARE(f.window->tray().timeout(), 5000);
+        QCOMPARE(f.window->program().poptimeout(), 3000);
+        QCOMPARE(f.window->program().pop().options().timeoutMs, 3000);
+        QCOMPARE(f.window->program().tray().timeout(), 5000);
 
+        // Started hidden, the window is made complete when it is first shown.
         f.trigger("mnuMaxim");
         QVERIFY(f.window->isVisible());
+        QCOMPARE(f.child<QLabel>("Label1")->text(), u"NEČINNÝ"_s);
+        QCOMPARE(f.child<QTreeView>("ListView1")->model(), &f.window->program().accounts());
         f.writeConfig(" 4000 \r\n");
         f.port.clear();
 
         f.window->reload();
 
         QVERIFY(!f.window->isVisible());
-        QCOMPARE(f.window->pop().options().timeoutMs, 4000);
-        QCOMPARE(f.window->tray().timeout(), 4000);
+        QCOMPARE(f.window->program().pop().options().timeoutMs, 4000);
+        QCOMPARE(f.window->program().tray().timeout(), 4000);
         QCOMPARE(f.port.operations(), (Operations{TrayOperation::Modify, TrayOperation::Add}));
     }
 
@@ -345,7 +416,7 @@ private Q_SLOTS:
         Fixture f;
         f.trayAvailable = trayAvailable;
         f.window->start();
-        f.window->tray().setStahnout(true);
+        f.window->program().tray().setStahnout(true);
         f.port.clear();
 
         if (close) {
@@ -357,7 +428,7 @@ private Q_SLOTS:
         QCOMPARE(f.window->isVisible(), visible);
         QCOMPARE(f.window->isMinimized(), !close || !trayAvailable);
         QCOMPARE(f.port.operations(), (Operations{TrayOperation::Delete, TrayOperation::Modify, TrayOperation::Add}));
-        QVERIFY(!f.window->tray().stahnout());
+        QVERIFY(!f.window->program().tray().stahnout());
         QCOMPARE(f.quits, 0);
     }
 
@@ -434,7 +505,7 @@ private Q_SLOTS:
         Fixture f;
         f.window->start();
         f.hideInTray();
-        f.window->tray().setStahnout(stahnout);
+        f.window->program().tray().setStahnout(stahnout);
 
         f.window->trayActivated(reason);
 
@@ -443,7 +514,7 @@ private Q_SLOTS:
         const Summary* summary = f.window->summaryHost().summary();
         QCOMPARE(summary != nullptr && summary->isVisible(), showsSummary);
         if (!showsSummary) {
-            QCOMPARE(f.window->tray().stahnout(), stahnout);
+            QCOMPARE(f.window->program().tray().stahnout(), stahnout);
             QVERIFY(f.port.calls().isEmpty());
         }
         QVERIFY(!MessageBox::lastShown());
@@ -491,11 +562,10 @@ private Q_SLOTS:
             }
         };
 
-        QTemporaryDir dir;
-        qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
-        RecordingTrayPort port;
-        Posterak window({}, &port);
-        window.start();
+        testing::MainWindowFixture f;
+        Posterak& window = f.start();
+        window.setQuitAction([] { QCoreApplication::exit(0); });
+        RecordingTrayPort& port = f.port;
         auto* other = new CloseCounter(&window);
         other->setWindowFlag(Qt::Window);
         other->show();

@@ -1,4 +1,5 @@
 #include "FakePop3Server.h"
+#include "MainWindowFixture.h"
 #include "PrivateDesktop.h"
 #include "RecordingTrayPort.h"
 #include "TestFiles.h"
@@ -15,6 +16,8 @@
 #include "gui/summary/SummaryHost.h"
 #include "gui/summary/Vlastnosti.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -25,6 +28,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -91,6 +95,20 @@ struct Fixture
     }
 };
 
+// The tooltip of a cell of the list as it reads on screen; empty when the cell shows none.
+QString tipAt(QTreeView* view, int row, int column)
+{
+    const QPoint at = view->visualRect(view->model()->index(row, column)).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    if (!QToolTip::isVisible()) {
+        return {};
+    }
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    return shown.toPlainText();
+}
+
 } // namespace
 
 class TestSummary : public QObject
@@ -113,11 +131,14 @@ private Q_SLOTS:
     void busyWhileDeleting();
     void deletedRowsLeave();
     void cutCellShowsWholeText();
+    void toolTipIsPlainText_data();
+    void toolTipIsPlainText();
     void failureReportedAfterClose();
     void handOver_data();
     void handOver();
     void propertiesOnce();
-    void closingDiscardsRows();
+    void propertiesOfTheRowAScreenReaderSelected();
+    void closingKeepsRows();
 
 private:
     QTemporaryDir m_xdg;
@@ -276,21 +297,20 @@ void TestSummary::activation()
 
 void TestSummary::trayClickAfterBalloon()
 {
-    QTemporaryDir data;
-    qputenv("POSTERAK_DATA_DIR", QFile::encodeName(data.path()));
-    RecordingTrayPort port;
-    Posterak main({}, &port);
-    main.tray().setText(u"A: 2"_s);
-    main.tray().setBublina1(true);
-    main.tray().SetNidData();
-    QVERIFY(main.tray().stahnout());
+    testing::MainWindowFixture window;
+    Posterak& main = window.makeWindow();
+    RecordingTrayPort& port = window.port;
+    main.program().tray().setText(u"A: 2"_s);
+    main.program().tray().setBublina1(true);
+    main.program().tray().SetNidData();
+    QVERIFY(main.program().tray().stahnout());
 
     main.trayActivated(QSystemTrayIcon::Trigger);
     Summary* summary = main.summaryHost().summary();
     QVERIFY(summary);
     QVERIFY(summary->isVisible());
-    QVERIFY(!main.tray().stahnout());
-    QCOMPARE(port.calls().constLast().record.hIcon, main.statusDisplay().windowIcon());
+    QVERIFY(!main.program().tray().stahnout());
+    QCOMPARE(port.calls().constLast().record.hIcon, main.program().display().windowIcon());
     QCOMPARE(main.ensureSummary(), &summary->list());
 
     // The announcement is acknowledged: the next click brings the main window back instead.
@@ -302,18 +322,16 @@ void TestSummary::trayClickAfterBalloon()
 
 void TestSummary::trayClickRestoresMinimised()
 {
-    QTemporaryDir data;
-    qputenv("POSTERAK_DATA_DIR", QFile::encodeName(data.path()));
-    RecordingTrayPort port;
-    Posterak main({}, &port);
+    testing::MainWindowFixture window;
+    Posterak& main = window.makeWindow();
     Summary* summary = main.summaryHost().ensureSummary();
     summary->show();
     summary->showMinimized();
     QTRY_VERIFY(summary->isMinimized());
 
-    main.tray().setText(u"A: 2"_s);
-    main.tray().setBublina1(true);
-    main.tray().SetNidData();
+    main.program().tray().setText(u"A: 2"_s);
+    main.program().tray().setBublina1(true);
+    main.program().tray().SetNidData();
     main.trayActivated(QSystemTrayIcon::Trigger);
     QTRY_VERIFY(!summary->isMinimized());
     QVERIFY(summary->isVisible());
@@ -331,12 +349,31 @@ void TestSummary::grows()
     const QRect command4 = place("Command4");
     const QRect command1 = place("Command1");
 
+    auto* view = f.child<QTreeView>("ListView1");
+    const auto widths = [view] {
+        QList<int> result;
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            result.append(view->columnWidth(column));
+        }
+        return result;
+    };
+    const QList<int> before = widths();
+
     summary->resize(summary->width() + 200, summary->height() + 100);
     QTRY_COMPARE(place("ListView1"), list.adjusted(0, 0, 200, 100));
     QCOMPARE(place("Command4"), command4.translated(0, 100));
     QCOMPARE(place("Command1"), command1.translated(200, 100));
-    // Columns stay where the user can widen them.
-    QCOMPARE(f.child<QTreeView>("ListView1")->header()->sectionResizeMode(1), QHeaderView::Interactive);
+    // The subjects take the room; the other columns keep their widths, and no empty band is left beside them.
+    QTRY_COMPARE(widths(), (QList<int>{before[0], before[1], before[2] + 200, before[3]}));
+    QCOMPARE(view->header()->length(), view->viewport()->width());
+    // Columns stay where the user can widen them; a column widened takes its room from the subjects.
+    QCOMPARE(view->header()->sectionResizeMode(1), QHeaderView::Interactive);
+    view->header()->resizeSection(SummaryList::Od, before[1] + 50);
+    QCOMPARE(widths(), (QList<int>{before[0], before[1] + 50, before[2] + 150, before[3]}));
+    // Back at its designed size, the columns no longer fit: each keeps its own width, the subject its designed one.
+    summary->resize(summary->minimumSize());
+    QTRY_COMPARE(place("ListView1"), list);
+    QCOMPARE(widths(), (QList<int>{96, 179, 129, 69}));
 }
 
 void TestSummary::confirmation_data()
@@ -445,19 +482,51 @@ void TestSummary::cutCellShowsWholeText()
     f.summary()->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.summary()));
     auto* view = f.child<QTreeView>("ListView1");
-    const auto tipAt = [view](int column) {
-        const QPoint at = view->visualRect(view->model()->index(0, column)).center();
-        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
-        QCoreApplication::sendEvent(view->viewport(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
-    };
 
-    const QString tip = tipAt(SummaryList::Od);
-    QCOMPARE(tip, displaytext::wrap(sender));
-    QVERIFY2(tip.contains(u'\n'), qPrintable(tip));
+    QCOMPARE(tipAt(view, 0, SummaryList::Od), u"Šimon Čermák, oddělení zákaznické podpory a reklamací\n"
+                                              u"<reklamace@velmi-dlouha-domena-odesilatele.example.cz>"_s);
     QToolTip::hideText();
     QTRY_VERIFY(!QToolTip::isVisible());
-    QCOMPARE(tipAt(SummaryList::Predmet), QString());
+    QCOMPARE(tipAt(view, 0, SummaryList::Predmet), QString());
+}
+
+// A subject is text, whatever markup it seems to hold: its tooltip shows the characters, draws no picture and
+// stays the size of its text.
+void TestSummary::toolTipIsPlainText_data()
+{
+    QTest::addColumn<QString>("subject");
+
+    const QString tail = u" a dost dlouhý konec předmětu, aby se do sloupce nevešel"_s;
+    QTest::newRow("bold") << u"<b>Faktura</b>"_s + tail;
+    QTest::newRow("a large red font") << u"<font color=red size=7>POZOR</font>"_s + tail;
+    QTest::newRow("a picture as large as a screen") << u"<img width=6000 height=6000>"_s + tail;
+    QTest::newRow("a local picture") << u"<img src=\"file:///usr/share/icons/hicolor/48x48/apps/posterak.png\">"_s +
+                                            tail;
+    QTest::newRow("an entity") << u"Tom &amp; Jerry &lt;3"_s + tail;
+    QTest::newRow("a table") << u"<table><tr><td>a</td><td>b</td></tr></table>"_s + tail;
+}
+
+void TestSummary::toolTipIsPlainText()
+{
+    QFETCH(QString, subject);
+
+    Fixture f;
+    f.summary()->list().append({u"A"_s, u"Odesílatel"_s, subject, 1, u"pop.a.cz"_s, u"jana"_s, u"u1"_s});
+    f.summary()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.summary()));
+    auto* view = f.child<QTreeView>("ListView1");
+
+    QCOMPARE(tipAt(view, 0, SummaryList::Predmet), displaytext::wrap(subject));
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == u"qtooltip_label"_s && widget->isVisible()) {
+            tip = widget;
+        }
+    }
+    QVERIFY(tip);
+    QVERIFY2(tip->width() < 600 && tip->height() < 100, qPrintable(u"%1 x %2"_s.arg(tip->width()).arg(tip->height())));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 // The server greets only after the window is gone, then hangs up: the deletion fails, and the report names
@@ -572,7 +641,33 @@ void TestSummary::propertiesOnce()
     QTRY_VERIFY(f.host.vlastnosti()->findChild<QLabel*>(u"Label4"_s)->text() != u"Příjímám hlavičku zprávy"_s);
 }
 
-void TestSummary::closingDiscardsRows()
+// A screen reader selects a row through the list's table and leaves the current row where it was: Vlastnosti
+// opens the row it selected. Row 0's account checks on a server that refuses; row 1's account is gone, which the
+// window says at once.
+void TestSummary::propertiesOfTheRowAScreenReaderSelected()
+{
+    Fixture f;
+    f.listMessages(u"pop3://127.0.0.1:1"_s, 1);
+    f.summary()->list().append({u"Zrušený"_s, u"Odesílatel"_s, u"Předmět"_s, 1, u"pop.b.cz"_s, u"petr"_s, u"u1"_s});
+    f.summary()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.summary()));
+    auto* view = f.child<QTreeView>("ListView1");
+    view->setCurrentIndex(view->model()->index(0, 0));
+    view->clearSelection();
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list && list->tableInterface());
+    QVERIFY(list->tableInterface()->selectRow(1));
+    QCOMPARE(view->currentIndex().row(), 1);
+
+    f.click("Command4");
+    QVERIFY(f.host.vlastnosti());
+    QTRY_COMPARE(f.host.vlastnosti()->findChild<QLabel*>(u"Label4"_s)->text(),
+                 u"Účet zprávy už v seznamu účtů není (byl přejmenován, změněn nebo odstraněn)."_s);
+}
+
+// The window goes when closed; the last check now's rows stay, and "Souhrn" opens again with them.
+void TestSummary::closingKeepsRows()
 {
     Fixture f;
     f.listMessages(u"pop.a.cz"_s, 2);
@@ -581,7 +676,11 @@ void TestSummary::closingDiscardsRows()
     summary->close();
     QTRY_VERIFY(!summary);
     QVERIFY(!f.host.summary());
-    QCOMPARE(f.summary()->list().rowCount(), 0);
+    QVERIFY(f.host.holdsMessages());
+    f.host.showSummary();
+    QVERIFY(f.host.summary()->isVisible());
+    QCOMPARE(f.host.summary()->list().rowCount(), 2);
+    QCOMPARE(f.host.summary()->list().row(1).subject, u"Předmět 2"_s);
 }
 
 } // namespace posterak

@@ -1,11 +1,16 @@
 #include "MainWindowFixture.h"
 #include "ResultCheck.h"
+#include "ScriptedKeyring.h"
 #include "TestFiles.h"
 #include "base/accounts/AccountFile.h"
+#include "base/auth/CredentialsProvider.h"
+#include "base/auth/OAuthProvider.h"
+#include "base/settings/IniSettings.h"
 #include "gui/common/MessageBox.h"
 #include "gui/editor/Ucty.h"
 #include "gui/main/Posterak.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,8 +20,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QTreeView>
 #include <memory>
 
@@ -25,15 +33,16 @@ using namespace Qt::StringLiterals;
 namespace posterak {
 
 using testing::readFile;
+using testing::ScriptedKeyring;
 
 namespace {
 
 const QString LOCKED = u"Nepřístupné"_s;
 const QString IDLE = u"Nečinný"_s;
 // Client heights in pixels: the window as drawn, and grown to show the edit frame (with its rows for the login
-// method, "Certifikát serveru…" and the login method's hint).
+// method, "Certifikát serveru…", the login method's hint and the sign-in's address).
 constexpr int SHORT_HEIGHT = 202;
-constexpr int TALL_HEIGHT = 339;
+constexpr int TALL_HEIGHT = 367;
 
 const QList<Account> STORED{
     {u"Práce"_s, u"pop3.firma.cz"_s, u"jana"_s, u"heslo-1"_s, u"5"_s, true},
@@ -53,7 +62,7 @@ struct Fixture : testing::MainWindowFixture
         }
         start();
         // Marks the main window's table, so that a reload shows.
-        window->accountTable().setStatus(0, u"Kontrola"_s);
+        window->program().accounts().setStatus(0, u"Kontrola"_s);
     }
 
     QString accountsPath() const { return dataFile(u"ucty.dat"_s); }
@@ -94,8 +103,8 @@ struct Fixture : testing::MainWindowFixture
     QStringList mainStatuses() const
     {
         QStringList statuses;
-        for (int row = 0; row < window->accountTable().rowCount(); ++row) {
-            statuses.append(window->accountTable().status(row));
+        for (int row = 0; row < window->program().accounts().rowCount(); ++row) {
+            statuses.append(window->program().accounts().status(row));
         }
         return statuses;
     }
@@ -134,10 +143,17 @@ private Q_SLOTS:
     void editAndRemoveNeedSelectedRow();
     void intervalChecked_data();
     void intervalChecked();
+    void editStepWithoutSelectedRow_data();
     void editStepWithoutSelectedRow();
     void unstorableFieldRefused_data();
     void unstorableFieldRefused();
     void loginRow();
+    void loginMethodsStandWhole_data();
+    void loginMethodsStandWhole();
+    void accessibleNames_data();
+    void accessibleNames();
+    void keyringMoveWaitsForOk();
+    void signInWaitsForTheBrowser();
 
     void okSavesAndReloads();
     void okWithoutChangesWritesSameAccounts();
@@ -206,11 +222,14 @@ void TestUcty::controls_data()
     QTest::newRow("Command5") << u"Command5"_s << u"Zrušit účet"_s << QRect(200, 168, 89, 25);
     QTest::newRow("Command1") << u"Command1"_s << u"OK"_s << QRect(360, 168, 49, 25);
     QTest::newRow("Command2") << u"Command2"_s << u"Storno"_s << QRect(416, 168, 57, 25);
-    // Below the fields, the login method beside "Certifikát serveru…", and the login method's hint.
-    QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(8, 208, 465, 121);
-    QTest::newRow("Combo2") << u"Combo2"_s << u"Heslo"_s << QRect(56, 66, 105, 21);
-    QTest::newRow("Command7") << u"Command7"_s << u"Přihlásit…"_s << QRect(168, 66, 73, 21);
+    // Below the fields, the login method beside "Certifikát serveru…", the login method's hint and the
+    // sign-in's address. The login method's box is as wide as "Heslo v klíčence" needs, and the buttons after it
+    // make way.
+    QTest::newRow("Frame1") << u"Frame1"_s << QString() << QRect(8, 208, 465, 149);
+    QTest::newRow("Combo2") << u"Combo2"_s << u"Heslo"_s << QRect(56, 66, 126, 21);
+    QTest::newRow("Command7") << u"Command7"_s << u"Přihlásit…"_s << QRect(189, 66, 73, 21);
     QTest::newRow("Label7") << u"Label7"_s << QString() << QRect(8, 92, 449, 27);
+    QTest::newRow("Address") << u"Address"_s << QString() << QRect(8, 120, 449, 19);
     QTest::newRow("Label1") << u"Label1"_s << u"Název"_s << QRect(8, 16, 45, 17);
     QTest::newRow("Text1") << u"Text1"_s << QString() << QRect(56, 14, 105, 19);
     QTest::newRow("Label2") << u"Label2"_s << u"POP3 server"_s << QRect(184, 16, 69, 17);
@@ -223,7 +242,7 @@ void TestUcty::controls_data()
     QTest::newRow("Combo1") << u"Combo1"_s << u"5"_s << QRect(320, 40, 41, 21);
     QTest::newRow("Check1") << u"Check1"_s << u"Aktivní"_s << QRect(368, 42, 57, 17);
     QTest::newRow("Command6") << u"Command6"_s << u"OK"_s << QRect(424, 40, 33, 17);
-    QTest::newRow("Certificate") << u"Certificate"_s << u"Certifikát serveru…"_s << QRect(256, 66, 137, 19);
+    QTest::newRow("Certificate") << u"Certificate"_s << u"Certifikát serveru…"_s << QRect(269, 66, 137, 19);
 }
 
 void TestUcty::controls()
@@ -594,7 +613,7 @@ void TestUcty::intervalChecked()
     const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
     QVERIFY(shown);
     QCOMPARE(shown->icon, QMessageBox::Warning);
-    QCOMPARE(shown->text, AccountEditor::intervalError());
+    QCOMPARE(shown->text, u"Prodleva musí být celé číslo minut od 1 do 32767."_s);
     // Nothing applied: the frame stays open with the fields for correction, the mode still pending.
     QCOMPARE(f.table().accounts(), STORED);
     QCOMPARE(f.ucty->height(), TALL_HEIGHT);
@@ -602,8 +621,26 @@ void TestUcty::intervalChecked()
     QCOMPARE(f.in<QComboBox>("Combo1")->currentText(), interval);
 }
 
+// An edit whose row is no longer selected says so, in the language of the texts, and keeps the fields.
+void TestUcty::editStepWithoutSelectedRow_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Czech") << false << u"Vyberte v seznamu účet, do kterého se mají změny zapsat."_s;
+    QTest::newRow("English") << true << u"Select the account in the list that the changes should go to."_s;
+}
+
 void TestUcty::editStepWithoutSelectedRow()
 {
+    QFETCH(bool, english);
+    QFETCH(QString, text);
+
+    QTranslator translation;
+    if (english) {
+        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
+        QVERIFY(QCoreApplication::installTranslator(&translation));
+    }
     Fixture f;
     f.open();
     f.select(0);
@@ -615,19 +652,131 @@ void TestUcty::editStepWithoutSelectedRow()
 
     QVERIFY(MessageBox::lastShown());
     QCOMPARE(MessageBox::lastShown()->icon, QMessageBox::Warning);
+    QCOMPARE(MessageBox::lastShown()->text, text);
     QCOMPARE(f.table().accounts(), STORED);
     QVERIFY(f.ucty->editor().edit());
     QCOMPARE(f.ucty->height(), TALL_HEIGHT);
+    QCOMPARE(f.in<QLineEdit>("Text1")->text(), u"Kam?"_s);
 
     // Choosing the row again lets the edit go through.
     f.select(0);
     f.click("Command6");
     QCOMPARE(f.table().account(0).name, u"Kam?"_s);
+    QCoreApplication::removeTranslator(&translation);
+}
+
+// Every login method stands whole in its box, in each language ("Heslo v klíčence" was cut), and the buttons after
+// it on the row make way, inside the frame.
+void TestUcty::loginMethodsStandWhole_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Czech") << false;
+    QTest::newRow("English") << true;
+}
+
+void TestUcty::loginMethodsStandWhole()
+{
+    QFETCH(bool, english);
+
+    QTranslator translation;
+    if (english) {
+        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
+        QVERIFY(QCoreApplication::installTranslator(&translation));
+    }
+    Fixture f;
+    f.open();
+    f.click("Command3");
+    auto* method = f.in<QComboBox>("Combo2");
+    for (int index = 0; index < method->count(); ++index) {
+        method->setCurrentIndex(index);
+        QStyleOptionComboBox option;
+        option.initFrom(method);
+        option.currentText = method->currentText();
+        option.frame = method->hasFrame();
+        const QRect field =
+            method->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, method);
+        QVERIFY2(method->fontMetrics().horizontalAdvance(method->currentText()) <= field.width(),
+                 qPrintable(method->currentText()));
+    }
+    const QRect signIn = f.in<QPushButton>("Command7")->geometry();
+    const QRect certificate = f.in<QPushButton>("Certificate")->geometry();
+    QVERIFY(method->geometry().right() < signIn.left());
+    QVERIFY(signIn.right() < certificate.left());
+    QVERIFY(certificate.right() < f.in<QFrame>("Frame1")->width());
+    QCoreApplication::removeTranslator(&translation);
+}
+
+// What a screen reader is told of the edit frame, in each language: the fields by their labels, the combo boxes
+// by their labels with the item shown as the value, the login method described by its hint; an empty hint is
+// not there to be read. (tests/gui/e2e-accessible.sh asks the same over the accessibility bus.)
+void TestUcty::accessibleNames_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QStringList>("names");  // Text1 to Text4, Combo1, Combo2, Check1, Command7, Frame1
+    QTest::addColumn<QStringList>("values"); // Combo1, Combo2
+    QTest::addColumn<QString>("gmailHint");
+
+    QTest::newRow("Czech") << false << QStringList{u"Název"_s,   u"POP3 server"_s, u"Uživatel"_s,
+                                                   u"Heslo"_s,   u"Prodleva"_s,    u"Přihlášení"_s,
+                                                   u"Aktivní"_s, u"Přihlásit…"_s,  u"Údaje účtu"_s}
+                           << QStringList{u"5"_s, u"Heslo"_s}
+                           << u"Gmail s dvoufázovým ověřením přijme jen heslo aplikace (Účet Google → Zabezpečení → "
+                              u"Hesla aplikací), nebo zvolte přihlášení Google."_s;
+    QTest::newRow("English") << true << QStringList{u"Name"_s,     u"POP3 server"_s, u"User"_s,
+                                                    u"Password"_s, u"Interval"_s,    u"Login"_s,
+                                                    u"Active"_s,   u"Sign in…"_s,    u"Account details"_s}
+                             << QStringList{u"5"_s, u"Password"_s}
+                             << u"With 2-Step Verification, Gmail accepts only an app password (Google Account → "
+                                u"Security → App passwords), or choose Google sign-in."_s;
+}
+
+void TestUcty::accessibleNames()
+{
+    QFETCH(bool, english);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, values);
+    QFETCH(QString, gmailHint);
+
+    QTranslator translation;
+    if (english) {
+        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
+        QVERIFY(QCoreApplication::installTranslator(&translation));
+    }
+    Fixture f;
+    f.open();
+    f.click("Command3");
+    const auto accessible = [&f](const char* name) {
+        return QAccessible::queryAccessibleInterface(f.in<QWidget>(name));
+    };
+    const char* controls[] = {"Text1", "Text2", "Text3", "Text4", "Combo1", "Combo2", "Check1", "Command7", "Frame1"};
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        QCOMPARE(accessible(controls[i])->text(QAccessible::Name), names.at(int(i)));
+    }
+    QCOMPARE(accessible("Combo1")->role(), QAccessible::ComboBox);
+    QCOMPARE(accessible("Combo1")->text(QAccessible::Value), values.at(0));
+    QCOMPARE(accessible("Combo2")->text(QAccessible::Value), values.at(1));
+    // The list and the line edit of the box are still there to be read; the line edit, which has the keyboard while
+    // the box has it, by the box's name.
+    QCOMPARE(accessible("Combo1")->childCount(), 2);
+    QCOMPARE(accessible("Combo1")->child(1)->object(), f.in<QComboBox>("Combo1")->lineEdit());
+    QCOMPARE(accessible("Combo1")->child(1)->text(QAccessible::Name), names.at(4));
+    QCOMPARE(accessible("Combo1")->focusChild()->object(), f.in<QComboBox>("Combo1")->lineEdit());
+    QVERIFY(accessible("Combo1")->state().editable && accessible("Combo1")->state().expandable);
+    QVERIFY(!accessible("Combo2")->state().editable && !accessible("Combo2")->state().expanded);
+
+    auto* hint = f.in<QLabel>("Label7");
+    QVERIFY(!hint->isVisibleTo(f.ucty));
+    QCOMPARE(accessible("Combo2")->text(QAccessible::Description), QString());
+    f.in<QLineEdit>("Text2")->setText(u"pop3s://pop.gmail.com:995"_s);
+    QVERIFY(hint->isVisibleTo(f.ucty));
+    QCOMPARE(accessible("Label7")->text(QAccessible::Name), gmailHint);
+    QCOMPARE(accessible("Combo2")->text(QAccessible::Description), gmailHint);
+    QCoreApplication::removeTranslator(&translation);
 }
 
 // Google or Microsoft on the editor's "pop3." puts in the provider's server and needs no password; a plain
 // password on Gmail or Seznam.cz gets the application-password hint; a provider without a registered client id
-// says so when Přihlásit… is clicked.
+// is said to have no sign-in in this copy, in plain words, and Přihlásit… stays off.
 void TestUcty::loginRow()
 {
     Fixture f;
@@ -637,31 +786,102 @@ void TestUcty::loginRow()
     auto* hint = f.in<QLabel>("Label7");
     QCOMPARE(method->currentText(), u"Heslo"_s);
     QVERIFY(!f.in<QPushButton>("Command7")->isEnabled());
-    method->setCurrentText(u"Google"_s);
-    QCOMPARE(f.in<QLineEdit>("Text2")->text(), u"pop3s://pop.gmail.com:995"_s);
-    QVERIFY(!f.in<QLineEdit>("Text4")->isEnabled());
-    QVERIFY(f.in<QPushButton>("Command7")->isEnabled());
-    QVERIFY(hint->text().isEmpty());
     method->setCurrentText(u"Heslo"_s);
+    f.in<QLineEdit>("Text2")->setText(u"pop3s://pop.gmail.com:995"_s);
     QVERIFY(hint->text().contains(u"heslo aplikace"_s));
     f.in<QLineEdit>("Text2")->setText(u"pop3s://pop3.seznam.cz"_s);
     QVERIFY(hint->text().contains(u"Seznam.cz"_s));
-    f.in<QLineEdit>("Text2")->setText(u"pop3.firma.cz"_s);
-    QVERIFY(hint->text().isEmpty());
+    f.in<QLineEdit>("Text2")->setText(u"pop3."_s);
 
-    method->setCurrentText(u"Microsoft"_s);
-    QCOMPARE(f.in<QLineEdit>("Text2")->text(), u"pop3.firma.cz"_s);
-    f.in<QLineEdit>("Text3")->setText(u"jana@firma.cz"_s);
-    MessageBox::setNextAnswer(QMessageBox::Ok);
-    f.click("Command7");
-    const std::optional<MessageBox::Shown> shown = MessageBox::lastShown();
-    QVERIFY(shown);
-    if (!shown->text.contains(u"client id"_s)) {
-        QSKIP("this build carries a Microsoft client id");
+    method->setCurrentText(u"Google"_s);
+    QCOMPARE(f.in<QLineEdit>("Text2")->text(), u"pop3s://pop.gmail.com:995"_s);
+    QVERIFY(!f.in<QLineEdit>("Text4")->isEnabled());
+    if (OAuthProvider::forMethod(LoginMethod::Google, f.window->program().ini().settings()).ok()) {
+        QSKIP("this build carries a Google client id");
     }
-    // Nothing of the sign-in was kept.
-    QVERIFY(!QFile::exists(f.dir.filePath(u"posterak.ini"_s)) ||
-            !readFile(f.dir.filePath(u"posterak.ini"_s)).contains("microsoft"));
+    QCOMPARE(hint->text(), u"Tato kopie programu nemá přihlašování přes Google nastavené; zvolte přihlášení heslem, "
+                           u"nebo zapište identifikátor aplikace (client id) do posterak.ini (viz README)."_s);
+    QVERIFY(!f.in<QPushButton>("Command7")->isEnabled());
+    method->setCurrentText(u"Heslo v klíčence"_s);
+    QCOMPARE(hint->text(), u"Tlačítkem OK se heslo přesune do klíčenky; v souboru ucty.dat nezůstane."_s);
+}
+
+// The password moves to the keyring with OK, leaving an empty line in ucty.dat; Storno before it changes nothing.
+void TestUcty::keyringMoveWaitsForOk()
+{
+    Fixture f;
+    ScriptedKeyring keyring;
+    IniSettings ini(f.dir.path());
+    AccountCredentials credentials(ini.settings(), keyring);
+    const QString key = Keyring::key(Keyring::Secret::Password, STORED[0].server, STORED[0].user);
+    for (const bool confirm : {false, true}) {
+        f.open();
+        f.ucty->setCredentials(&credentials, &ini);
+        f.select(0);
+        f.click("Command4");
+        f.in<QComboBox>("Combo2")->setCurrentText(u"Heslo v klíčence"_s);
+        f.click("Command6");
+        f.click(confirm ? "Command1" : "Command2");
+        QTRY_VERIFY(!f.ucty);
+        const Account stored = AccountFile::read(f.accountsPath()).accounts.value(0);
+        if (!confirm) {
+            QCOMPARE(stored.password, STORED[0].password);
+            QVERIFY(keyring.items.isEmpty());
+            QCOMPARE(LoginMethods(ini.settings()).of(STORED[0].server, STORED[0].user), LoginMethod::Password);
+            continue;
+        }
+        QCOMPARE(stored.password, QString());
+        QCOMPARE(keyring.items, ScriptedKeyring::Items({{key, STORED[0].password}}));
+        QCOMPARE(LoginMethods(ini.settings()).of(STORED[0].server, STORED[0].user), LoginMethod::KeyringPassword);
+        QVERIFY(!readFile(f.accountsPath()).contains(STORED[0].password.toLatin1()));
+    }
+}
+
+// While the browser sign-in runs the row says so, shows the address to open by hand (at once when no browser
+// starts) and offers to cancel it; a server that is not the provider's is refused before the browser opens.
+void TestUcty::signInWaitsForTheBrowser()
+{
+    Fixture f;
+    ScriptedKeyring keyring;
+    IniSettings ini(f.dir.path());
+    ini.settings().setValue(u"OAuth/GoogleClientId"_s, u"1234-abc.apps.googleusercontent.com"_s);
+    AccountCredentials credentials(ini.settings(), keyring);
+    f.open();
+    f.ucty->setCredentials(&credentials, &ini);
+    bool browserStarts = false;
+    f.ucty->setBrowser([&browserStarts](const QUrl&) { return browserStarts; });
+    f.click("Command3");
+    f.in<QComboBox>("Combo2")->setCurrentText(u"Google"_s);
+    f.in<QLineEdit>("Text3")->setText(u"jana@gmail.com"_s);
+    auto* hint = f.in<QLabel>("Label7");
+    auto* address = f.in<QLineEdit>("Address");
+    auto* signIn = f.in<QPushButton>("Command7");
+    QVERIFY(signIn->isEnabled());
+    QVERIFY(!address->isVisibleTo(f.ucty));
+
+    signIn->click();
+    QCOMPARE(hint->text(), u"Prohlížeč se nepodařilo spustit. Otevřete v něm tuto adresu:"_s);
+    QVERIFY(address->isVisibleTo(f.ucty));
+    QVERIFY2(address->text().startsWith(u"https://accounts.google.com/o/oauth2/v2/auth?"_s),
+             qPrintable(address->text()));
+    QCOMPARE(signIn->text(), u"Zrušit přihlášení"_s);
+    QVERIFY(!f.in<QComboBox>("Combo2")->isEnabled());
+    signIn->click();
+    QCOMPARE(hint->text(), u"Přihlášení bylo zrušeno."_s);
+    QVERIFY(!address->isVisibleTo(f.ucty));
+    QCOMPARE(signIn->text(), u"Přihlásit…"_s);
+
+    browserStarts = true;
+    signIn->click();
+    QCOMPARE(hint->text(), u"Čekám na přihlášení v prohlížeči. Neotevřel-li se, otevřete v něm tuto adresu:"_s);
+    QVERIFY(address->isVisibleTo(f.ucty));
+    signIn->click();
+
+    f.in<QLineEdit>("Text2")->setText(u"pop3s://pop.gmail.com.example.net"_s);
+    signIn->click();
+    QCOMPARE(hint->text(), u"Přístupový token od Google smí jen na jeho servery (pop.gmail.com, pop.googlemail.com); "
+                           u"server účtu je jiný, a tak token nebyl odeslán."_s);
+    QVERIFY(!address->isVisibleTo(f.ucty));
 }
 
 void TestUcty::okSavesAndReloads()
@@ -685,7 +905,7 @@ void TestUcty::okSavesAndReloads()
 
     QVERIFY(!f.ucty);
     QCOMPARE(AccountFile::read(f.accountsPath()).accounts, expected);
-    QCOMPARE(f.window->accountTable().accounts(), expected);
+    QCOMPARE(f.window->program().accounts().accounts(), expected);
     QCOMPARE(f.mainStatuses(), QStringList(4, IDLE));
     QVERIFY(!MessageBox::lastShown());
 }
@@ -700,7 +920,7 @@ void TestUcty::okWithoutChangesWritesSameAccounts()
 
     QVERIFY(!f.ucty);
     QCOMPARE(readFile(f.accountsPath()), before);
-    QCOMPARE(f.window->accountTable().accounts(), STORED);
+    QCOMPARE(f.window->program().accounts().accounts(), STORED);
     QCOMPARE(f.mainStatuses(), QStringList(3, IDLE));
 }
 
@@ -736,7 +956,7 @@ void TestUcty::closingSavesNothing()
     QVERIFY(!f.ucty);
     QCOMPARE(readFile(f.accountsPath()), before);
     QCOMPARE(f.mainStatuses(), statuses);
-    QCOMPARE(f.window->accountTable().accounts(), STORED);
+    QCOMPARE(f.window->program().accounts().accounts(), STORED);
 }
 
 void TestUcty::fieldsNotAppliedAreNotSaved()

@@ -184,7 +184,7 @@ LocalAuthServer::Response LocalAuthServer::token(const QUrlQuery& form)
         const QByteArray verifier = formValue(form, u"code_verifier"_s).toLatin1();
         const QByteArray challenge = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
                                          .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-        if (grant.user.isEmpty() || grant.redirect != formValue(form, u"redirect_uri"_s) ||
+        if (m_refuseCodes || grant.user.isEmpty() || grant.redirect != formValue(form, u"redirect_uri"_s) ||
             QString::fromLatin1(challenge) != grant.challenge) {
             return error(400, u"invalid_grant"_s);
         }
@@ -198,9 +198,29 @@ LocalAuthServer::Response LocalAuthServer::token(const QUrlQuery& form)
         if (!m_refreshTokens.contains(refresh)) {
             return error(400, u"invalid_grant"_s);
         }
+        if (m_rotate) {
+            const QString next = randomWord(60);
+            m_refreshTokens.insert(next, m_refreshTokens.take(refresh));
+            return issue(next, m_refreshTokens.value(next).user);
+        }
         return issue(refresh, m_refreshTokens.value(refresh).user);
     }
     return error(400, u"unsupported_grant_type"_s);
+}
+
+void LocalAuthServer::setRotateRefreshTokens(bool rotate)
+{
+    m_rotate = rotate;
+}
+
+void LocalAuthServer::setRefuseCodes(bool refuse)
+{
+    m_refuseCodes = refuse;
+}
+
+void LocalAuthServer::setPadding(qsizetype bytes)
+{
+    m_padding = bytes;
 }
 
 QString LocalAuthServer::grantFor(const QString& user)
@@ -215,10 +235,13 @@ LocalAuthServer::Response LocalAuthServer::issue(const QString& refreshToken, co
     // About as long as a Microsoft token: XOAUTH2 then needs the two-step form.
     const QString access = u"at."_s + randomWord(900).replace(u'/', u'_').replace(u'+', u'-');
     m_access.insert(access, {user, refreshToken});
-    const QJsonObject json{{u"access_token"_s, access},
-                           {u"token_type"_s, u"Bearer"_s},
-                           {u"expires_in"_s, m_lifetime},
-                           {u"refresh_token"_s, refreshToken}};
+    QJsonObject json{{u"access_token"_s, access},
+                     {u"token_type"_s, u"Bearer"_s},
+                     {u"expires_in"_s, m_lifetime},
+                     {u"refresh_token"_s, refreshToken}};
+    if (m_padding > 0) {
+        json.insert(u"padding"_s, QString(m_padding, u'x'));
+    }
     return {200, QJsonDocument(json).toJson(QJsonDocument::Compact), {}};
 }
 

@@ -45,6 +45,12 @@ public:
     QString grantFor(const QString& user);
     // The user withdrew the grant: refresh tokens and their access tokens stop working.
     void revokeAll();
+    // A refresh gives a new refresh token and ends the old one (RFC 6749 section 6).
+    void setRotateRefreshTokens(bool rotate);
+    // The token endpoint refuses every code the browser brings (invalid_grant), as for a code used twice.
+    void setRefuseCodes(bool refuse);
+    // The token endpoint's answers carry this many bytes more, in a field of their own.
+    void setPadding(qsizetype bytes);
 
     int tokenRequests() const { return m_tokenRequests; }
     int refreshRequests() const { return m_refreshRequests; }
@@ -85,6 +91,9 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers; // what each connection sent so far
     QString m_user;
     bool m_denied = false;
+    bool m_rotate = false;
+    bool m_refuseCodes = false;
+    qsizetype m_padding = 0;
     int m_lifetime = 3600;
     QHash<QString, Grant> m_codes;                    // code → what it was issued for
     QHash<QString, Grant> m_refreshTokens;            // refresh token → its grant

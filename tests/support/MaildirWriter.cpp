@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#if defined(Q_OS_UNIX)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -18,8 +20,11 @@ namespace {
 std::atomic<qint64> nextSequence{0};
 constexpr qint64 FIRST_TIMESTAMP = 1700000000;
 
-QString chownLikeParent(const QString& path, const QString& parent)
+// The test servers run as the maildir's owner; Windows files have no owner to follow (the Windows build only
+// reads sample mail).
+QString chownLikeParent([[maybe_unused]] const QString& path, [[maybe_unused]] const QString& parent)
 {
+#if defined(Q_OS_UNIX)
     if (::geteuid() != 0) {
         return {};
     }
@@ -32,6 +37,7 @@ QString chownLikeParent(const QString& path, const QString& parent)
     if (::chown(QFile::encodeName(path).constData(), info.st_uid, info.st_gid) != 0) {
         return u"cannot give %1 to the maildir's owner"_s.arg(path);
     }
+#endif
     return {};
 }
 

@@ -1,14 +1,10 @@
 #include "MainWindowFixture.h"
 
-#include <QFile>
 #include <QTest>
 
 namespace posterak::testing {
 
-MainWindowFixture::MainWindowFixture()
-{
-    qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path()));
-}
+MainWindowFixture::MainWindowFixture() = default;
 
 MainWindowFixture::~MainWindowFixture() = default;
 
@@ -19,7 +15,11 @@ QString MainWindowFixture::dataFile(const QString& name) const
 
 Posterak& MainWindowFixture::makeWindow(const QStringList& arguments)
 {
-    window = std::make_unique<Posterak>(arguments, &port);
+    // The program before it is made anew ends as a program ends, its files written.
+    window.reset();
+    program.reset();
+    program = std::make_unique<Program>(DataFolder{dir.path(), dataFolderChosen}, port);
+    window = std::make_unique<Posterak>(*program, icons, arguments);
     window->setTrayAvailability([this] { return trayAvailable; });
     window->setQuitAction([this] { ++quits; });
     return *window;

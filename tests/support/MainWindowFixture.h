@@ -1,6 +1,8 @@
 #pragma once
 
 #include "RecordingTrayPort.h"
+#include "base/program/Program.h"
+#include "gui/main/IconLoader.h"
 #include "gui/main/Posterak.h"
 
 #include <QAction>
@@ -11,10 +13,10 @@
 
 namespace posterak::testing {
 
-// The main window as the window tests meet it: its data folder a temporary folder (POSTERAK_DATA_DIR points
-// there from the fixture's construction), a recording tray, a tray whose presence the test decides, and an
-// exit that only counts. The files the program should find at its start are written before makeWindow() or
-// start(); a test's own fixture adds what its windows need.
+// The main window as the window tests meet it: the program on a temporary data folder (as if the user had chosen
+// it), a recording tray, a tray whose presence the test decides, and an exit that only counts. The files the
+// program should find at its start are written before makeWindow() or start(); a test's own fixture adds what its
+// windows need.
 class MainWindowFixture
 {
 public:
@@ -26,7 +28,8 @@ public:
     // A file of the data folder.
     QString dataFile(const QString& name) const;
 
-    // Makes the main window on the program's arguments; start() also runs the program's start.
+    // Makes the program and its main window on the program's arguments (replacing both when they were made before);
+    // start() also runs the program's start.
     Posterak& makeWindow(const QStringList& arguments = {});
     Posterak& start(const QStringList& arguments = {});
 
@@ -44,9 +47,13 @@ public:
     }
 
     QTemporaryDir dir;
+    // Whether the user named the data folder, rather than the program finding it.
+    bool dataFolderChosen = true;
     RecordingTrayPort port;
     bool trayAvailable = true;
     int quits = 0;
+    IconLoader icons{dir.path()};
+    std::unique_ptr<Program> program;
     std::unique_ptr<Posterak> window;
 };
 

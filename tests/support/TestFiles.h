@@ -1,5 +1,15 @@
 #pragma once
 
+#include <QFile>
+
+// A file's mode as the program set it (the user's bits, QFileDevice::ReadUser and WriteUser). Windows has no modes:
+// who may read a file is its ACL, inherited from the user's folder; there the check is left out.
+#if defined(Q_OS_UNIX)
+#define QCOMPARE_USER_MODE(path, expected) QCOMPARE(QFile::permissions(path) & 0x0777, expected)
+#else
+#define QCOMPARE_USER_MODE(path, expected) static_cast<void>(expected)
+#endif
+
 #include <QByteArray>
 #include <QString>
 

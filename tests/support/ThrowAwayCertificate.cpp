@@ -3,10 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace posterak::test {
 
 using namespace Qt::StringLiterals;
+
+bool ThrowAwayCertificate::canMake()
+{
+    return !QStandardPaths::findExecutable(u"openssl"_s).isEmpty();
+}
 
 namespace {
 

@@ -21,6 +21,18 @@ struct ThrowAwayCertificate
 
     // openssl failed.
     bool isNull() const { return certificate.isNull() || key.isNull(); }
+
+    // Whether openssl can be started here: not from a Windows test program under Wine, where TLS through Schannel
+    // is tested end to end against the test Dovecot instead.
+    static bool canMake();
 };
 
 } // namespace posterak::test
+
+// Skips the test function where no certificate can be made (see canMake()).
+#define SKIP_WITHOUT_THROW_AWAY_CERTIFICATES()                                                                         \
+    do {                                                                                                               \
+        if (!posterak::test::ThrowAwayCertificate::canMake()) {                                                        \
+            QSKIP("openssl cannot be started here to make a test certificate");                                        \
+        }                                                                                                              \
+    } while (false)

@@ -10,6 +10,7 @@
 #   RIG_TRAY_OWNER   the posterak-tray-owner program built from tests/support (required)
 #   RIG_WAIT         seconds to wait for the tray host and the notification service (default 20)
 #   RIG_LOG_DIR      where the logs of Xvfb, trayer and dunst go (default: a temporary folder, shown on failure)
+#   RIG_TRAYER_WIDTH a fixed width of the tray in pixels (Wine's icons ask trayer for no width of their own)
 # Inside, the command may source tests/support/rig-lib.sh for its helpers (windows, tray clicks, notifications,
 # screenshots).
 set -euo pipefail
@@ -76,7 +77,9 @@ until xwininfo -root >/dev/null 2>&1; do
     sleep 0.1
 done
 
-trayer --edge top --align right --widthtype request --height 24 --transparent false \
+tray_width=(--widthtype request)
+[ -n "${RIG_TRAYER_WIDTH:-}" ] && tray_width=(--widthtype pixel --width "$RIG_TRAYER_WIDTH")
+trayer --edge top --align right "${tray_width[@]}" --height 24 --transparent false \
     >"$RIG_LOG_DIR/trayer.log" 2>&1 &
 tray_pid=$!
 until "$RIG_TRAY_OWNER" >/dev/null; do

@@ -53,7 +53,8 @@ Result<void> AccountEditor::apply(const Account& fields, int selectedRow)
     }
     // The round only schedules what it can read as minutes; anything else would never be checked.
     if (!checkInterval(fields.interval)) {
-        return Error{ErrorCode::InvalidInput, intervalError()};
+        return Error{ErrorCode::InvalidInput,
+                     QCoreApplication::translate("AccountEditor", "Prodleva musí být celé číslo minut od 1 do 32767.")};
     }
     if (m_edit && (selectedRow < 0 || selectedRow >= m_table.rowCount())) {
         return Error{
@@ -106,11 +107,6 @@ bool AccountEditor::pridat() const
 bool AccountEditor::edit() const
 {
     return m_edit;
-}
-
-QString AccountEditor::intervalError()
-{
-    return QCoreApplication::translate("AccountEditor", "Prodleva musí být celé číslo minut od 1 do 32767.");
 }
 
 } // namespace posterak

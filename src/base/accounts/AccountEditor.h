@@ -43,9 +43,6 @@ public:
     bool pridat() const;
     bool edit() const;
 
-    // The text of the interval error that apply() gives.
-    static QString intervalError();
-
 private:
     AccountTable m_table;
     bool m_pridat = false;

@@ -1,11 +1,14 @@
 #include "base/auth/CredentialsProvider.h"
 
 #include "base/auth/OAuthProvider.h"
+#include "base/pop3/ServerAddress.h"
 #include "base/pop3/SessionError.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -15,21 +18,34 @@ namespace {
 
 Error keyringError(const Keyring::Answer& answer)
 {
-    using Status = Keyring::Answer::Status;
-    switch (answer.status) {
-    case Status::NotFound:
+    if (answer.status == Keyring::Answer::Status::NotFound) {
         return pop3::sessionError(ErrorCode::SignIn, Fault::NotSignedIn);
-    case Status::Locked:
-        return pop3::sessionError(ErrorCode::Login, Fault::Keyring, {},
-                                  QCoreApplication::translate("CredentialsProvider", "klíčenka zůstala zamčená"));
-    case Status::NoKeyring:
-        return pop3::sessionError(ErrorCode::Login, Fault::Keyring, {},
-                                  QCoreApplication::translate("CredentialsProvider", "klíčenka není k dispozici"));
-    case Status::Ok:
-    case Status::Failed:
-        break;
     }
-    return pop3::sessionError(ErrorCode::Login, Fault::Keyring, {}, answer.detail);
+    return pop3::sessionError(ErrorCode::Keyring, Fault::Keyring, {}, AccountCredentials::keyringText(answer));
+}
+
+// An access token kept in the keyring: when it stops working, then the token.
+QString accessTokenEntry(const TokenGrant& grant)
+{
+    return grant.expiresAt.toUTC().toString(Qt::ISODate) + u'\n' + grant.accessToken;
+}
+
+std::optional<TokenGrant> accessTokenOf(const QString& entry)
+{
+    const qsizetype line = entry.indexOf(u'\n');
+    if (line < 0) {
+        return std::nullopt;
+    }
+    const QDateTime expiresAt = QDateTime::fromString(entry.left(line), Qt::ISODate);
+    if (!expiresAt.isValid()) {
+        return std::nullopt;
+    }
+    return TokenGrant{entry.mid(line + 1), {}, expiresAt};
+}
+
+bool lastsLongEnough(const QDateTime& expiresAt)
+{
+    return QDateTime::currentDateTimeUtc().secsTo(expiresAt) > AccountCredentials::REFRESH_MARGIN_S;
 }
 
 } // namespace
@@ -59,9 +75,72 @@ void AccountCredentials::setProviders(Providers providers)
     m_providers = std::move(providers);
 }
 
+void AccountCredentials::setKeyringTimeout(int ms)
+{
+    m_keyringTimeout = ms;
+}
+
+int AccountCredentials::keyringTimeout() const
+{
+    return m_keyringTimeout;
+}
+
+QString AccountCredentials::keyringText(const Keyring::Answer& answer)
+{
+    switch (answer.status) {
+    case Keyring::Answer::Status::Ok:
+        return {};
+    case Keyring::Answer::Status::NotFound:
+        return QCoreApplication::translate("CredentialsProvider", "klíčenka ho nemá");
+    case Keyring::Answer::Status::Locked:
+        return QCoreApplication::translate("CredentialsProvider", "klíčenka zůstala zamčená");
+    case Keyring::Answer::Status::NoKeyring:
+        return QCoreApplication::translate("CredentialsProvider", "klíčenka není k dispozici");
+    case Keyring::Answer::Status::TimedOut:
+        return QCoreApplication::translate("CredentialsProvider",
+                                           "klíčenka neodpověděla do %1 s; čeká možná na odemčení, které nikdo "
+                                           "nepotvrdil")
+            .arg(answer.detail);
+    case Keyring::Answer::Status::Failed:
+        break;
+    }
+    return answer.detail.isEmpty() ? QCoreApplication::translate("CredentialsProvider", "klíčenka selhala")
+                                   : answer.detail;
+}
+
 QString AccountCredentials::accountKey(const QString& server, const QString& user)
 {
     return user + u'\n' + server;
+}
+
+// The keyring's answer, or TimedOut once the time-out has passed; whichever comes first is the only one.
+void AccountCredentials::call(const std::function<void(Keyring::Done)>& start, Keyring::Done done)
+{
+    auto pending = std::make_shared<Keyring::Done>(std::move(done));
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    const int seconds = (m_keyringTimeout + 999) / 1000;
+    connect(timer, &QTimer::timeout, this, [pending, timer, seconds] {
+        timer->deleteLater();
+        if (const Keyring::Done answer = std::exchange(*pending, nullptr)) {
+            answer({Keyring::Answer::Status::TimedOut, {}, QString::number(seconds)});
+        }
+    });
+    timer->start(m_keyringTimeout);
+    QPointer<QTimer> guard(timer);
+    QPointer<AccountCredentials> self(this);
+    start([pending, guard, self](const Keyring::Answer& answer) {
+        if (!self) {
+            return;
+        }
+        if (guard) {
+            guard->stop();
+            guard->deleteLater();
+        }
+        if (const Keyring::Done waiting = std::exchange(*pending, nullptr)) {
+            waiting(answer);
+        }
+    });
 }
 
 void AccountCredentials::credentials(const Account& account, Done done)
@@ -83,29 +162,38 @@ void AccountCredentials::credentials(const Account& account, Done done)
 
 void AccountCredentials::passwordFromKeyring(const Account& account, Done done)
 {
-    QPointer<AccountCredentials> self(this);
-    m_keyring.read(Keyring::key(Keyring::Secret::Password, account.server, account.user),
-                   [self, account, done = std::move(done)](const Keyring::Answer& answer) {
-                       if (!self) {
-                           return;
-                       }
-                       pop3::Credentials credentials = ofAccount(account);
-                       if (answer.status == Keyring::Answer::Status::Ok) {
-                           credentials.password = answer.secret;
-                       } else if (answer.status != Keyring::Answer::Status::NoKeyring) {
-                           done(keyringError(answer));
-                           return;
-                       }
-                       // No keyring on this desktop: the password of ucty.dat, as before.
-                       done(credentials);
-                   });
+    const QString key = Keyring::key(Keyring::Secret::Password, account.server, account.user);
+    call([this, key](Keyring::Done answer) { m_keyring.read(key, std::move(answer)); },
+         [account, done = std::move(done)](const Keyring::Answer& answer) {
+             pop3::Credentials credentials = ofAccount(account);
+             if (answer.status == Keyring::Answer::Status::Ok) {
+                 credentials.password = answer.secret;
+             } else if (answer.status != Keyring::Answer::Status::NoKeyring) {
+                 done(keyringError(answer));
+                 return;
+             }
+             // No keyring on this desktop: the password of ucty.dat, as before.
+             done(credentials);
+         });
 }
 
 void AccountCredentials::token(const Account& account, LoginMethod method, Done done)
 {
+    const Result<OAuthProvider> provider = m_providers(method);
+    if (!provider.ok()) {
+        done(provider.error());
+        return;
+    }
+    // A bearer token opens the mailbox for whoever holds it: it goes to no server but its provider's own.
+    const pop3::Result<pop3::ServerAddress> address = pop3::ServerAddress::parse(account.server);
+    if (!address.ok() || !provider.value().servesHost(address.value().host())) {
+        done(pop3::sessionError(ErrorCode::InvalidInput, Fault::TokenForeignServer, {},
+                                u"%1\n%2"_s.arg(provider.value().name, provider.value().pop3Hosts.join(u", "_s))));
+        return;
+    }
     const QString key = accountKey(account.server, account.user);
     const auto cached = m_cache.constFind(key);
-    if (cached != m_cache.constEnd() && QDateTime::currentDateTimeUtc().secsTo(cached->expiresAt) > REFRESH_MARGIN_S) {
+    if (cached != m_cache.constEnd() && lastsLongEnough(cached->expiresAt) && cached->unstoredRefreshToken.isEmpty()) {
         done(pop3::Credentials{account.server, account.user, cached->accessToken, pop3::AuthMethod::OAuth2});
         return;
     }
@@ -114,41 +202,84 @@ void AccountCredentials::token(const Account& account, LoginMethod method, Done 
     if (fetching) {
         return;
     }
-    const Result<OAuthProvider> provider = m_providers(method);
-    if (!provider.ok()) {
-        answerWaiting(key, provider.error());
+    if (cached != m_cache.constEnd() && !cached->unstoredRefreshToken.isEmpty()) {
+        refresh(account, provider.value(), cached->unstoredRefreshToken);
         return;
     }
+    // A process that lives for one command (posterak-cli) finds the access token of the last one here.
+    const QString accessKey = Keyring::key(Keyring::Secret::AccessToken, account.server, account.user);
+    const QString refreshKey = Keyring::key(Keyring::Secret::RefreshToken, account.server, account.user);
+    call([this, accessKey](Keyring::Done answer) { m_keyring.read(accessKey, std::move(answer)); },
+         [this, key, account, refreshKey, provider = provider.value()](const Keyring::Answer& access) {
+             const std::optional<TokenGrant> kept =
+                 access.status == Keyring::Answer::Status::Ok ? accessTokenOf(access.secret) : std::nullopt;
+             if (kept && lastsLongEnough(kept->expiresAt)) {
+                 m_cache.insert(key, {kept->accessToken, kept->expiresAt, {}});
+                 answerWaiting(
+                     key, pop3::Credentials{account.server, account.user, kept->accessToken, pop3::AuthMethod::OAuth2});
+                 return;
+             }
+             call([this, refreshKey](Keyring::Done answer) { m_keyring.read(refreshKey, std::move(answer)); },
+                  [this, key, account, provider](const Keyring::Answer& answer) {
+                      if (answer.status != Keyring::Answer::Status::Ok) {
+                          answerWaiting(key, keyringError(answer));
+                          return;
+                      }
+                      refresh(account, provider, answer.secret);
+                  });
+         });
+}
+
+void AccountCredentials::refresh(const Account& account, const OAuthProvider& provider, const QString& refreshToken)
+{
     QPointer<AccountCredentials> self(this);
-    m_keyring.read(
-        Keyring::key(Keyring::Secret::RefreshToken, account.server, account.user),
-        [self, key, account, provider = provider.value()](const Keyring::Answer& answer) {
-            if (!self) {
-                return;
-            }
+    m_tokens.refresh(provider, refreshToken, [self, account, refreshToken](const Result<TokenGrant>& grant) {
+        if (self) {
+            self->tokenRefreshed(account, refreshToken, grant);
+        }
+    });
+}
+
+void AccountCredentials::tokenRefreshed(const Account& account, const QString& oldRefresh,
+                                        const Result<TokenGrant>& grant)
+{
+    const QString key = accountKey(account.server, account.user);
+    if (!grant.ok()) {
+        m_cache.remove(key);
+        answerWaiting(key, grant.error());
+        return;
+    }
+    const TokenGrant& tokens = grant.value();
+    m_cache.insert(key, {tokens.accessToken, tokens.expiresAt, {}});
+    const pop3::Credentials credentials{account.server, account.user, tokens.accessToken, pop3::AuthMethod::OAuth2};
+    // Only a cache: a keyring that refuses it costs the next process a refresh.
+    call(
+        [this, account, entry = accessTokenEntry(tokens)](Keyring::Done answer) {
+            m_keyring.write(Keyring::key(Keyring::Secret::AccessToken, account.server, account.user), entry,
+                            std::move(answer));
+        },
+        [](const Keyring::Answer&) {});
+    if (tokens.refreshToken == oldRefresh) {
+        answerWaiting(key, credentials);
+        return;
+    }
+    // RFC 6749 section 6: a rotated refresh token replaces the old one, which may no longer work. Until the
+    // keyring holds it, it lives here, and the user hears that it would be lost at the end of the program.
+    call(
+        [this, account, refreshToken = tokens.refreshToken](Keyring::Done answer) {
+            m_keyring.write(Keyring::key(Keyring::Secret::RefreshToken, account.server, account.user), refreshToken,
+                            std::move(answer));
+        },
+        [this, key, credentials, refreshToken = tokens.refreshToken](const Keyring::Answer& answer) {
+            pop3::Credentials answered = credentials;
             if (answer.status != Keyring::Answer::Status::Ok) {
-                self->answerWaiting(key, keyringError(answer));
-                return;
+                m_cache[key].unstoredRefreshToken = refreshToken;
+                answered.notice = QCoreApplication::translate("CredentialsProvider",
+                                                              "Klíčenka nepřijala obnovený přihlašovací token (%1); "
+                                                              "po ukončení programu se bude nutné přihlásit znovu.")
+                                      .arg(keyringText(answer));
             }
-            self->m_tokens.refresh(
-                provider, answer.secret, [self, key, account, old = answer.secret](const Result<TokenGrant>& grant) {
-                    if (!self) {
-                        return;
-                    }
-                    if (!grant.ok()) {
-                        self->m_cache.remove(key);
-                        self->answerWaiting(key, grant.error());
-                        return;
-                    }
-                    self->m_cache.insert(key, {grant.value().accessToken, grant.value().expiresAt});
-                    if (grant.value().refreshToken != old) {
-                        // RFC 6749 section 6: a rotated refresh token replaces the old one.
-                        self->m_keyring.write(Keyring::key(Keyring::Secret::RefreshToken, account.server, account.user),
-                                              grant.value().refreshToken, [](const Keyring::Answer&) {});
-                    }
-                    self->answerWaiting(key, pop3::Credentials{account.server, account.user, grant.value().accessToken,
-                                                               pop3::AuthMethod::OAuth2});
-                });
+            answerWaiting(key, answered);
         });
 }
 
@@ -160,47 +291,59 @@ void AccountCredentials::answerWaiting(const QString& key, const Result<pop3::Cr
     }
 }
 
-void AccountCredentials::storeSignIn(const QString& server, const QString& user, LoginMethod method,
-                                     const TokenGrant& grant, Stored done)
+void AccountCredentials::storeSignIn(const QString& server, const QString& user, const TokenGrant& grant, Stored done)
 {
-    m_cache.insert(accountKey(server, user), {grant.accessToken, grant.expiresAt});
-    QPointer<AccountCredentials> self(this);
-    m_keyring.write(Keyring::key(Keyring::Secret::RefreshToken, server, user), grant.refreshToken,
-                    [self, server, user, method, done = std::move(done)](const Keyring::Answer& answer) {
-                        if (self && answer.status == Keyring::Answer::Status::Ok) {
-                            LoginMethods(self->m_settings).set(server, user, method);
-                        }
-                        done(answer);
-                    });
+    m_cache.insert(accountKey(server, user), {grant.accessToken, grant.expiresAt, {}});
+    call(
+        [this, server, user, refreshToken = grant.refreshToken](Keyring::Done answer) {
+            m_keyring.write(Keyring::key(Keyring::Secret::RefreshToken, server, user), refreshToken, std::move(answer));
+        },
+        [this, server, user, entry = accessTokenEntry(grant), done = std::move(done)](const Keyring::Answer& answer) {
+            if (answer.status != Keyring::Answer::Status::Ok) {
+                done(answer);
+                return;
+            }
+            call(
+                [this, server, user, entry](Keyring::Done stored) {
+                    m_keyring.write(Keyring::key(Keyring::Secret::AccessToken, server, user), entry, std::move(stored));
+                },
+                [answer, done](const Keyring::Answer&) { done(answer); });
+        });
 }
 
 void AccountCredentials::storePassword(const QString& server, const QString& user, const QString& password, Stored done)
 {
-    QPointer<AccountCredentials> self(this);
-    m_keyring.write(Keyring::key(Keyring::Secret::Password, server, user), password,
-                    [self, server, user, done = std::move(done)](const Keyring::Answer& answer) {
-                        if (self && answer.status == Keyring::Answer::Status::Ok) {
-                            LoginMethods(self->m_settings).set(server, user, LoginMethod::KeyringPassword);
-                        }
-                        done(answer);
-                    });
+    call([this, key = Keyring::key(Keyring::Secret::Password, server, user),
+          password](Keyring::Done answer) { m_keyring.write(key, password, std::move(answer)); },
+         std::move(done));
 }
 
-void AccountCredentials::forget(const QString& server, const QString& user, Stored done)
+void AccountCredentials::readPassword(const QString& server, const QString& user, Stored done)
 {
-    m_cache.remove(accountKey(server, user));
-    LoginMethods(m_settings).set(server, user, LoginMethod::Password);
-    QPointer<AccountCredentials> self(this);
-    m_keyring.remove(Keyring::key(Keyring::Secret::Password, server, user),
-                     [self, server, user, done = std::move(done)](const Keyring::Answer& first) {
-                         if (!self) {
-                             return;
-                         }
-                         self->m_keyring.remove(Keyring::key(Keyring::Secret::RefreshToken, server, user),
-                                                [first, done](const Keyring::Answer& second) {
-                                                    done(first.status == Keyring::Answer::Status::Ok ? second : first);
-                                                });
-                     });
+    call([this, key = Keyring::key(Keyring::Secret::Password, server, user)](
+             Keyring::Done answer) { m_keyring.read(key, std::move(answer)); },
+         std::move(done));
+}
+
+void AccountCredentials::removeSecrets(const QString& server, const QString& user, QList<Keyring::Secret> secrets,
+                                       Stored done)
+{
+    if (secrets.contains(Keyring::Secret::AccessToken)) {
+        m_cache.remove(accountKey(server, user));
+    }
+    if (secrets.isEmpty()) {
+        done({Keyring::Answer::Status::Ok, {}, {}});
+        return;
+    }
+    const QString key = Keyring::key(secrets.takeFirst(), server, user);
+    call([this, key](Keyring::Done removed) { m_keyring.remove(key, std::move(removed)); },
+         [this, server, user, secrets, done = std::move(done)](const Keyring::Answer& answer) {
+             if (answer.status != Keyring::Answer::Status::Ok) {
+                 done(answer);
+                 return;
+             }
+             removeSecrets(server, user, secrets, done);
+         });
 }
 
 } // namespace posterak

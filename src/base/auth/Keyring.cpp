@@ -1,66 +1,8 @@
 #include "base/auth/Keyring.h"
 
-#include "base/common/ProjectInfo.h"
-
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
-#include <qt6keychain/keychain.h>
-
 using namespace Qt::StringLiterals;
 
 namespace posterak {
-
-namespace {
-
-Keyring::Answer answerOf(const QKeychain::Job& job)
-{
-    Keyring::Answer answer;
-    answer.detail = job.errorString();
-    switch (job.error()) {
-    case QKeychain::NoError:
-        answer.status = Keyring::Answer::Status::Ok;
-        answer.detail.clear();
-        break;
-    case QKeychain::EntryNotFound:
-        answer.status = Keyring::Answer::Status::NotFound;
-        break;
-    case QKeychain::AccessDeniedByUser:
-    case QKeychain::AccessDenied:
-        answer.status = Keyring::Answer::Status::Locked;
-        break;
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-        answer.status = Keyring::Answer::Status::NoKeyring;
-        break;
-    case QKeychain::CouldNotDeleteEntry:
-        answer.status = Keyring::Answer::Status::Failed;
-        break;
-    case QKeychain::OtherError:
-        // Through libsecret a desktop without a Secret Service (no session bus, or no daemon owning
-        // org.freedesktop.secrets) is only told in words.
-        answer.status = answer.detail.contains(u"org.freedesktop.secrets"_s) ||
-                                answer.detail.contains(u"Could not connect"_s, Qt::CaseInsensitive)
-                            ? Keyring::Answer::Status::NoKeyring
-                            : Keyring::Answer::Status::Failed;
-        break;
-    }
-    return answer;
-}
-
-template <typename JobType> JobType* newJob(QObject* parent, const QString& key)
-{
-    auto* job = new JobType(QString(DESKTOP_ID), parent);
-    job->setAutoDelete(true);
-    // Never the clear-text file QtKeychain can fall back to.
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    return job;
-}
-
-} // namespace
 
 Keyring::Keyring(QObject* parent) : QObject(parent)
 {
@@ -68,69 +10,19 @@ Keyring::Keyring(QObject* parent) : QObject(parent)
 
 QString Keyring::key(Secret secret, const QString& server, const QString& user)
 {
-    const QString kind = secret == Secret::Password ? u"heslo"_s : u"obnovovaci-token"_s;
+    QString kind;
+    switch (secret) {
+    case Secret::Password:
+        kind = u"heslo"_s;
+        break;
+    case Secret::RefreshToken:
+        kind = u"obnovovaci-token"_s;
+        break;
+    case Secret::AccessToken:
+        kind = u"pristupovy-token"_s;
+        break;
+    }
     return u"%1 %2@%3"_s.arg(kind, user, server);
-}
-
-void Keyring::read(const QString& key, Done done)
-{
-    auto* job = newJob<QKeychain::ReadPasswordJob>(this, key);
-    connect(job, &QKeychain::Job::finished, this, [this, done = std::move(done)](QKeychain::Job* finished) {
-        Answer answer = answerOf(*finished);
-        if (answer.status == Answer::Status::Ok) {
-            answer.secret = static_cast<QKeychain::ReadPasswordJob*>(finished)->textData();
-        }
-        if (answer.status != Answer::Status::NotFound) {
-            done(answer);
-            return;
-        }
-        // A keyring the user did not unlock when asked gives no item and no error: ask whether it is locked.
-        whenLocked([done, answer](bool locked) mutable {
-            if (locked) {
-                answer.status = Answer::Status::Locked;
-            }
-            done(answer);
-        });
-    });
-    job->start();
-}
-
-void Keyring::whenLocked(std::function<void(bool)> then)
-{
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets/aliases/default"_s,
-                                       u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
-    call << u"org.freedesktop.Secret.Collection"_s << u"Locked"_s;
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [then = std::move(then)](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                const QDBusPendingReply<QDBusVariant> reply = *finished;
-                then(!reply.isError() && reply.value().variant().toBool());
-            });
-}
-
-void Keyring::write(const QString& key, const QString& secret, Done done)
-{
-    auto* job = newJob<QKeychain::WritePasswordJob>(this, key);
-    job->setTextData(secret);
-    connect(job, &QKeychain::Job::finished, this,
-            [done = std::move(done)](QKeychain::Job* finished) { done(answerOf(*finished)); });
-    job->start();
-}
-
-void Keyring::remove(const QString& key, Done done)
-{
-    auto* job = newJob<QKeychain::DeletePasswordJob>(this, key);
-    connect(job, &QKeychain::Job::finished, this, [done = std::move(done)](QKeychain::Job* finished) {
-        Answer answer = answerOf(*finished);
-        // Gone already is as good as removed.
-        if (answer.status == Answer::Status::NotFound) {
-            answer.status = Answer::Status::Ok;
-        }
-        done(answer);
-    });
-    job->start();
 }
 
 } // namespace posterak

@@ -28,6 +28,7 @@ OAuthProvider OAuthProvider::preset(LoginMethod method)
         provider.tokenUrl = QUrl(u"https://oauth2.googleapis.com/token"_s);
         provider.scope = u"https://mail.google.com/"_s;
         provider.pop3Server = suggestedServer(method, {});
+        provider.pop3Hosts = {u"pop.gmail.com"_s, u"pop.googlemail.com"_s};
         provider.clientId = built(POSTERAK_GOOGLE_CLIENT_ID);
         provider.clientSecret = built(POSTERAK_GOOGLE_CLIENT_SECRET);
         break;
@@ -37,6 +38,8 @@ OAuthProvider OAuthProvider::preset(LoginMethod method)
         provider.tokenUrl = QUrl(u"https://login.microsoftonline.com/common/oauth2/v2.0/token"_s);
         provider.scope = u"https://outlook.office.com/POP.AccessAsUser.All offline_access"_s;
         provider.pop3Server = suggestedServer(method, {});
+        // Microsoft 365's server, and the one Outlook.com's own help still names.
+        provider.pop3Hosts = {u"outlook.office365.com"_s, u"pop-mail.outlook.com"_s};
         provider.clientId = built(POSTERAK_MICROSOFT_CLIENT_ID);
         provider.clientSecret = built(POSTERAK_MICROSOFT_CLIENT_SECRET);
         provider.scopeOnRefresh = true;
@@ -57,9 +60,14 @@ Result<OAuthProvider> OAuthProvider::forMethod(LoginMethod method, const QSettin
         provider.clientSecret = settings.value(u"OAuth/%1ClientSecret"_s.arg(provider.name)).toString().trimmed();
     }
     if (!isOAuth(method) || provider.clientId.isEmpty()) {
-        return pop3::sessionError(ErrorCode::SignIn, Fault::NoClientId);
+        return pop3::sessionError(ErrorCode::SignInFailed, Fault::NoClientId, {}, provider.name);
     }
     return provider;
+}
+
+bool OAuthProvider::servesHost(const QString& host) const
+{
+    return pop3Hosts.contains(host.toLower());
 }
 
 } // namespace posterak

@@ -4,6 +4,7 @@
 #include "base/pop3/Pop3Types.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QSettings;
@@ -22,13 +23,17 @@ struct OAuthProvider
     QUrl authorizationUrl;
     QUrl tokenUrl;
     QString scope;
-    QString pop3Server; // the account's server field for this provider
+    QString pop3Server;    // the account's server field for this provider
+    QStringList pop3Hosts; // the only hosts its tokens are sent to (lower case)
     QString clientId;
     QString clientSecret;
     bool scopeOnRefresh = false; // Microsoft's token endpoint wants the scope again with a refresh token
 
-    // The preset of a method (Google or Microsoft) with its registration; Fault::NoClientId when none is
-    // configured. Not for Password or KeyringPassword.
+    // Whether an account's server host is one of the provider's own (RFC 4343: case does not count).
+    bool servesHost(const QString& host) const;
+
+    // The preset of a method (Google or Microsoft) with its registration; Fault::NoClientId (with the
+    // provider's name) when none is configured. Not for Password or KeyringPassword.
     static Result<OAuthProvider> forMethod(LoginMethod method, const QSettings& settings);
     static OAuthProvider preset(LoginMethod method);
 };

@@ -1,6 +1,7 @@
 #include "base/auth/OAuthSignIn.h"
 
 #include "base/pop3/SessionError.h"
+#include "base/text/DisplayText.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,6 +11,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +21,7 @@ namespace posterak {
 namespace {
 
 constexpr qsizetype MAX_REQUEST = 16 * 1024;
+constexpr int PAGE_WAIT_MS = 2000;
 
 // RFC 7636 section 4.1: 43 to 128 characters of the unreserved set; 64 of 66 symbols carry 6 bits each.
 QString randomUnreserved(int length)
@@ -47,9 +51,8 @@ OAuthSignIn::OAuthSignIn(QObject* parent) : QObject(parent)
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(TIMEOUT_MS);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
-        finish(pop3::sessionError(
-            ErrorCode::SignIn, Fault::TokenEndpoint, {},
-            QCoreApplication::translate("OAuthSignIn", "přihlášení v prohlížeči nebylo dokončeno včas")));
+        finish(pop3::sessionError(ErrorCode::SignInFailed, Fault::SignInTimedOut, {},
+                                  QString::number(std::max(1, m_timeout.interval() / 60000))));
     });
 }
 
@@ -75,7 +78,7 @@ void OAuthSignIn::start(const OAuthProvider& provider, const QString& loginHint)
     if (!m_listener->listen(QHostAddress::LocalHost, 0)) {
         const QString why = m_listener->errorString();
         QMetaObject::invokeMethod(
-            this, [this, why] { finish(pop3::sessionError(ErrorCode::SignIn, Fault::TokenEndpoint, {}, why)); },
+            this, [this, why] { finish(pop3::sessionError(ErrorCode::SignInFailed, Fault::SignInListener, {}, why)); },
             Qt::QueuedConnection);
         return;
     }
@@ -149,26 +152,44 @@ void OAuthSignIn::onRequest(QTcpSocket* socket)
     }
     const QString error = query.queryItemValue(u"error"_s, QUrl::FullyDecoded);
     const QString code = query.queryItemValue(u"code"_s, QUrl::FullyDecoded);
+    // One answer, one exchange: the listener has done its part.
+    m_listener->close();
     if (!error.isEmpty() || code.isEmpty()) {
-        socket->write(
-            page(QCoreApplication::translate("OAuthSignIn", "Přihlášení se nepodařilo. Okno můžete zavřít.")));
-        socket->disconnectFromHost();
-        const Fault fault = error == "access_denied"_L1 ? Fault::SignInRefused : Fault::TokenEndpoint;
-        finish(pop3::sessionError(ErrorCode::SignIn, fault, {}, error.left(40)));
+        const Fault fault = error == "access_denied"_L1 ? Fault::SignInRefused : Fault::SignInError;
+        const Error failed = pop3::sessionError(ErrorCode::SignInFailed, fault, {},
+                                                error.isEmpty() ? u"-"_s : displaytext::cleanDisplayText(error, 40));
+        // The browser gets its page before anyone hears of the end (a terminal program exits then).
+        sendPage(socket, QCoreApplication::translate("OAuthSignIn", "Přihlášení se nepodařilo. Okno můžete zavřít."),
+                 [this, failed] { finish(failed); });
         return;
     }
-    socket->write(page(QCoreApplication::translate(
-        "OAuthSignIn", "Přihlášení proběhlo. Okno můžete zavřít a vrátit se do Posteraku.")));
-    socket->disconnectFromHost();
-    // One code, one exchange: the listener has done its part.
+    sendPage(
+        socket,
+        QCoreApplication::translate("OAuthSignIn", "Přihlášení proběhlo. Okno můžete zavřít a vrátit se do Posteraku."),
+        [] {});
     const QString verifier = m_verifier;
-    m_listener->close();
     QPointer<OAuthSignIn> self(this);
     m_tokens.exchangeCode(m_provider, code, verifier, m_redirect, [self](const Result<TokenGrant>& result) {
         if (self) {
             self->finish(result);
         }
     });
+}
+
+void OAuthSignIn::sendPage(QTcpSocket* socket, const QString& text, const std::function<void()>& then)
+{
+    QPointer<OAuthSignIn> self(this);
+    auto once = std::make_shared<std::function<void()>>(then);
+    const auto sent = [self, once] {
+        if (self && *once) {
+            std::exchange(*once, nullptr)();
+        }
+    };
+    connect(socket, &QTcpSocket::disconnected, this, sent);
+    // A browser that keeps the connection open does not hold the sign-in back.
+    QTimer::singleShot(PAGE_WAIT_MS, this, sent);
+    socket->write(page(text));
+    socket->disconnectFromHost();
 }
 
 void OAuthSignIn::finish(const Result<TokenGrant>& result)

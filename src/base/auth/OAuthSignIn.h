@@ -18,8 +18,9 @@ namespace posterak {
 // listener on 127.0.0.1 and a free port is the redirect, PKCE S256 (RFC 7636) binds the code to this
 // client, and `state` (RFC 6749 section 10.12) to this request. The browser is opened through a seam, so a
 // test or a terminal can follow the address instead. The code is exchanged by TokenClient. finished() comes
-// exactly once: tokens, the user's refusal, a wrong or missing answer, or the time-out; the listener is closed
-// then. Only the redirect's query is read, never more than a bounded request.
+// exactly once: tokens, the user's refusal, a wrong or missing answer, or the time-out, each told for what it
+// is; the listener is closed then, and a page the browser is owed has gone out. Only the redirect's query is
+// read, never more than a bounded request.
 //
 // Qt 6.4's QOAuth2AuthorizationCodeFlow has no PKCE and does not report a token endpoint's error answer (a
 // failed exchange only logs a warning and the flow never ends), so this small flow is written on Qt Network.
@@ -48,6 +49,7 @@ Q_SIGNALS:
 private:
     void onConnection();
     void onRequest(QTcpSocket* socket);
+    void sendPage(QTcpSocket* socket, const QString& text, const std::function<void()>& then);
     void finish(const Result<TokenGrant>& result);
 
     Browser m_browser;

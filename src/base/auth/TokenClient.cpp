@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrlQuery>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -32,9 +33,16 @@ QByteArray formBody(const QList<std::pair<QString, QString>>& fields)
     return body;
 }
 
-Error endpointError(const QString& why)
+// What an unanswered or failed request is to the user: a sign-in that did not end, or a check whose token
+// could not be renewed.
+Error endpointError(TokenClient::Purpose purpose, Fault fault, const QString& why)
 {
-    return pop3::sessionError(ErrorCode::SignIn, Fault::TokenEndpoint, {}, why);
+    const bool signingIn = purpose == TokenClient::Purpose::SignIn;
+    ErrorCode code = ErrorCode::SignInFailed;
+    if (!signingIn) {
+        code = fault == Fault::TokenEndpoint ? ErrorCode::Connect : ErrorCode::SignInFailed;
+    }
+    return pop3::sessionError(code, fault, {}, why);
 }
 
 } // namespace
@@ -51,7 +59,7 @@ void TokenClient::exchangeCode(const OAuthProvider& provider, const QString& cod
           {u"code"_s, code},
           {u"redirect_uri"_s, redirectUri},
           {u"code_verifier"_s, verifier}},
-         {}, std::move(done));
+         Purpose::SignIn, {}, std::move(done));
 }
 
 void TokenClient::refresh(const OAuthProvider& provider, const QString& refreshToken, Done done)
@@ -61,10 +69,10 @@ void TokenClient::refresh(const OAuthProvider& provider, const QString& refreshT
     if (provider.scopeOnRefresh) {
         fields.append({u"scope"_s, provider.scope});
     }
-    post(provider, std::move(fields), refreshToken, std::move(done));
+    post(provider, std::move(fields), Purpose::Refresh, refreshToken, std::move(done));
 }
 
-void TokenClient::post(const OAuthProvider& provider, QList<std::pair<QString, QString>> fields,
+void TokenClient::post(const OAuthProvider& provider, QList<std::pair<QString, QString>> fields, Purpose purpose,
                        const QString& oldRefresh, Done done)
 {
     fields.append({u"client_id"_s, provider.clientId});
@@ -78,23 +86,40 @@ void TokenClient::post(const OAuthProvider& provider, QList<std::pair<QString, Q
     // A token endpoint never redirects; following one could carry the secrets elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = m_network->post(request, formBody(fields));
-    connect(reply, &QNetworkReply::finished, this, [reply, oldRefresh, done = std::move(done)] {
+    // The reply keeps what arrives until it is read: an answer past any token's size is cut off while it comes.
+    auto tooLong = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply, tooLong](qint64 received, qint64 total) {
+        if (!*tooLong && (received > MAX_REPLY || total > MAX_REPLY)) {
+            *tooLong = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [reply, purpose, oldRefresh, tooLong, done = std::move(done)] {
         reply->deleteLater();
+        if (*tooLong) {
+            done(endpointError(purpose, Fault::TokenEndpointError,
+                               QCoreApplication::translate("TokenClient", "odpověď je příliš dlouhá")));
+            return;
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray data = reply->read(MAX_REPLY);
         const QJsonObject json = QJsonDocument::fromJson(data).object();
         if (status == 0) {
-            done(endpointError(reply->errorString()));
+            done(endpointError(purpose, Fault::TokenEndpoint, reply->errorString()));
             return;
         }
         if (status != 200) {
-            // RFC 6749 section 5.2: the grant is gone (expired, revoked, the password changed).
-            if (json.value(u"error"_s).toString() == "invalid_grant"_L1) {
-                done(pop3::sessionError(ErrorCode::SignIn, Fault::GrantRevoked));
+            const QString error = json.value(u"error"_s).toString();
+            // RFC 6749 section 5.2: invalid_grant. For a refresh token the grant is gone (expired, revoked, the
+            // password changed); for a code it is only this sign-in that failed (a code used or expired).
+            if (error == "invalid_grant"_L1) {
+                done(purpose == Purpose::Refresh
+                         ? pop3::sessionError(ErrorCode::SignIn, Fault::GrantRevoked)
+                         : pop3::sessionError(ErrorCode::SignInFailed, Fault::CodeRefused, {}, error));
                 return;
             }
-            const QString error = json.value(u"error"_s).toString();
-            done(endpointError(u"HTTP %1%2"_s.arg(status).arg(error.isEmpty() ? QString() : u" "_s + error.left(40))));
+            done(endpointError(purpose, Fault::TokenEndpointError,
+                               u"HTTP %1%2"_s.arg(status).arg(error.isEmpty() ? QString() : u" "_s + error.left(40))));
             return;
         }
         TokenGrant grant;
@@ -102,9 +127,10 @@ void TokenClient::post(const OAuthProvider& provider, QList<std::pair<QString, Q
         grant.refreshToken = json.value(u"refresh_token"_s).toString(oldRefresh);
         const int lifetime = json.value(u"expires_in"_s).toInt(3600);
         grant.expiresAt = QDateTime::currentDateTimeUtc().addSecs(lifetime);
-        if (grant.accessToken.isEmpty() ||
+        if (grant.accessToken.isEmpty() || grant.refreshToken.isEmpty() ||
             json.value(u"token_type"_s).toString().compare("bearer"_L1, Qt::CaseInsensitive)) {
-            done(endpointError(QCoreApplication::translate("TokenClient", "neplatná odpověď")));
+            done(endpointError(purpose, Fault::TokenEndpointError,
+                               QCoreApplication::translate("TokenClient", "neplatná odpověď")));
             return;
         }
         done(grant);

@@ -23,7 +23,8 @@ struct TokenGrant
 
 // The token endpoint of an authorization server (RFC 6749 section 4.1.3 and 6): a code and its PKCE verifier
 // (RFC 7636) for tokens, a refresh token for a new access token. Asynchronous; each call answers exactly once,
-// bounded by a time-out. invalid_grant is told apart as Fault::GrantRevoked: only signing in again helps.
+// bounded by a time-out, its answer bounded in size while it arrives. invalid_grant to a refresh is told apart
+// as Fault::GrantRevoked: only signing in again helps; to a code it is a sign-in that failed (CodeRefused).
 // Secrets travel in the request body, never in a URL, and are never logged.
 class TokenClient : public QObject
 {
@@ -31,6 +32,10 @@ class TokenClient : public QObject
 public:
     using Done = std::function<void(const Result<TokenGrant>&)>;
     static constexpr int TIMEOUT_MS = 30000;
+    enum class Purpose {
+        SignIn,  // a code from the browser
+        Refresh, // a refresh token from the keyring
+    };
 
     explicit TokenClient(QObject* parent = nullptr);
 
@@ -39,8 +44,8 @@ public:
     void refresh(const OAuthProvider& provider, const QString& refreshToken, Done done);
 
 private:
-    void post(const OAuthProvider& provider, QList<std::pair<QString, QString>> fields, const QString& oldRefresh,
-              Done done);
+    void post(const OAuthProvider& provider, QList<std::pair<QString, QString>> fields, Purpose purpose,
+              const QString& oldRefresh, Done done);
 
     QNetworkAccessManager* m_network;
 };

@@ -89,6 +89,7 @@ void AccountCheck::abort()
 template <typename T> bool AccountCheck::failed(const pop3::Result<T>& result)
 {
     m_outcome.plainLogin = result.plainLogin();
+    m_outcome.notice = result.notice();
     if (result.ok()) {
         return false;
     }

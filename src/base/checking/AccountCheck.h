@@ -37,8 +37,9 @@ public:
     {
         std::optional<pop3::Error> error; // none: the mailbox answered
         bool plainLogin = false;
-        int count = 0;                        // waiting messages
-        int unannounced = 0;                  // of them, not yet counted by a balloon; all of them without a memory
+        QString notice;      // the session's other sentences for the user (pop3::SessionResult::notice())
+        int count = 0;       // waiting messages
+        int unannounced = 0; // of them, not yet counted by a balloon; all of them without a memory
         QList<pop3::MessageSummary> messages; // check now: every waiting message
         QSet<QString> unseen;                 // check now: unique ids that no shown "Souhrn" has listed yet
     };

@@ -46,6 +46,11 @@ bool MailChecker::announceOnlyNew() const
     return m_display.announceOnlyNew();
 }
 
+void MailChecker::setSummaryProvider(RoundDisplay::SummaryProvider summary)
+{
+    m_display.setSummaryProvider(std::move(summary));
+}
+
 void MailChecker::tick()
 {
     m_queue.tick();

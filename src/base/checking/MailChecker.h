@@ -76,6 +76,8 @@ public:
     // The user changed "Upozorňovat jen na nové zprávy"; from the next result on.
     void setAnnounceOnlyNew(bool onlyNew);
     bool announceOnlyNew() const;
+    // The summary's list for check now, from a window built after the checker (see Settings::summary).
+    void setSummaryProvider(RoundDisplay::SummaryProvider summary);
 
     // One minute has passed (Timer1's timeout).
     void tick();

@@ -1,27 +1,39 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 
 namespace posterak {
 
 class MachineState;
 
-// Tells the machine state when the system says it has no network at all, through Qt's network information
-// (NetworkManager on Linux). Only "disconnected" counts as offline: a network without the internet may still
-// reach a server on it, and a system that cannot tell leaves the state online. Where Qt has no backend,
-// start() returns false and nothing is ever reported.
+// Tells the machine state when NetworkManager says the system has no network at all: its State property and its
+// StateChanged signal (org.freedesktop.NetworkManager on the system bus), asked directly rather than through Qt's
+// network information, whose plugins cost the idle program more than a megabyte. Only "disconnected" (and
+// "disconnecting") count as offline: a network without the internet may still reach a server on it, and a state
+// that tells nothing leaves the machine online. Where no NetworkManager runs, nothing is ever reported.
 class NetworkReachability : public QObject
 {
     Q_OBJECT
 public:
-    explicit NetworkReachability(MachineState& state, QObject* parent = nullptr);
+    static constexpr auto SERVICE = "org.freedesktop.NetworkManager";
+    static constexpr auto PATH = "/org/freedesktop/NetworkManager";
+    static constexpr auto INTERFACE = "org.freedesktop.NetworkManager";
 
-    // Loads the system's backend and reports its present answer; false when there is none.
+    // bus: the system bus for the program; a private one in tests.
+    NetworkReachability(const QDBusConnection& bus, MachineState& state, QObject* parent = nullptr);
+
+    // Subscribes to the signal and asks for the present state; false when the bus cannot be reached.
     bool start();
 
-private:
-    void report();
+    // Whether a NetworkManager state (NMState) means no network at all.
+    static bool isOffline(uint nmState);
 
+private Q_SLOTS:
+    void stateChanged(uint nmState);
+
+private:
+    QDBusConnection m_bus;
     MachineState& m_state;
 };
 

@@ -69,6 +69,11 @@ bool RoundDisplay::announceOnlyNew() const
     return m_announceOnlyNew;
 }
 
+void RoundDisplay::setSummaryProvider(SummaryProvider summary)
+{
+    m_summaryProvider = std::move(summary);
+}
+
 void RoundDisplay::clearSummary()
 {
     m_summary = m_summaryProvider ? m_summaryProvider() : nullptr;
@@ -120,7 +125,10 @@ void RoundDisplay::showResult(qsizetype account, const AccountCheck::Outcome& ou
         m_answered.append(MailboxId::of(checked.account));
     }
     // The user is told in the tooltip when the password crossed the network without TLS.
-    const QString notice = outcome.plainLogin ? u"\n"_s + pop3::plainLoginNotice() : QString();
+    QString notice = outcome.plainLogin ? u"\n"_s + pop3::plainLoginNotice(checked.account.server) : QString();
+    if (!outcome.notice.isEmpty()) {
+        notice += u"\n"_s + outcome.notice;
+    }
     if (!error) {
         m_table.setStatus(checked.row, statusIdle(), statusIdle() + notice);
     } else if (error->code == pop3::ErrorCode::Aborted) {

@@ -51,6 +51,8 @@ public:
     // Whether the balloon counts only the messages it has not counted before (needs a memory).
     void setAnnounceOnlyNew(bool onlyNew);
     bool announceOnlyNew() const;
+    // The main window hands in its summary when it is built, after the program; an empty one: none.
+    void setSummaryProvider(SummaryProvider summary);
 
     // Check now empties the summary's list before anything else.
     void clearSummary();

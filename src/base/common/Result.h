@@ -39,7 +39,9 @@ enum class ErrorCode {
     NoSuchMessage, // the message asked for is no longer on the server
     Aborted,       // the caller ended the session (Quit)
     // An account's secret: its sign-in and the desktop's keyring.
-    SignIn // the account's OAuth2 grant is missing, revoked or refused: the user signs in again
+    SignIn,       // the account's OAuth2 grant is missing, revoked or refused: the user signs in again
+    SignInFailed, // a sign-in in the browser did not end with tokens
+    Keyring,      // the desktop's keyring did not give the secret (locked, absent, no answer)
 };
 
 // What exactly went wrong, where a code alone says too little. The POP3 engine names its faults here; the
@@ -82,13 +84,19 @@ enum class Fault {
     TokenRefused,        // the server refused the access token (expired, revoked)
     TokenScope,          // the token does not reach the mailbox (its scope)
     TokenRequestRefused, // the server refused the OAuth2 exchange for another reason (detail: its status)
+    TokenForeignServer,  // an OAuth2 account whose server is not its provider's (detail: provider, hosts)
     // The account's sign-in (base/auth).
-    NotSignedIn,   // no refresh token stored for the account
-    GrantRevoked,  // the authorization server no longer honours the refresh token
-    SignInRefused, // the user (or the provider) said no in the browser (detail: the error word)
-    TokenEndpoint, // the authorization server could not be reached or answered nonsense (detail: why)
-    NoClientId,    // the provider's client id is not configured
-    Keyring,       // the desktop's keyring failed (detail: its words)
+    NotSignedIn,        // no refresh token stored for the account
+    GrantRevoked,       // the authorization server no longer honours the refresh token
+    SignInRefused,      // the user (or the provider) said no in the browser (detail: the error word)
+    SignInError,        // the provider's page sent the browser back with another error (detail: the error word)
+    SignInTimedOut,     // the browser did not come back in time (detail: the minutes)
+    SignInListener,     // no loopback port to hear the browser on (detail: why)
+    CodeRefused,        // the token endpoint did not take the code the browser brought (detail: its error)
+    TokenEndpoint,      // the authorization server could not be reached (detail: why)
+    TokenEndpointError, // the authorization server answered with an error or nonsense (detail: what)
+    NoClientId,         // the provider's client id is not configured (detail: the provider's name)
+    Keyring,            // the desktop's keyring failed (detail: its words)
     // The mailbox.
     NoCount,             // -ERR to STAT
     AbsurdCount,         // STAT's count past what the operation can handle (detail: the count)

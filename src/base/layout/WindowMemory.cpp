@@ -83,25 +83,36 @@ void WindowMemory::rememberColumnWidths(const QString& window, const QList<int>&
     m_settings.setValue(key(window, u"columns"_s), texts(widths));
 }
 
-WindowMemory::Fitted WindowMemory::fit(const QRect& remembered, const QSize& designed, const QList<QRect>& screens)
+WindowMemory::Fitted WindowMemory::fit(const QRect& remembered, const QSize& designed, const QList<QRect>& screens,
+                                       const QMargins& frame)
 {
-    QSize size = remembered.size().expandedTo(designed);
-    if (!screens.isEmpty()) {
-        QSize largest;
-        for (const QRect& screen : screens) {
-            largest = largest.expandedTo(screen.size());
-        }
-        size = size.boundedTo(largest).expandedTo(designed);
-    }
-    const QRect place(remembered.topLeft(), size);
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QRect outer(remembered.topLeft(), remembered.size() + frameSize);
+    const QRect* home = nullptr;
+    qint64 mostOverlap = 0;
     for (const QRect& screen : screens) {
-        const int overlap = std::min(place.right(), screen.right()) - std::max(place.left(), screen.left()) + 1;
-        const bool topOnScreen = place.top() >= screen.top() && place.top() <= screen.bottom() - GRIP;
-        if (topOnScreen && overlap >= std::min(GRIP, size.width())) {
-            return {size, place.topLeft()};
+        const QRect overlap = outer.intersected(screen);
+        const qint64 area = qint64(overlap.width()) * overlap.height();
+        if (area > mostOverlap) {
+            mostOverlap = area;
+            home = &screen;
         }
     }
-    return {size, std::nullopt};
+    const QRect* room = home ? home : (screens.isEmpty() ? nullptr : &screens.first());
+    QSize size = remembered.size();
+    if (room) {
+        size = size.boundedTo(room->size() - frameSize);
+    }
+    size = size.expandedTo(designed);
+    if (!home) {
+        return {size, std::nullopt};
+    }
+    // Right and bottom first, so that a window larger than the screen keeps its title bar and left edge on it.
+    const QSize outerSize = size + frameSize;
+    QPoint position = remembered.topLeft();
+    position.setX(std::max(home->left(), std::min(position.x(), home->right() + 1 - outerSize.width())));
+    position.setY(std::max(home->top(), std::min(position.y(), home->bottom() + 1 - outerSize.height())));
+    return {size, position};
 }
 
 } // namespace posterak

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -23,17 +24,16 @@ public:
         QRect geometry; // the window's normal place and size, without its frame
         bool maximized = false;
     };
-    // A remembered placement fitted to the screens of now: the size at least the designed one and no
-    // larger than the largest screen; the place only while enough of the window stays on a screen to
-    // take hold of it, else none, and the desktop places the window.
+    // A remembered placement fitted to the screens of now, which may be smaller, fewer or at another scale than
+    // when it was remembered: the window opens on the screen that holds the most of its remembered frame, no
+    // larger than that screen's free area and no smaller than designed, moved as little as needed for the whole
+    // frame to stand on that screen. A window that was on no screen of now gets no position: the desktop places
+    // it, no larger than the first screen.
     struct Fitted
     {
         QSize size;
         std::optional<QPoint> position;
     };
-
-    // How much of a window's top edge must lie on a screen for its place to be kept.
-    static constexpr int GRIP = 64;
 
     explicit WindowMemory(QSettings& settings);
 
@@ -43,7 +43,10 @@ public:
     std::optional<QList<int>> columnWidths(const QString& window, int columns) const;
     void rememberColumnWidths(const QString& window, const QList<int>& widths);
 
-    static Fitted fit(const QRect& remembered, const QSize& designed, const QList<QRect>& screens);
+    // remembered: the frame's top left corner and the size inside the frame, as placement() gives them; screens:
+    // the free areas of the screens, the primary first; frame: what the window's frame adds around its inside.
+    static Fitted fit(const QRect& remembered, const QSize& designed, const QList<QRect>& screens,
+                      const QMargins& frame);
 
 private:
     QSettings& m_settings;

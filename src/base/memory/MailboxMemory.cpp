@@ -2,6 +2,7 @@
 
 #include "base/memory/MemoryStore.h"
 
+#include <QSqlDatabase>
 #include <QThread>
 #include <memory>
 
@@ -30,29 +31,52 @@ private:
     std::unique_ptr<MemoryStore> m_store;
 };
 
+// Loads the SQL driver's plugin on the calling thread, which outlives the memory's. On Windows a plugin first loaded
+// by a thread that later ends leaves the loader locked when that thread ends (mingw's thread-local storage), and the
+// program could never exit; once loaded, the plugin stays for the life of the program.
+void loadDriverHere()
+{
+    static const bool loaded = [] {
+        const QString connection = QStringLiteral("posterak-driver");
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        QSqlDatabase::removeDatabase(connection);
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}
+
 } // namespace
 
 MailboxMemory::MailboxMemory(const QString& path, QObject* parent)
-    : QObject(parent), m_thread(new QThread(this)), m_worker(new MemoryWorker(path))
+    : QObject(parent), m_thread((loadDriverHere(), new QThread(this))), m_worker(new MemoryWorker(path))
 {
     m_thread->setObjectName(QStringLiteral("posterak-memory"));
-    m_worker->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread->start();
-    // Opening may take a moment (a damaged file is set aside); it happens there, not here.
-    post([](MemoryStore&) {});
 }
 
 MailboxMemory::~MailboxMemory()
 {
+    if (!m_thread->isRunning()) {
+        // Never asked: the worker is still this thread's.
+        delete m_worker;
+        return;
+    }
     m_thread->quit();
     m_thread->wait();
 }
 
 // The work is moved, never copied, so that what it holds (a mailbox read, a check's news) is freed there: freeing
 // 100,000 remembered messages takes longer than the window may wait.
+//
+// The thread, the SQL driver and the file are all started by the first request: a program that sits in the tray
+// and checks nothing pays for none of them. Opening may take a moment (a damaged file is set aside); it happens
+// there, not here.
 void MailboxMemory::post(std::function<void(MemoryStore&)> work)
 {
+    if (!m_thread->isRunning()) {
+        m_worker->moveToThread(m_thread);
+        connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+        m_thread->start();
+    }
     auto* worker = static_cast<MemoryWorker*>(m_worker);
     QMetaObject::invokeMethod(
         worker, [worker, work = std::move(work)] { work(worker->store()); }, Qt::QueuedConnection);

@@ -42,6 +42,12 @@ bool looksMigrated(const RememberedMailbox& before, const QHash<QString, const p
     return matched * 4 >= before.messages.size() * 3;
 }
 
+// New, and no notification has counted it yet.
+bool stillToAnnounce(const RememberedMessage& row)
+{
+    return !row.announced && !row.seen;
+}
+
 void takeHeader(RememberedMessage& row, const pop3::MessageSummary& message)
 {
     row.headerRead = true;
@@ -72,7 +78,7 @@ MailboxNews MailboxNews::learn(const RememberedMailbox& before, const SeenOnServ
     if (unchanged) {
         news.listed = true;
         for (const RememberedMessage& row : before.messages) {
-            news.unannounced += row.announced ? 0 : 1;
+            news.unannounced += stillToAnnounce(row) ? 1 : 0;
             if (!row.seen) {
                 news.unseen.insert(row.uid);
             }
@@ -83,8 +89,8 @@ MailboxNews MailboxNews::learn(const RememberedMailbox& before, const SeenOnServ
         // A server without unique ids: only the count tells what is new, and rows of an earlier listing say
         // nothing any more.
         news.removed = before.messages.keys();
-        news.unannounced = before.known ? std::max(0, seen.count - before.count) : 0;
-        news.quiet = !before.known;
+        news.quiet = !before.known && before.lost;
+        news.unannounced = before.known ? std::max(0, seen.count - before.count) : news.quiet ? 0 : seen.count;
         if (seen.messages) {
             news.messages = *seen.messages;
         }
@@ -92,7 +98,7 @@ MailboxNews MailboxNews::learn(const RememberedMailbox& before, const SeenOnServ
     }
 
     news.listed = true;
-    news.quiet = !before.known || looksMigrated(before, listedNow);
+    news.quiet = (!before.known && before.lost) || looksMigrated(before, listedNow);
     for (const pop3::MessageSummary& message : *seen.messages) {
         pop3::MessageSummary shown = message;
         if (!message.uid.isEmpty()) {
@@ -118,9 +124,8 @@ MailboxNews MailboxNews::learn(const RememberedMailbox& before, const SeenOnServ
                     takeHeader(row, message);
                 }
                 news.written.append(row);
-                news.fresh.append(message.uid);
             }
-            news.unannounced += row.announced ? 0 : 1;
+            news.unannounced += stillToAnnounce(row) ? 1 : 0;
             if (!row.seen) {
                 news.unseen.insert(row.uid);
             }

@@ -23,11 +23,13 @@ struct SeenOnServer
 // What a successful check teaches the memory of a mailbox, and what it means to the user; no I/O.
 //
 // A message is one unique id with one size: an id the server gives again to a message of another size (or,
-// where both headers were read, another header) is a new message. A check that learns a mailbox the memory did
-// not know (a new account, a memory rebuilt after damage) learns it quietly: what waits then has been waiting,
-// so nothing of it is news. So does a check that finds every unique id changed at once while the messages
-// stayed (a server moved to another program: at least MIGRATION_MINIMUM messages, none of whose ids is left,
-// three quarters of them matched by size).
+// where both headers were read, another header) is a new message. A message is new until the user has seen it
+// listed; a notification that counts only new mail counts each new message once. Mail that waits when a mailbox
+// is first checked is new like any other (a new user hears of the mail that waited when they installed), except
+// where the memory of it was lost (RememberedMailbox::lost): then what waits has been told before and is
+// learnt quietly. So is what a check finds when every unique id changed at once while the messages stayed (a
+// server moved to another program: at least MIGRATION_MINIMUM messages, none of whose ids is left, three
+// quarters of them matched by size).
 struct MailboxNews
 {
     static constexpr int MIGRATION_MINIMUM = 2;
@@ -42,9 +44,8 @@ struct MailboxNews
     QStringList removed;              // unique ids no longer on the server
     // For the user.
     bool quiet = false;
-    int unannounced = 0;  // waiting messages no balloon has counted yet
-    QSet<QString> unseen; // unique ids of waiting messages no shown "Souhrn" has listed yet
-    QStringList fresh;    // unique ids no earlier check saw, in the server's order
+    int unannounced = 0;  // new messages no notification has counted yet
+    QSet<QString> unseen; // unique ids of the new messages: those the user has not seen listed
     // Every waiting message, where the check listed them; a header the server was not asked for comes from
     // the memory (then headerRead stays false).
     QList<pop3::MessageSummary> messages;

@@ -12,7 +12,10 @@ namespace posterak {
 
 namespace {
 
-constexpr int SCHEMA_VERSION = 1;
+// 1: mailboxes and messages; 2: the memory's own state (whether it lost what it knew). A file of version 1 is
+// brought to 2 in place; a file of a version this program does not know is set aside like a damaged one.
+constexpr int SCHEMA_VERSION = 2;
+constexpr int OLDEST_READABLE_VERSION = 1;
 // Another process (posterak-cli beside the program) may hold the file for a short write; wait that long for it.
 constexpr int BUSY_TIMEOUT_MS = 2000;
 
@@ -33,7 +36,12 @@ const QStringList SCHEMA{
     u" size INTEGER NOT NULL, first_seen INTEGER NOT NULL, announced INTEGER NOT NULL, seen INTEGER NOT NULL,"
     u" header INTEGER NOT NULL, sender TEXT, subject TEXT, date TEXT,"
     u" PRIMARY KEY (mailbox, uid)) WITHOUT ROWID"_s,
+    u"CREATE TABLE IF NOT EXISTS state (name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID"_s,
 };
+
+// Set while the memory is one started afresh after damage: the mailboxes it does not know yet are the ones whose
+// memory it lost. The accounts' next change ends it, since a mailbox unknown after that may be a new account's.
+const QString LEARN_QUIETLY = u"learn_quietly"_s;
 
 QString nextConnectionName()
 {
@@ -102,7 +110,7 @@ MemoryStore::Problem MemoryStore::prepareSchema()
     }
     const int version = query.value(0).toInt();
     query.finish();
-    if (version == SCHEMA_VERSION) {
+    if (version >= OLDEST_READABLE_VERSION && version <= SCHEMA_VERSION) {
         // A quick look at the pages the memory reads first: damage shows here rather than in the middle of a
         // check. (A full integrity check would read the whole file, which a large memory cannot afford at start.)
         for (const QString& probe : {u"SELECT count(*) FROM mailbox"_s, u"SELECT uid FROM message LIMIT 1"_s}) {
@@ -147,7 +155,7 @@ void MemoryStore::startAfresh(Problem problem)
         if (QFile file(m_path);
             file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             file.close();
-            if (connect(m_path) && prepareSchema() == Problem::None) {
+            if (connect(m_path) && prepareSchema() == Problem::None && setLearnQuietly(true)) {
                 m_open = true;
                 m_persistent = true;
                 return;
@@ -157,7 +165,25 @@ void MemoryStore::startAfresh(Problem problem)
     }
     // What cannot live in the file lives in memory for this run.
     m_persistent = false;
-    m_open = connect(u":memory:"_s) && prepareSchema() == Problem::None;
+    m_open = connect(u":memory:"_s) && prepareSchema() == Problem::None &&
+             (problem != Problem::Damaged || setLearnQuietly(true));
+}
+
+bool MemoryStore::setLearnQuietly(bool quietly)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(quietly ? u"INSERT OR REPLACE INTO state (name, value) VALUES (?, 1)"_s
+                          : u"DELETE FROM state WHERE name = ?"_s);
+    query.addBindValue(LEARN_QUIETLY);
+    return run(query);
+}
+
+bool MemoryStore::learnsQuietly()
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(u"SELECT value FROM state WHERE name = ?"_s);
+    query.addBindValue(LEARN_QUIETLY);
+    return run(query) && query.next() && query.value(0).toBool();
 }
 
 void MemoryStore::close()
@@ -268,6 +294,8 @@ RememberedMailbox MemoryStore::read(const MailboxId& id, bool withHeaders)
     query.addBindValue(id.server);
     query.addBindValue(id.user);
     if (!run(query) || !query.next()) {
+        query.finish();
+        mailbox.lost = learnsQuietly();
         return mailbox;
     }
     const qint64 row = query.value(0).toLongLong();
@@ -278,6 +306,7 @@ RememberedMailbox MemoryStore::read(const MailboxId& id, bool withHeaders)
     mailbox.checkedAt = query.value(5).toLongLong();
     mailbox.error = query.value(6).toString();
     query.finish();
+    mailbox.lost = !mailbox.known && learnsQuietly();
 
     query.prepare(withHeaders
                       ? u"SELECT uid, size, first_seen, announced, seen, header, sender, subject, date "
@@ -434,7 +463,7 @@ void MemoryStore::keepOnly(const QList<MailboxId>& ids)
                 }
             }
         }
-        return true;
+        return setLearnQuietly(false);
     });
 }
 

@@ -16,8 +16,10 @@ namespace posterak {
 // The mailbox memory in an SQLite file of the data folder (Qt SQL), mode 0600. It is a cache: a file that is
 // missing is created, one that is damaged is set aside (FILE_NAME + ".damaged") and started afresh, and one that
 // stays locked or cannot be written is replaced by a memory that lasts for this run only; none of these is
-// ever an error for a check. A fresh memory knows no mailbox, so each mailbox's first check learns it quietly
-// (MailboxNews).
+// ever an error for a check. A new memory knows no mailbox, and the mail its first checks find is news; a memory
+// started afresh after damage marks the mailboxes it does not know as lost until the accounts next change, so
+// that their first checks learn them quietly (MailboxNews). A file of the previous version is brought up to date
+// in place.
 //
 // Synchronous, one connection: use it on one thread only. The program keeps it on a thread of its own
 // (MailboxMemory); posterak-cli uses it directly. Several processes may share the file (WAL journal; a writer
@@ -52,7 +54,8 @@ public:
     void markSeen(const MailboxId& id, const QStringList& uids);
     // These messages were deleted from the server.
     void forget(const MailboxId& id, const QStringList& uids);
-    // Drops every mailbox but these (the accounts that remain).
+    // Drops every mailbox but these (the accounts as they are now saved); a mailbox unknown after this is a new
+    // account's, never a lost one.
     void keepOnly(const QList<MailboxId>& ids);
 
 private:
@@ -74,6 +77,8 @@ private:
     // After each public call, once no query holds the connection.
     void settle();
     Problem problemOf(const QSqlQuery& query) const;
+    bool setLearnQuietly(bool quietly);
+    bool learnsQuietly();
     RememberedMailbox read(const MailboxId& id, bool withHeaders);
     // The mailbox's row id, made when `create` and missing; 0 when there is none.
     qint64 rowId(const MailboxId& id, bool create);

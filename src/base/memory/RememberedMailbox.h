@@ -41,8 +41,8 @@ struct RememberedMessage
     QString uid; // the server's bytes, one character each: compared, never shown as they are
     qint64 size = 0;
     qint64 firstSeen = 0;   // when a check first saw it, milliseconds since the epoch
-    bool announced = false; // a balloon has counted it
-    bool seen = false;      // a shown "Souhrn" has listed it
+    bool announced = false; // a notification has counted it
+    bool seen = false;      // the user has seen it listed ("Souhrn" shown, posterak-cli list): it is no longer new
     bool headerRead = false;
     QString from; // decoded and cleaned, as a listing gives them
     QString subject;
@@ -53,7 +53,10 @@ struct RememberedMessage
 struct RememberedMailbox
 {
     bool known = false; // a check of it has succeeded before
-    int count = 0;      // what STAT said at the last successful check
+    // The memory lost what it knew of this mailbox (a damaged file started afresh), so its first check learns
+    // it quietly; a mailbox the memory never knew (a new account, a new memory) is not lost: its mail is news.
+    bool lost = false;
+    int count = 0; // what STAT said at the last successful check
     qint64 size = 0;
     // The messages below are the mailbox's unique ids as of its last successful check (the server gave them).
     bool listed = false;
@@ -77,6 +80,7 @@ struct RememberedMailbox
         }
         return held;
     }
+    // The new messages: those the user has not seen listed yet.
     int unseenCount() const
     {
         return int(std::count_if(messages.cbegin(), messages.cend(), [](const auto& m) { return !m.seen; }));

@@ -2,6 +2,7 @@
 
 #include "base/pop3/SessionError.h"
 
+#include <QCryptographicHash>
 #include <utility>
 
 namespace posterak::pop3 {
@@ -180,7 +181,13 @@ void MailboxOperation::takeSizes(const Pop3Reply& reply, QList<MessageSummary>& 
 
 QString MailboxOperation::uidOf(const QByteArray& bytes)
 {
-    return QString::fromLatin1(bytes);
+    if (bytes.size() <= MAX_UID_LENGTH) {
+        return QString::fromLatin1(bytes);
+    }
+    // Longer than a server may make it: what is kept (in the memory, in a summary row, on the command line) stays
+    // bounded, yet still tells this id from any other, and every reading of the same id gives the same form.
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return QString::fromLatin1(bytes.first(MAX_UID_LENGTH - UID_DIGEST_LENGTH) + digest.first(UID_DIGEST_LENGTH));
 }
 
 } // namespace posterak::pop3

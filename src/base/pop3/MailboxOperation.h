@@ -67,7 +67,11 @@ protected:
     void takeUids(const Pop3Reply& reply, QList<MessageSummary>& messages) const;
     // A LIST listing's sizes into the messages of a listing; lines that make no sense are passed over.
     static void takeSizes(const Pop3Reply& reply, QList<MessageSummary>& messages);
-    // A unique id as the listing gives it: the bytes, one character each.
+    // A unique id is 1 to 70 characters (RFC 1939 section 7).
+    static constexpr qsizetype MAX_UID_LENGTH = 70;
+    static constexpr qsizetype UID_DIGEST_LENGTH = 16;
+    // A unique id as the listing gives it: the bytes, one character each; a longer one than MAX_UID_LENGTH becomes
+    // its first bytes and hexadecimal digits of its SHA-256, MAX_UID_LENGTH in all.
     static QString uidOf(const QByteArray& bytes);
 
 private:

@@ -64,9 +64,17 @@ void MailboxSession::Private::start(std::unique_ptr<Operation> op, const Credent
 {
     Operation* running = op.get();
     operation = std::move(op);
-    report = [this, running, finished] {
+    report = [this, running, finished, notice = credentials.notice] {
         Result<T> result = running->result();
         result.setPlainLogin(connection && connection->plainLogin());
+        QStringList notices;
+        if (connection && !connection->tlsMemoryError().isEmpty()) {
+            notices.append(tlsMemoryNotice(connection->tlsMemoryError()));
+        }
+        if (!notice.isEmpty()) {
+            notices.append(notice);
+        }
+        result.setNotice(notices.join(u'\n'));
         MailboxSession* session = q;
         teardown();
         Q_EMIT(session->*finished)(result);

@@ -13,7 +13,6 @@
 namespace posterak::pop3 {
 
 using namespace Qt::StringLiterals;
-using Kind = Pop3Command::Kind;
 using Action = Pop3Login::Action;
 
 namespace {
@@ -47,7 +46,7 @@ void Pop3Connection::setCapabilityCache(std::shared_ptr<CapabilityCache> cache)
 
 void Pop3Connection::open(const ServerAddress& address, const Credentials& credentials)
 {
-    const bool tlsRequired = m_options.tlsMemory && m_options.tlsMemory->requiresTls(address.host(), address.port());
+    const bool tlsRequired = m_options.tlsMemory && m_options.tlsMemory->requiresTls(address.host());
     start(address,
           {address, credentials.user.toUtf8(), credentials.password.toUtf8(), tlsRequired, credentials.method, false});
 }
@@ -206,7 +205,9 @@ void Pop3Connection::onReadyRead()
 void Pop3Connection::handleReply(const Pop3Reply& reply)
 {
     if (m_phase == Phase::Ending) {
-        endReply(reply);
+        if (m_farewell->handle(reply) == Pop3Farewell::Action::Close) {
+            disconnectGracefully();
+        }
         return;
     }
     if (m_login->ownsReply(reply)) {
@@ -251,8 +252,12 @@ void Pop3Connection::act(Action action)
 void Pop3Connection::rememberTls()
 {
     if (m_options.tlsMemory && m_login && m_login->sawTls()) {
-        // A memory that cannot be written still holds the server for this run; the check goes on.
-        static_cast<void>(m_options.tlsMemory->remember(m_address.host(), m_address.port()));
+        // A memory that cannot be written still holds the server for this run; the check goes on, and the
+        // user hears of it with the result.
+        if (const Result<void> remembered = m_options.tlsMemory->remember(m_address.host(), m_address.port());
+            !remembered.ok()) {
+            m_tlsMemoryError = remembered.error().text;
+        }
     }
 }
 
@@ -315,6 +320,11 @@ const Pop3Protocol& Pop3Connection::protocol() const
 bool Pop3Connection::plainLogin() const
 {
     return m_login && m_login->plainLogin();
+}
+
+QString Pop3Connection::tlsMemoryError() const
+{
+    return m_tlsMemoryError;
 }
 
 const PeerCertificate& Pop3Connection::peerCertificate() const
@@ -453,37 +463,13 @@ void Pop3Connection::finish()
         deleteLater();
         return;
     }
-    m_protocol.dropQueued();
-    const Pop3Protocol::State state = m_protocol.state();
-    if (state != Pop3Protocol::State::Authorization && state != Pop3Protocol::State::Transaction) {
+    m_farewell.emplace(m_protocol);
+    if (m_farewell->begin() == Pop3Farewell::Action::Close) {
         disconnectGracefully();
         return;
-    }
-    if (!m_protocol.quitQueued()) {
-        // RFC 1939 section 6: QUIT removes what DELE marked. A deletion given up on unmarks first, and says
-        // goodbye only once RSET is answered +OK; without that, the connection just closes, which keeps
-        // every message (the server never enters the UPDATE state).
-        const Pop3Command goodbye{m_protocol.deletionsSent() ? Kind::Rset : Kind::Quit, {}};
-        if (m_protocol.send(goodbye) != Pop3Protocol::Misuse::None) {
-            disconnectGracefully();
-            return;
-        }
     }
     restartIdleTimer();
     flush();
-}
-
-void Pop3Connection::endReply(const Pop3Reply& reply)
-{
-    if (reply.command.kind == Kind::Rset) {
-        if (!reply.ok || m_protocol.send({Kind::Quit, {}}) != Pop3Protocol::Misuse::None) {
-            disconnectGracefully();
-        }
-        return;
-    }
-    if (reply.command.kind == Kind::Quit) {
-        disconnectGracefully();
-    }
 }
 
 void Pop3Connection::disconnectGracefully()

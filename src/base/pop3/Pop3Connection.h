@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/pop3/CapabilityCache.h"
+#include "base/pop3/Pop3Farewell.h"
 #include "base/pop3/Pop3Login.h"
 #include "base/pop3/Pop3Protocol.h"
 #include "base/pop3/Pop3Types.h"
@@ -27,8 +28,8 @@ namespace posterak::pop3 {
 // within one time-out; one that trickles less is cut off after a time-out. The whole connection has a
 // deadline of DEADLINE_TIMEOUTS time-outs, which the caller extends for a long listing.
 //
-// The end: finish() says goodbye where the connection still stands: QUIT (after RSET, and only on its +OK,
-// when DELE went out, so that an abandoned deletion removes nothing), then an orderly close (TLS close
+// The end: finish() says goodbye where the connection still stands (Pop3Farewell: QUIT, after RSET and only on
+// its +OK when DELE went out, so that an abandoned deletion removes nothing), then an orderly close (TLS close
 // notify, then FIN); each wait is bounded by the time-out, and the connection then deletes itself. close()
 // drops the connection at once. After either it emits nothing more. The caller must never delete it while
 // one of its signals is being delivered: use finish() or deleteLater().
@@ -60,6 +61,8 @@ public:
     const Pop3Protocol& protocol() const;
     // The password or APOP digest crossed the network without TLS.
     bool plainLogin() const;
+    // Why the TLS memory could not keep this server; empty when it could, or had nothing to keep.
+    QString tlsMemoryError() const;
     // The certificate of the handshake, once one was judged (and accepted, when the connection goes on).
     const PeerCertificate& peerCertificate() const;
     // Gives a long listing more time.
@@ -96,7 +99,6 @@ private:
     void handleReply(const Pop3Reply& reply);
     void act(Pop3Login::Action action);
     bool releaseHeld();
-    void endReply(const Pop3Reply& reply);
     void disconnectGracefully();
     void fail(ErrorCode code, Fault fault = Fault::None, const QString& detail = {});
     void fail(const Error& error);
@@ -104,12 +106,14 @@ private:
     bool waiting() const;
     void restartIdleTimer();
     void rememberTls();
+    QString m_tlsMemoryError;
 
     SessionOptions m_options;
     ServerAddress m_address;
     QSslSocket* m_socket = nullptr;
     Pop3Protocol m_protocol;
     std::optional<Pop3Login> m_login;
+    std::optional<Pop3Farewell> m_farewell;
     Phase m_phase = Phase::Idle;
     std::shared_ptr<CapabilityCache> m_cache;
     std::deque<Pop3Command> m_held;

@@ -23,6 +23,38 @@ bool isLocked(const Pop3Reply& reply)
     return reply.responseCode.isEmpty() && (text.contains("lock") || text.contains("in use"));
 }
 
+bool isBase64(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+           c == '=';
+}
+
+// Every run of base64 symbols in a server's words that is part of what AUTH sent, whole or cut off where the
+// server cut it; runs shorter than a few symbols say nothing of a secret.
+QByteArray withoutSent(const QByteArray& serverText, const QByteArray& sent)
+{
+    constexpr qsizetype SHORTEST = 8;
+    if (sent.isEmpty()) {
+        return serverText;
+    }
+    QByteArray words;
+    qsizetype i = 0;
+    while (i < serverText.size()) {
+        qsizetype end = i;
+        while (end < serverText.size() && isBase64(serverText.at(end))) {
+            ++end;
+        }
+        if (end == i) {
+            words += serverText.at(i++);
+            continue;
+        }
+        const QByteArray run = serverText.mid(i, end - i);
+        words += run.size() >= SHORTEST && sent.contains(run) ? QByteArray("***") : run;
+        i = end;
+    }
+    return words;
+}
+
 bool unsafe(const QByteArray& text)
 {
     return text.contains('\r') || text.contains('\n') || text.contains('\0');
@@ -139,6 +171,7 @@ Pop3Login::Action Pop3Login::loggedIn()
 {
     m_step = Step::Done;
     m_settings.password.clear();
+    m_saslSent.clear();
     // RFC 6856: headers in UTF-8 rather than a server's stand-in for them. A -ERR changes nothing.
     if (m_protocol.capabilities().utf8 && !send({Kind::Utf8, {}})) {
         return Action::Failed;
@@ -249,6 +282,7 @@ Pop3Login::Action Pop3Login::startSasl(sasl::Mechanism mechanism, bool capaAnswe
     const ServerAddress& address = m_settings.address;
     const QByteArray response =
         sasl::initialResponse(mechanism, m_settings.user, m_settings.password, address.host().toUtf8(), address.port());
+    m_saslSent = response;
     const QByteArray name = sasl::name(mechanism);
     Pop3Command auth{Kind::Auth, name};
     if (QByteArrayLiteral("AUTH ").size() + name.size() + 1 + response.size() + 2 <= MAX_COMMAND_LINE) {
@@ -310,8 +344,9 @@ Pop3Login::Action Pop3Login::fail(ErrorCode code, Fault fault, const QByteArray&
     if (m_step == Step::Failed) {
         return Action::Failed;
     }
-    // A server may echo what it was sent; the password stays out of what the user and any log see.
-    QByteArray words = serverText;
+    // A server may echo what it was sent; the password stays out of what the user and any log see, also in
+    // the base64 form AUTH sent it in.
+    QByteArray words = withoutSent(serverText, m_saslSent);
     if (!m_settings.password.isEmpty()) {
         words.replace(m_settings.password, "***");
     }
@@ -320,6 +355,7 @@ Pop3Login::Action Pop3Login::fail(ErrorCode code, Fault fault, const QByteArray&
     m_step = Step::Failed;
     m_settings.password.clear();
     m_saslResponse.clear();
+    m_saslSent.clear();
     return Action::Failed;
 }
 

@@ -109,6 +109,7 @@ private:
     bool m_apop = false;
     std::optional<sasl::Mechanism> m_sasl;
     QByteArray m_saslResponse; // the response still to send after the server's first "+ "
+    QByteArray m_saslSent;     // the response as it went out (base64), kept out of error texts
     std::optional<sasl::OAuthError> m_saslError;
     bool m_passWithUser = false; // PASS went out with USER, without waiting for USER's reply
     bool m_sawTls = false;

@@ -34,9 +34,14 @@ public:
     // The password (or APOP digest) crossed the network without TLS: the user is told.
     bool plainLogin() const { return m_plainLogin; }
     void setPlainLogin(bool plain) { m_plainLogin = plain; }
+    // What the user should hear besides the answer and the plain login, in whole sentences, one a line: what
+    // the session could not remember, what the credentials' keyring refused. Empty for most.
+    QString notice() const { return m_notice; }
+    void setNotice(const QString& notice) { m_notice = notice; }
 
 private:
     bool m_plainLogin = false;
+    QString m_notice;
 };
 
 template <typename T> using Result = SessionResult<T>;
@@ -55,6 +60,7 @@ struct Credentials
     QString user;
     QString password; // the OAuth2 access token when method is OAuth2
     AuthMethod method = AuthMethod::Password;
+    QString notice = {}; // what the provider of the credentials has to tell the user (a keyring's refusal)
 };
 
 struct SessionOptions

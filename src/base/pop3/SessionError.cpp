@@ -1,5 +1,6 @@
 #include "base/pop3/SessionError.h"
 
+#include "base/pop3/ServerAddress.h"
 #include "base/text/DisplayText.h"
 #include "base/trust/CertificatePins.h"
 
@@ -34,12 +35,18 @@ QString textOf(ErrorCode code)
         return QCoreApplication::translate("SessionError", "Spojení bylo ukončeno");
     case ErrorCode::SignIn:
         return QCoreApplication::translate("SessionError", "Přihlaste se znovu");
+    case ErrorCode::SignInFailed:
+        return QCoreApplication::translate("SessionError", "Přihlášení se nepodařilo");
+    case ErrorCode::Keyring:
+        return QCoreApplication::translate("SessionError", "Klíčenka nevydala přihlašovací údaje");
+    // An account whose settings cannot work, found before anything was sent.
+    case ErrorCode::InvalidInput:
+        return QCoreApplication::translate("SessionError", "Účet nelze zkontrolovat");
     // No session ends with these: the files' own code words them where it fails.
     case ErrorCode::FileUnreadable:
     case ErrorCode::FileDamaged:
     case ErrorCode::FileNotWritten:
     case ErrorCode::FileNotRemoved:
-    case ErrorCode::InvalidInput:
         break;
     }
     return {};
@@ -121,6 +128,10 @@ QString textOf(Fault fault)
             "SessionError", "přístup nezahrnuje poštu POP3; v okně Účty zvolte Přihlásit… a povolte přístup k poště");
     case Fault::TokenRequestRefused:
         return QCoreApplication::translate("SessionError", "server odmítl přihlášení přes OAuth2 (%1)");
+    case Fault::TokenForeignServer:
+        return QCoreApplication::translate("SessionError",
+                                           "přístupový token od %1 smí jen na jeho servery (%2); server účtu je "
+                                           "jiný, a tak token nebyl odeslán");
     case Fault::NotSignedIn:
         return QCoreApplication::translate("SessionError", "účet ještě není přihlášen; v okně Účty zvolte Přihlásit…");
     case Fault::GrantRevoked:
@@ -128,13 +139,27 @@ QString textOf(Fault fault)
                                            "přístup k účtu vypršel nebo byl odvolán; v okně Účty zvolte Přihlásit…");
     case Fault::SignInRefused:
         return QCoreApplication::translate("SessionError", "přihlášení v prohlížeči bylo odmítnuto (%1)");
+    case Fault::SignInError:
+        return QCoreApplication::translate("SessionError", "přihlašovací stránka vrátila chybu (%1)");
+    case Fault::SignInTimedOut:
+        return QCoreApplication::translate("SessionError",
+                                           "prohlížeč se do %1 minut nevrátil s přihlášením; zkuste to znovu");
+    case Fault::SignInListener:
+        return QCoreApplication::translate("SessionError",
+                                           "nelze otevřít místní port, na který se prohlížeč vrací (%1)");
+    case Fault::CodeRefused:
+        return QCoreApplication::translate("SessionError",
+                                           "přihlašovací server nepřijal kód, který přinesl prohlížeč (%1)");
     case Fault::TokenEndpoint:
-        return QCoreApplication::translate("SessionError", "přihlašovací server neodpověděl (%1)");
+        return QCoreApplication::translate("SessionError", "přihlašovací server nelze zastihnout (%1)");
+    case Fault::TokenEndpointError:
+        return QCoreApplication::translate("SessionError", "přihlašovací server odpověděl chybou (%1)");
     case Fault::NoClientId:
         return QCoreApplication::translate(
-            "SessionError", "chybí identifikátor aplikace (client id) pro tohoto poskytovatele; viz README");
+            "SessionError", "tato kopie programu nemá přihlašování přes %1 nastavené; zvolte přihlášení heslem, "
+                            "nebo zapište identifikátor aplikace (client id) do posterak.ini (viz README)");
     case Fault::Keyring:
-        return QCoreApplication::translate("SessionError", "klíčenka nevydala heslo (%1)");
+        return u"%1"_s;
     case Fault::NoCount:
         return QCoreApplication::translate("SessionError", "server neřekl počet zpráv");
     case Fault::AbsurdCount:
@@ -151,13 +176,28 @@ QString textOf(Fault fault)
     return {};
 }
 
+// A pinned server now presents a certificate the authorities vouch for: most likely renewed by its administrator,
+// which the user should hear before taking it for an attack.
+QString vouchedNote(const PeerCertificate& peer)
+{
+    if (!peer.authoritiesVouch) {
+        return {};
+    }
+    return QCoreApplication::translate("SessionError",
+                                       "; nový certifikát ale ověřila certifikační autorita, které systém důvěřuje "
+                                       "(%1), takže ho nejspíš jen obnovil správce serveru")
+        .arg(displaytext::cleanDisplayText(peer.chain.first().issuerDisplayName(), 200));
+}
+
 } // namespace
 
 Error sessionError(ErrorCode code, Fault fault, QByteArrayView serverText, const QString& detail)
 {
     QString said = textOf(fault);
     QString technical;
-    if (said.contains(u"%1"_s)) {
+    if (said.contains(u"%2"_s)) {
+        said = said.arg(detail.section(u'\n', 0, 0), detail.section(u'\n', 1));
+    } else if (said.contains(u"%1"_s)) {
         said = said.arg(detail);
     } else if (fault == Fault::None) {
         said = detail;
@@ -180,6 +220,7 @@ Error certificateError(Fault fault, const PeerCertificate& peer)
             QCoreApplication::translate("SessionError", " (důvěřujete otisku %1, server teď předložil %2)")
                 .arg(peer.pinned,
                      presented.isEmpty() ? QCoreApplication::translate("SessionError", "žádný certifikát") : presented);
+        error.text += vouchedNote(peer);
     } else if (!presented.isEmpty()) {
         error.text += QCoreApplication::translate("SessionError", " (otisk SHA-256 %1)").arg(presented);
     }
@@ -187,14 +228,48 @@ Error certificateError(Fault fault, const PeerCertificate& peer)
     return error;
 }
 
-QString certificateVerdict(Fault fault)
+QString faultSentence(Fault fault, const QString& detail)
 {
-    return sessionError(ErrorCode::Tls, fault).text;
+    QString said = textOf(fault);
+    if (said.contains(u"%1"_s)) {
+        said = said.arg(detail);
+    }
+    if (said.isEmpty()) {
+        return said;
+    }
+    said[0] = said.at(0).toUpper();
+    return said + u'.';
 }
 
-QString plainLoginNotice()
+QString certificateVerdict(Fault fault, const PeerCertificate& peer)
 {
+    return sessionError(ErrorCode::Tls, fault).text +
+           (fault == Fault::CertificateChanged ? vouchedNote(peer) : QString());
+}
+
+QString vouchedPinWarning()
+{
+    return QCoreApplication::translate("SessionError",
+                                       "Tento certifikát ověřila certifikační autorita, které systém důvěřuje: "
+                                       "důvěřovat mu zvlášť není potřeba. Důvěřovaný certifikát se navíc odmítne, "
+                                       "až ho server obnoví, dokud nebudete důvěřovat i novému.");
+}
+
+QString plainLoginNotice(const QString& server)
+{
+    const posterak::Result<ServerAddress> address = ServerAddress::parse(server);
+    if (address.ok() && address.value().security() == ServerAddress::Security::Plain) {
+        return QCoreApplication::translate(
+            "SessionError", "Přihlášení nebylo šifrováno (účet je nastaven na nešifrované spojení pop3://).");
+    }
     return QCoreApplication::translate("SessionError", "Přihlášení nebylo šifrováno (server nenabízí TLS).");
+}
+
+QString tlsMemoryNotice(const QString& why)
+{
+    return QCoreApplication::translate("SessionError",
+                                       "Server nabízí šifrované spojení, ale program si to nemohl zapamatovat: %1")
+        .arg(why);
 }
 
 } // namespace posterak::pop3

@@ -19,10 +19,23 @@ Error sessionError(ErrorCode code, Fault fault = Fault::None, QByteArrayView ser
 // the certificate to Error::certificate.
 Error certificateError(Fault fault, const PeerCertificate& peer);
 
-// The sentence of a refused certificate without its fingerprints, for a window that shows them apart.
-QString certificateVerdict(Fault fault);
+// A fault's words as a sentence of their own (capital letter, full stop), `detail` in its place, for a window
+// that says it without the code's words before it.
+QString faultSentence(Fault fault, const QString& detail = {});
 
-// Said of a session whose password crossed the network without TLS.
-QString plainLoginNotice();
+// The sentence of a refused certificate without its fingerprints, for a window that shows them apart; for a
+// changed certificate that an authority vouches for, that too.
+QString certificateVerdict(Fault fault, const PeerCertificate& peer);
+
+// Said of a certificate an authority the system trusts vouches for, before it is pinned: a pin is not needed,
+// and the renewed certificate will be refused.
+QString vouchedPinWarning();
+
+// Said of a session whose password crossed the network without TLS: that the server offers none, or for a
+// pop3:// server that the account itself asks for the clear.
+QString plainLoginNotice(const QString& server = {});
+
+// Said when a server seen with TLS could not be written to the TLS memory (why: the file's error).
+QString tlsMemoryNotice(const QString& why);
 
 } // namespace posterak::pop3

@@ -3,23 +3,21 @@
 #include "base/accounts/AccountFile.h"
 #include "base/accounts/AccountTable.h"
 #include "base/settings/ConfigFile.h"
-#include "base/settings/DataDir.h"
 
 namespace posterak {
 
-using namespace Qt::StringLiterals;
-
-ProgramLifecycle::ProgramLifecycle(TrayController& tray, AccountTable& accounts) : m_tray(tray), m_accounts(accounts)
+ProgramLifecycle::ProgramLifecycle(TrayController& tray, AccountTable& accounts, DataFolder folder)
+    : m_tray(tray), m_accounts(accounts), m_folder(std::move(folder))
 {
 }
 
 void ProgramLifecycle::load(qint32& poptimeout)
 {
     qint32 timeout = m_tray.timeout();
-    nacti_nastaveni(DataDir::filePath(u"config.cfg"_s), poptimeout, timeout);
+    nacti_nastaveni(m_folder.configFile(), poptimeout, timeout);
     m_tray.setTimeout(timeout);
 
-    m_accounts.setAccounts(AccountFile::read(DataDir::filePath(u"ucty.dat"_s)).accounts);
+    m_accounts.setAccounts(AccountFile::read(m_folder.accountFile()).accounts);
 
     m_tray.SetNidData();
     m_tray.add();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/program/DataFolder.h"
 #include "base/tray/TrayController.h"
 
 namespace posterak {
@@ -11,7 +12,8 @@ class AccountTable;
 class ProgramLifecycle
 {
 public:
-    ProgramLifecycle(TrayController& tray, AccountTable& accounts);
+    // folder: where config.cfg and ucty.dat are read.
+    ProgramLifecycle(TrayController& tray, AccountTable& accounts, DataFolder folder);
 
     // Reads config.cfg into poptimeout and the balloon time, refills the table from ucty.dat (every status
     // "Nečinný"; a missing or damaged file keeps what could be read, silently), then rebuilds the tray record
@@ -30,6 +32,7 @@ public:
 private:
     TrayController& m_tray;
     AccountTable& m_accounts;
+    DataFolder m_folder;
     bool m_konec = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <optional>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
@@ -132,15 +133,6 @@ QByteArray printedLine(qint32 value)
 
 } // namespace
 
-std::optional<ConfigFile::Values> ConfigFile::read(const QString& path)
-{
-    const std::optional<FileValues> values = readValues(path);
-    if (!values) {
-        return std::nullopt;
-    }
-    return Values{values->first.number, values->second.number};
-}
-
 Result<void> ConfigFile::write(const QString& path, qint32 first, qint32 second)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
@@ -150,7 +142,9 @@ Result<void> ConfigFile::write(const QString& path, qint32 first, qint32 second)
     }
     QSaveFile file(path);
     const QByteArray content = printedLine(first) + printedLine(second);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    // Like every file of the data folder, the user's alone.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(content) != content.size() || !file.commit()) {
         return Error{
             ErrorCode::FileNotWritten,
             QCoreApplication::translate("ConfigFile", "Soubor %1 nelze zapsat: %2").arg(shownPath, file.errorString())};

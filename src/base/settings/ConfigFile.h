@@ -3,7 +3,6 @@
 #include "base/common/Result.h"
 
 #include <QString>
-#include <optional>
 
 namespace posterak {
 
@@ -12,22 +11,13 @@ namespace posterak {
 class ConfigFile
 {
 public:
-    struct Values
-    {
-        // A line that is not a whole number is empty here.
-        std::optional<qint32> first;
-        std::optional<qint32> second;
-    };
-
-    // Empty when the file cannot be opened. A missing line repeats the line read before it, so a
-    // one-line file gives its number twice.
-    static std::optional<Values> read(const QString& path);
     // A failure leaves the old file as it was.
     static Result<void> write(const QString& path, qint32 first, qint32 second);
 };
 
 // Reads config.cfg into the main session's time-out and the balloon time: a file that cannot be opened
-// changes neither, a line that is not a whole number keeps that value, an empty file sets timeout to 0.
+// changes neither, a line that is not a whole number keeps that value, an empty file sets timeout to 0. A
+// missing line repeats the line read before it, so a one-line file gives its number to both.
 void nacti_nastaveni(const QString& path, qint32& poptimeout, qint32& timeout);
 
 } // namespace posterak

@@ -8,9 +8,27 @@ using namespace Qt::StringLiterals;
 
 namespace posterak {
 
+namespace {
+
+// QSettings writes beside and renames into place, keeping the mode of the file it replaces; a file it creates
+// gets the umask's mode (0644), readable by all, and this one may hold an OAuth client secret. QSettings also
+// writes on its own (from the event loop, when destroyed), so the file exists, private, before anything is set.
+void createPrivate(const QString& path)
+{
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            file.close();
+        }
+    }
+}
+
+} // namespace
+
 IniSettings::IniSettings(const QString& dataDir)
     : m_path(QDir(dataDir).filePath(QString::fromLatin1(FILE_NAME))), m_settings(m_path, QSettings::IniFormat)
 {
+    createPrivate(m_path);
 }
 
 QSettings& IniSettings::settings()
@@ -25,12 +43,7 @@ QString IniSettings::filePath() const
 
 Result<void> IniSettings::sync()
 {
-    if (!QFile::exists(m_path)) {
-        QFile file(m_path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            file.close();
-        }
-    }
+    createPrivate(m_path);
     m_settings.sync();
     switch (m_settings.status()) {
     case QSettings::NoError:

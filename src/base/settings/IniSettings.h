@@ -9,7 +9,8 @@ namespace posterak {
 
 // posterak.ini in the data folder: every setting that config.cfg and ucty.dat have no place for, so that
 // those two keep their exact formats. QSettings in INI form writes it beside and renames it into place; this
-// class makes sure it is created with mode 0600 (an existing file keeps its mode through the rename).
+// class makes sure it is created with mode 0600 before QSettings writes it, whenever that is (an existing file
+// keeps its mode through the rename).
 // Each feature keeps its own keys, grouped under its own section; this class knows none of them.
 class IniSettings
 {

@@ -81,11 +81,6 @@ bool DeleteJob::isRunning() const
     return m_running;
 }
 
-bool DeleteJob::hasList() const
-{
-    return !m_list.isNull();
-}
-
 const QList<DeleteFailure>& DeleteJob::failures() const
 {
     return m_failures;

@@ -51,8 +51,6 @@ public:
     // outlive the job.
     void setCredentialsProvider(CredentialsProvider* provider);
     bool isRunning() const;
-    // Whether the list the deletion started from still exists.
-    bool hasList() const;
 
     const QList<DeleteFailure>& failures() const;
     // The closing message listing what stayed on the servers; empty when nothing failed.

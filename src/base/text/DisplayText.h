@@ -16,12 +16,13 @@ constexpr int READING_LENGTH = 500;
 // read without moving the eyes across the screen.
 constexpr int TOOLTIP_LINE = 70;
 
-// One line fit for a list cell, tooltip or notification: control characters, bidi overrides and line breaks
-// removed (runs of blanks and breaks become one blank), cut to maxLength characters.
+// One line fit for a list cell, tooltip or notification: control characters, the invisible characters (bidi
+// controls, zero-width and other default-ignorable ones, tags), combining marks beyond four on one letter and line
+// breaks removed (runs of blanks and breaks become one blank), cut to maxLength characters.
 QString cleanDisplayText(const QString& text, int maxLength = 500);
 
 // One line of a longer text shown line by line (a message's header): its spacing as it came, each line break
-// or blank of another kind a single blank, control characters and bidi overrides removed.
+// or blank of another kind a single blank, removed what cleanDisplayText removes besides.
 QString cleanLine(const QString& text);
 
 // The text cut to at most `length` characters.
@@ -37,7 +38,8 @@ QString printableUid(const QString& uid);
 // that alone is longer than a line. Line breaks already in the text stay; blanks at a break are dropped.
 QString wrap(const QString& text, int width = TOOLTIP_LINE);
 
-// A time in milliseconds as seconds with one decimal, the Czech way: 2500 gives "2,5 s".
+// A time of no less than zero milliseconds as seconds with one decimal, in the language of the texts: 2500 gives
+// "2,5 s" in Czech, "2.5 s" in English.
 QString seconds(int milliseconds);
 
 } // namespace posterak::displaytext

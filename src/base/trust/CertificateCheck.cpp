@@ -23,6 +23,7 @@ Fault CertificateCheck::judge(PeerCertificate& peer, const QList<QSslError>& err
     for (const QSslError& error : errors) {
         peer.findings.append(error.errorString());
     }
+    peer.authoritiesVouch = errors.isEmpty() && !peer.chain.isEmpty();
     if (!pins) {
         return errors.isEmpty() ? Fault::None : reason(errors);
     }

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace posterak::trust {
 
@@ -25,13 +28,17 @@ std::shared_ptr<TlsMemory> TlsMemory::open(const QString& filePath)
 {
     auto memory = std::make_shared<TlsMemory>();
     memory->m_filePath = filePath;
-    QFile file(filePath);
-    if (!file.exists()) {
-        return memory;
-    }
+    memory->reload();
+    return memory;
+}
+
+std::set<TlsMemory::Server> TlsMemory::readFile() const
+{
+    std::set<Server> servers;
+    QFile file(m_filePath);
     // An unreadable file forgets its servers, as a damaged one does: it never stops a check.
-    if (file.size() > MAX_FILE_BYTES || !file.open(QIODevice::ReadOnly)) {
-        return memory;
+    if (!file.exists() || file.size() > MAX_FILE_BYTES || !file.open(QIODevice::ReadOnly)) {
+        return servers;
     }
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray& line : lines) {
@@ -39,19 +46,40 @@ std::shared_ptr<TlsMemory> TlsMemory::open(const QString& filePath)
         bool ok = false;
         const uint port = words.size() == 2 ? words[1].toUInt(&ok) : 0;
         if (ok && port > 0 && port <= 65535 && !words[0].isEmpty()) {
-            memory->m_servers.insert(server(QString::fromUtf8(words[0]), quint16(port)));
+            servers.insert(server(QString::fromUtf8(words[0]), quint16(port)));
         }
     }
-    return memory;
+    return servers;
 }
 
-bool TlsMemory::requiresTls(const QString& host, quint16 port) const
+void TlsMemory::reload()
 {
-    return m_servers.count(server(host, port)) > 0;
+    if (m_filePath.isEmpty()) {
+        return;
+    }
+    const QFileInfo info(m_filePath);
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    const qint64 size = info.exists() ? info.size() : -1;
+    if (modified == m_readModified && size == m_readSize) {
+        return;
+    }
+    m_readModified = modified;
+    m_readSize = size;
+    // What this process learnt stays, whatever the file says now.
+    m_servers.merge(readFile());
+}
+
+bool TlsMemory::requiresTls(const QString& host)
+{
+    reload();
+    const QString wanted = host.toLower();
+    return std::any_of(m_servers.cbegin(), m_servers.cend(),
+                       [&wanted](const Server& known) { return known.first == wanted; });
 }
 
 Result<void> TlsMemory::remember(const QString& host, quint16 port)
 {
+    reload();
     if (!m_servers.insert(server(host, port)).second) {
         return Result<void>::success();
     }
@@ -64,10 +92,18 @@ Result<void> TlsMemory::save()
         return Result<void>::success();
     }
     const QString shown = QDir::toNativeSeparators(m_filePath);
+    QLockFile lock(m_filePath + u".lock"_s);
+    if (!lock.tryLock(LOCK_WAIT_MS)) {
+        return Error{ErrorCode::FileNotWritten,
+                     QCoreApplication::translate("TlsMemory", "Soubor %1 nelze zapsat: jiný proces ho drží zamčený.")
+                         .arg(shown)};
+    }
+    // Under the lock, what others wrote meanwhile is read once more and kept.
+    m_servers.merge(readFile());
     QSaveFile file(m_filePath);
     QByteArray content;
-    for (const auto& [host, port] : m_servers) {
-        content += host.toUtf8() + ' ' + QByteArray::number(port) + '\n';
+    for (const auto& [known, port] : m_servers) {
+        content += known.toUtf8() + ' ' + QByteArray::number(port) + '\n';
     }
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(content) != content.size() || !file.commit()) {
@@ -75,6 +111,9 @@ Result<void> TlsMemory::save()
             ErrorCode::FileNotWritten,
             QCoreApplication::translate("TlsMemory", "Soubor %1 nelze zapsat: %2").arg(shown, file.errorString())};
     }
+    const QFileInfo written(m_filePath);
+    m_readModified = written.lastModified();
+    m_readSize = written.size();
     return Result<void>::success();
 }
 

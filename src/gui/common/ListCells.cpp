@@ -20,6 +20,14 @@ namespace {
 // The Czech letters that reach highest above the cap height and lowest below the baseline.
 const QString TALLEST = u"ŠŽČŘĎŤŇÁÉÍÓÚŮÝĚjgyp"_s;
 
+// A tooltip is rich text whenever its text looks like markup to Qt, and a subject or a server's words may look
+// like anything: "<img width=6000 height=6000>" would cover the screen, "<img src=file:...>" draw a local picture.
+// Escaped, every character shows as it is, its lines as they were wrapped.
+QString plainToolTip(const QString& text)
+{
+    return u"<p style=\"white-space:pre\">"_s + text.toHtmlEscaped() + u"</p>"_s;
+}
+
 } // namespace
 
 void ListCells::install(QTreeView* view)
@@ -78,7 +86,7 @@ bool ListCells::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QSty
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), displaytext::wrap(tip), view, view->visualRect(index));
+    QToolTip::showText(event->globalPos(), plainToolTip(displaytext::wrap(tip)), view, view->visualRect(index));
     return true;
 }
 

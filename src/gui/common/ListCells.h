@@ -9,7 +9,7 @@ namespace posterak {
 // How the program's lists draw their cells: rows tall enough for the háček and čárka of Czech capitals
 // ("Š", "Á"), which stand above the height a font reports, a tooltip that shows a cut cell's whole
 // text, and bold rows where the model says a row stands out (itemroles::EMPHASIS). A cell's own tooltip comes
-// first; every tooltip is wrapped to a readable width.
+// first; every tooltip is wrapped to a readable width and shown as plain text, whatever markup it seems to hold.
 class ListCells : public QStyledItemDelegate
 {
     Q_OBJECT

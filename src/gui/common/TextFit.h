@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -61,6 +62,27 @@ inline void widen(QPushButton* button, Qt::Edge anchor)
         place.setWidth(width);
     }
     button->setGeometry(place);
+}
+
+// A combo box too narrow for its longest item takes the width its size hint asks for, growing to the right.
+inline void widen(QComboBox* box)
+{
+    QRect place = box->geometry();
+    place.setWidth(std::max(place.width(), box->sizeHint().width()));
+    box->setGeometry(place);
+}
+
+// Controls side by side on one row, left to right: each moves right as far as it must to stand `gap` pixels clear
+// of the one before it, and keeps its width.
+inline void makeWay(std::initializer_list<QWidget*> row, int gap)
+{
+    const QWidget* before = nullptr;
+    for (QWidget* control : row) {
+        if (before && control->x() < before->geometry().right() + 1 + gap) {
+            control->move(before->geometry().right() + 1 + gap, control->y());
+        }
+        before = control;
+    }
 }
 
 // Labels and check boxes keep their places; when a text does not fit, the whole group steps down in font size

@@ -1,10 +1,13 @@
 #include "gui/editor/Ucty.h"
 
 #include "base/auth/CredentialsProvider.h"
+#include "base/auth/LoginChange.h"
 #include "base/auth/OAuthSignIn.h"
 #include "base/common/ErrorText.h"
-#include "base/settings/DataDir.h"
+#include "base/pop3/ServerAddress.h"
+#include "base/pop3/SessionError.h"
 #include "base/settings/IniSettings.h"
+#include "gui/common/AccessibleComboBox.h"
 #include "gui/common/ListView.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/OwnedWindow.h"
@@ -13,13 +16,16 @@
 #include "gui/common/WindowSetup.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTreeView>
 #include <utility>
 
@@ -33,27 +39,24 @@ namespace {
 
 constexpr int CLIENT_WIDTH = 7215;
 constexpr int CLIENT_HEIGHT = 3030;
-// The window's outer height grows from 3510 to 4725 twips to show the frame below the buttons, and by two more
-// rows: "Certifikát serveru…" beside the login method, and the login method's hint.
+// The window's outer height grows from 3510 to 4725 twips to show the frame below the buttons, and by three more
+// rows: "Certifikát serveru…" beside the login method, the login method's hint, and the sign-in's address.
 constexpr int FRAME_ROW = 420;
-constexpr int FRAME_EXTRA_HEIGHT = 4725 - 3510 + 2 * FRAME_ROW;
+constexpr int FRAME_EXTRA_HEIGHT = 4725 - 3510 + 3 * FRAME_ROW;
 
 const QString PROGRAM_TITLE = u"POP3 Posterak"_s;
 
-QString accountsFile()
-{
-    return DataDir::filePath(u"ucty.dat"_s);
-}
-
 } // namespace
 
-Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
+Ucty::Ucty(QWidget* owner, const QString& accountFile) : QWidget(owner, Qt::Dialog), m_accountFile(accountFile)
 {
+    // The combo boxes are read by their labels, not by the item they show.
+    AccessibleComboBox::install();
     setUpFixedWindow(this, u"Ucty"_s, tr("Účty"));
     buildControls();
     setFrameShown(false);
 
-    if (const Result<void> loaded = m_editor.load(accountsFile()); !loaded.ok()) {
+    if (const Result<void> loaded = m_editor.load(m_accountFile); !loaded.ok()) {
         m_readError = loaded.error();
     }
     connect(m_listView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Ucty::updateButtons);
@@ -62,13 +65,13 @@ Ucty::Ucty(QWidget* owner) : QWidget(owner, Qt::Dialog)
     m_listView1->setFocus();
 }
 
-Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved, AccountCredentials* credentials,
-                 IniSettings* ini)
+Ucty* Ucty::open(QWidget* owner, const std::function<void()>& onSaved, const QString& accountFile,
+                 AccountCredentials* credentials, IniSettings* ini)
 {
     if (Ucty* existing = raiseOpenWindow<Ucty>(owner)) {
         return existing;
     }
-    auto* ucty = new Ucty(owner);
+    auto* ucty = new Ucty(owner, accountFile);
     ucty->setCredentials(credentials, ini);
     connect(ucty, &Ucty::saved, owner, onSaved);
     ucty->show();
@@ -90,7 +93,14 @@ void Ucty::setCredentials(AccountCredentials* credentials, IniSettings* ini)
 {
     m_credentials = credentials;
     m_ini = ini;
+    delete m_changes;
+    m_changes = credentials && ini ? new LoginChanges(*credentials, *ini, this) : nullptr;
     updateLoginRow();
+}
+
+void Ucty::setBrowser(std::function<bool(const QUrl&)> browser)
+{
+    m_browser = std::move(browser);
 }
 
 void Ucty::setCertificateViewer(CertificateViewer viewer)
@@ -144,9 +154,10 @@ void Ucty::buildFrame()
 {
     m_frame1 = new QFrame(this);
     m_frame1->setObjectName(u"Frame1"_s);
-    m_frame1->setGeometry(px(120), px(3120), px(6975), px(975 + 2 * FRAME_ROW));
+    m_frame1->setGeometry(px(120), px(3120), px(6975), px(975 + 3 * FRAME_ROW));
     m_frame1->setFrameShape(QFrame::Box);
     m_frame1->setFrameShadow(QFrame::Sunken);
+    m_frame1->setAccessibleName(tr("Údaje účtu"));
 
     const auto addLabel = [this](const char* name, const QString& text, int left, int top, int width) {
         auto* label = new QLabel(text, m_frame1);
@@ -189,6 +200,8 @@ void Ucty::buildFrame()
         {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"10"_s, u"15"_s, u"20"_s, u"25"_s, u"30"_s, u"45"_s, u"60"_s});
     m_combo1->setCurrentText(u"5"_s);
     label5->setBuddy(m_combo1);
+    // The typed interval has the keyboard while the box has it, and is read by the same name.
+    m_combo1->lineEdit()->setAccessibleName(tr("Prodleva"));
 
     m_check1 = new QCheckBox(tr("Aktivní"), m_frame1);
     m_check1->setObjectName(u"Check1"_s);
@@ -212,6 +225,16 @@ void Ucty::buildFrame()
     m_label7->setGeometry(px(120), px(1380), px(6735), px(405));
     m_label7->setWordWrap(true);
     m_label7->setTextFormat(Qt::PlainText);
+    // The longest method stands whole in its box; the buttons after it on the row make way.
+    textfit::widen(m_combo2);
+    textfit::widen(m_command7, Qt::LeftEdge);
+    // While the browser sign-in runs: its address, to be copied into a browser by hand.
+    m_address = new QLineEdit(m_frame1);
+    m_address->setObjectName(u"Address"_s);
+    m_address->setGeometry(px(120), px(1800), px(6735), px(285));
+    m_address->setReadOnly(true);
+    m_address->setAccessibleName(tr("Adresa přihlášení"));
+    m_address->hide();
     connect(m_combo2, &QComboBox::currentIndexChanged, this, [this] {
         m_text2->setText(suggestedServer(chosenMethod(), m_text2->text()));
         updateLoginRow();
@@ -232,6 +255,7 @@ void Ucty::buildFrame()
     m_certificate->setGeometry(px(3840), px(990), px(2055), px(285));
     m_certificate->setAutoDefault(false);
     textfit::widen(m_certificate, Qt::LeftEdge);
+    textfit::makeWay({m_combo2, m_command7, m_certificate}, px(105));
     connect(m_certificate, &QPushButton::clicked, this, &Ucty::showCertificate);
 }
 
@@ -264,11 +288,48 @@ void Ucty::updateLoginRow()
 {
     const LoginMethod method = chosenMethod();
     const bool usable = m_credentials && m_ini;
-    m_combo2->setEnabled(usable);
-    m_command7->setEnabled(usable && method != LoginMethod::Password && !m_signIn);
     // A token account has no password of its own.
     m_text4->setEnabled(!isOAuth(method));
-    m_label7->setText(usable ? applicationPasswordHint(m_text2->text(), method) : noKeyringText());
+    m_combo2->setEnabled(usable && !m_signIn);
+    if (m_signIn) {
+        // The row belongs to the running sign-in: its words, its address and the way to cancel it.
+        m_command7->setText(tr("Zrušit přihlášení"));
+        m_command7->setEnabled(true);
+        return;
+    }
+    m_command7->setText(tr("Přihlásit…"));
+    m_address->hide();
+    m_command7->setEnabled(false);
+    if (!usable) {
+        showHint(noKeyringText());
+        return;
+    }
+    if (method == LoginMethod::KeyringPassword) {
+        showHint(tr("Tlačítkem OK se heslo přesune do klíčenky; v souboru ucty.dat nezůstane."));
+        return;
+    }
+    if (!isOAuth(method)) {
+        showHint(applicationPasswordHint(m_text2->text(), method));
+        return;
+    }
+    const posterak::Result<OAuthProvider> provider = OAuthProvider::forMethod(method, m_ini->settings());
+    if (!provider.ok()) {
+        // This copy has no registration with the provider: say so, and what to do, before anything is tried.
+        showHint(pop3::faultSentence(provider.error().fault, OAuthProvider::preset(method).name));
+        return;
+    }
+    m_command7->setEnabled(true);
+    const bool signedIn = m_signedIn && m_signedIn->method == method && m_signedIn->server == m_text2->text() &&
+                          m_signedIn->user == m_text3->text();
+    showHint(signedIn ? tr("Přihlášení proběhlo; uloží se tlačítkem OK.") : QString());
+}
+
+// A screen reader meets no empty label, and hears the hint with the method it belongs to.
+void Ucty::showHint(const QString& hint)
+{
+    m_label7->setText(hint);
+    m_label7->setVisible(!hint.isEmpty());
+    m_combo2->setAccessibleDescription(hint);
 }
 
 QString Ucty::noKeyringText()
@@ -278,70 +339,93 @@ QString Ucty::noKeyringText()
 
 void Ucty::signIn()
 {
+    if (m_signIn) {
+        m_signIn->cancel();
+        m_signIn->deleteLater();
+        m_signIn = nullptr;
+        updateLoginRow();
+        showHint(tr("Přihlášení bylo zrušeno."));
+        return;
+    }
     const LoginMethod method = chosenMethod();
     const QString server = m_text2->text();
     const QString user = m_text3->text();
-    if (!m_credentials || !m_ini || user.isEmpty()) {
-        signedIn(tr("Vyplňte uživatele."));
+    if (!m_credentials || !m_ini || !isOAuth(method)) {
         return;
     }
-    const auto stored = [this](const Keyring::Answer& answer) {
-        if (answer.status == Keyring::Answer::Status::NoKeyring) {
-            signedIn(noKeyringText());
-        } else if (answer.status != Keyring::Answer::Status::Ok) {
-            signedIn(tr("Klíčenka heslo nepřijala: %1").arg(answer.detail));
-        } else {
-            signedIn({});
-        }
-    };
-    if (method == LoginMethod::KeyringPassword) {
-        // The password moves to the keyring: the account file keeps an empty line.
-        const QString password = m_text4->text();
-        m_credentials->storePassword(server, user, password, [this, stored](const Keyring::Answer& answer) {
-            if (answer.status == Keyring::Answer::Status::Ok) {
-                m_text4->clear();
-            }
-            stored(answer);
-        });
+    if (user.isEmpty()) {
+        showHint(tr("Vyplňte uživatele."));
         return;
     }
     const posterak::Result<OAuthProvider> provider = OAuthProvider::forMethod(method, m_ini->settings());
     if (!provider.ok()) {
-        signedIn(provider.error().text);
         return;
     }
+    // A token goes to its provider's servers only: an account elsewhere is told before the browser opens.
+    const pop3::Result<pop3::ServerAddress> address = pop3::ServerAddress::parse(server);
+    if (!address.ok() || !provider.value().servesHost(address.value().host())) {
+        showHint(pop3::faultSentence(Fault::TokenForeignServer, provider.value().name + u'\n' +
+                                                                             provider.value().pop3Hosts.join(u", "_s)));
+        return;
+    }
+    m_signedIn.reset();
     m_signIn = new OAuthSignIn(this);
-    m_signIn->setBrowser([](const QUrl& url) { return QDesktopServices::openUrl(url); });
-    connect(m_signIn, &OAuthSignIn::authorizationUrl, this, [this](const QUrl& url, bool started) {
-        if (!started) {
-            MessageBox::show(
-                this, QMessageBox::Information, PROGRAM_TITLE,
-                tr("Prohlížeč nelze spustit. Otevřete v něm tuto adresu:\n\n%1").arg(url.toString(QUrl::FullyEncoded)));
+    m_signIn->setBrowser([this](const QUrl& url) { return m_browser ? m_browser(url) : openBrowser(url); });
+    connect(m_signIn, &OAuthSignIn::authorizationUrl, this, &Ucty::showSignInAddress);
+    connect(m_signIn, &OAuthSignIn::finished, this, [this, server, user, method](const Result<TokenGrant>& grant) {
+        m_signIn->deleteLater();
+        m_signIn = nullptr;
+        if (grant.ok()) {
+            m_signedIn = SignedIn{server, user, method, grant.value()};
         }
+        signInFinished(grant);
     });
-    connect(m_signIn, &OAuthSignIn::finished, this,
-            [this, server, user, method, stored](const posterak::Result<TokenGrant>& grant) {
-                m_signIn->deleteLater();
-                m_signIn = nullptr;
-                if (!grant.ok()) {
-                    signedIn(grant.error().text);
-                    return;
-                }
-                m_text4->clear();
-                m_credentials->storeSignIn(server, user, method, grant.value(), stored);
-            });
-    m_signIn->start(provider.value(), user);
     updateLoginRow();
+    m_signIn->start(provider.value(), user);
 }
 
-void Ucty::signedIn(const QString& error)
+void Ucty::showSignInAddress(const QUrl& url, bool browserStarted)
+{
+    showHint(browserStarted ? tr("Čekám na přihlášení v prohlížeči. Neotevřel-li se, otevřete v něm tuto "
+                                          "adresu:")
+                                     : tr("Prohlížeč se nepodařilo spustit. Otevřete v něm tuto adresu:"));
+    m_address->setText(url.toString(QUrl::FullyEncoded));
+    m_address->setCursorPosition(0);
+    m_address->show();
+}
+
+void Ucty::signInFinished(const Result<TokenGrant>& grant)
 {
     updateLoginRow();
-    if (m_ini) {
-        (void)m_ini->sync();
+    if (!grant.ok()) {
+        showHint(errorMessage(grant.error()));
     }
-    MessageBox::show(this, error.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, PROGRAM_TITLE,
-                     error.isEmpty() ? tr("Přihlášení je uloženo v klíčence.") : error);
+}
+
+// xdg-open answers only when it has handed the address on: a failure is known when it ends, and shown then.
+bool Ucty::openBrowser(const QUrl& url)
+{
+    const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
+    if (opener.isEmpty()) {
+        return QDesktopServices::openUrl(url);
+    }
+    auto* process = new QProcess(this);
+    connect(process, &QProcess::finished, this, [this, process, url](int exitCode, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if ((exitCode != 0 || status != QProcess::NormalExit) && m_signIn) {
+            showSignInAddress(url, false);
+        }
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process, url](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            process->deleteLater();
+            if (m_signIn) {
+                showSignInAddress(url, false);
+            }
+        }
+    });
+    process->start(opener, {url.toString(QUrl::FullyEncoded)});
+    return true;
 }
 
 int Ucty::selectedRow() const
@@ -368,9 +452,23 @@ bool Ucty::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void Ucty::closeEvent(QCloseEvent* event)
+{
+    // Half made, a change of login could leave a secret in two places: the window stays until it is done.
+    if (m_saving) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void Ucty::Command1_Click()
 {
-    const Result<void> written = m_editor.save(accountsFile());
+    if (m_changes && !m_changes->isEmpty()) {
+        saveWithChanges();
+        return;
+    }
+    const Result<void> written = m_editor.save(m_accountFile);
     if (!written.ok()) {
         MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE,
                          tr("Účty se nepodařilo uložit.\n\n%1\n\nPůvodní soubor zůstal beze změny.")
@@ -379,6 +477,41 @@ void Ucty::Command1_Click()
     }
     Q_EMIT saved();
     close();
+}
+
+void Ucty::saveWithChanges()
+{
+    m_saving = true;
+    for (QPushButton* button : {m_command1, m_command2}) {
+        button->setEnabled(false);
+    }
+    m_changes->apply(
+        [this](const LoginChanges::PlaceSecrets& place) -> Result<void> {
+            const QList<Account> before = m_editor.table().accounts();
+            m_editor.table().setAccounts(place(before));
+            const Result<void> written = m_editor.save(m_accountFile);
+            if (!written.ok()) {
+                m_editor.table().setAccounts(before);
+            }
+            return written;
+        },
+        [this](const Result<void>& result, const QString& notice) {
+            m_saving = false;
+            for (QPushButton* button : {m_command1, m_command2}) {
+                button->setEnabled(true);
+            }
+            if (!result.ok()) {
+                MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE,
+                                 tr("Účty se nepodařilo uložit.\n\n%1\n\nPůvodní soubor zůstal beze změny.")
+                                     .arg(errorMessage(result.error())));
+                return;
+            }
+            if (!notice.isEmpty()) {
+                MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE, notice);
+            }
+            Q_EMIT saved();
+            close();
+        });
 }
 
 void Ucty::Command3_Click()
@@ -424,7 +557,30 @@ void Ucty::Command6_Click()
         MessageBox::show(this, QMessageBox::Warning, PROGRAM_TITLE, errorMessage(applied.error()));
         return;
     }
+    noteLoginChange(fields);
     setFrameShown(false);
+}
+
+// The method chosen in the frame, and its secret, wait for the window's OK.
+void Ucty::noteLoginChange(const Account& fields)
+{
+    if (!m_changes) {
+        return;
+    }
+    const LoginMethod method = chosenMethod();
+    if (method == LoginMethod::Password &&
+        LoginMethods(m_ini->settings()).of(fields.server, fields.user) == LoginMethod::Password) {
+        return;
+    }
+    LoginChanges::Change change{fields.server, fields.user, method, m_text4->text(), std::nullopt};
+    if (isOAuth(method)) {
+        change.password.clear();
+        if (m_signedIn && m_signedIn->method == method && m_signedIn->server == fields.server &&
+            m_signedIn->user == fields.user) {
+            change.grant = m_signedIn->grant;
+        }
+    }
+    m_changes->set(change);
 }
 
 } // namespace posterak

@@ -1,10 +1,10 @@
 #include "gui/main/IconLoader.h"
 
 #include "Resources.h"
-#include "base/settings/DataDir.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QPixmap>
@@ -43,6 +43,10 @@ QIcon iconFromBytes(const QByteArray& bytes)
 
 } // namespace
 
+IconLoader::IconLoader(const QString& dataDir) : m_dataDir(dataDir)
+{
+}
+
 QIcon IconLoader::icon(TrayIcon which)
 {
     switch (which) {
@@ -63,7 +67,7 @@ QIcon IconLoader::icon(TrayIcon which)
 // A file that is missing or no picture falls through to the next place.
 QIcon IconLoader::fromFiles(const QString& fileName, const QString& builtinName)
 {
-    for (const QString& path : {DataDir::filePath(fileName), installedDataPath(fileName)}) {
+    for (const QString& path : {QDir(m_dataDir).filePath(fileName), installedDataPath(fileName)}) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             m_files.remove(path);

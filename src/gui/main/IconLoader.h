@@ -19,6 +19,9 @@ namespace posterak {
 class IconLoader
 {
 public:
+    // dataDir: the data folder, where a user's own check.ico, error.ico and download.ico come first.
+    explicit IconLoader(const QString& dataDir);
+
     QIcon icon(TrayIcon which);
 
 private:
@@ -31,6 +34,7 @@ private:
     QIcon fromFiles(const QString& fileName, const QString& builtinName);
     QIcon builtin(const QString& name);
 
+    QString m_dataDir;
     QHash<QString, FileIcon> m_files; // by path: only the picture each file held when last read
     QHash<QString, QIcon> m_builtin;  // by name
 };

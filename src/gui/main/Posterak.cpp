@@ -1,19 +1,16 @@
 #include "gui/main/Posterak.h"
 
-#include "base/checking/CheckingSettings.h"
-#include "base/memory/MemoryStore.h"
-#include "base/settings/DataDir.h"
 #include "base/tray/TrayRouting.h"
-#include "base/trust/CertificatePins.h"
-#include "base/trust/TlsMemory.h"
 #include "gui/common/AnchorLayout.h"
 #include "gui/common/ListView.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/RememberedWindow.h"
+#include "gui/common/StretchingColumn.h"
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
 #include "gui/common/WindowSetup.h"
 #include "gui/editor/Ucty.h"
+#include "gui/main/IconLoader.h"
 #include "gui/main/SystemTrayPort.h"
 #include "gui/settings/AddStartup.h"
 #include "gui/settings/Info.h"
@@ -37,8 +34,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using twips::px;
-
-constexpr int TIMER1_INTERVAL_MS = 60000;
 
 TrayActivation toTrayActivation(QSystemTrayIcon::ActivationReason reason)
 {
@@ -72,22 +67,17 @@ void addSeparator(QMenu* menu, const char* objectName)
 
 } // namespace
 
-Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* parent)
-    : QMainWindow(parent), m_systemTray(trayPort ? nullptr : new SystemTrayPort(m_icons, this)),
-      m_tray(m_display, trayPort ? *trayPort : *m_systemTray), m_accounts(tr("Nečinný")),
-      m_lifecycle(m_tray, m_accounts), m_ini(DataDir::path()),
-      m_mailboxes(DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME))),
+Posterak::Posterak(Program& program, IconLoader& icons, const QStringList& arguments, SystemTrayPort* systemTray,
+                   QWidget* parent)
+    : QMainWindow(parent), m_program(program), m_icons(icons), m_systemTray(systemTray),
+      m_summaryHost(SummaryContext{program.accounts(), program.display(), program.tray(), program.pop(),
+                                   &program.windowMemory(), &program.mailboxes(), &program.credentials()}),
       m_noshow(arguments == QStringList{u"noshow"_s}), m_quit([] { QCoreApplication::exit(0); })
 {
     // Maximised, its list takes the screen: a long list of accounts is read whole.
     setUpGrowingWindow(this, u"Posterak"_s, u"POP3 Posterak"_s);
 
-    buildControls();
-    buildMenus();
-    resize(px(4680), px(3090) + menuBar()->sizeHint().height());
-    setMinimumSize(size());
-    new RememberedWindow(this, m_memory, {m_listView1});
-
+    buildPopupMenu();
     if (m_systemTray) {
         m_systemTray->setContextMenu(m_mnuPopup);
         connect(m_systemTray, &SystemTrayPort::activated, this, &Posterak::trayActivated);
@@ -96,39 +86,41 @@ Posterak::Posterak(const QStringList& arguments, TrayPort* trayPort, QWidget* pa
     } else {
         m_trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
     }
-    connect(&m_display, &StatusDisplay::changed, this, &Posterak::showStatus);
-    showStatus();
-
-    m_pop.setObjectName(u"POP"_s);
-    // The servers once seen with TLS and the certificates the user trusts, kept across restarts; every session
-    // of the program shares them (the summary's sessions take the main window's options).
-    pop3::SessionOptions options = m_pop.options();
-    options.tlsMemory = trust::TlsMemory::open(DataDir::filePath(QString::fromLatin1(trust::TlsMemory::TLS_FILE_NAME)));
-    options.pins =
-        trust::CertificatePins::open(DataDir::filePath(QString::fromLatin1(trust::CertificatePins::PIN_FILE_NAME)));
-    m_pop.setOptions(options);
-    new AccountRowMenu(m_listView1, m_accounts, [this] { return m_pop.options(); });
-
-    m_timer1.setObjectName(u"Timer1"_s);
-    m_timer1.setInterval(TIMER1_INTERVAL_MS);
-    m_timer1.start();
-    connect(&m_timer1, &QTimer::timeout, &m_checker, &MailChecker::tick);
+    connect(&m_program.display(), &StatusDisplay::changed, this, &Posterak::showStatus);
+    m_program.checker().setSummaryProvider([this] { return ensureSummary(); });
+    // Started hidden, the program shows only its tray icon, maybe for the whole session: the window's controls,
+    // their fonts and pictures are made when it is first shown.
+    if (!m_noshow) {
+        buildWindow();
+    }
 }
 
-MailChecker::Settings Posterak::checkerSettings()
+Posterak::~Posterak()
 {
-    MailChecker::Settings settings;
-    settings.timer1 = &m_timer1;
-    settings.summary = [this] { return ensureSummary(); };
-    settings.memory = &m_mailboxes;
-    settings.credentials = &m_credentials;
-    settings.machine = &m_machine;
-    settings.parallelChecks = CheckingSettings::parallelChecks(m_ini.settings());
-    settings.announceOnlyNew = CheckingSettings::announceOnlyNew(m_ini.settings());
-    return settings;
+    m_program.checker().setSummaryProvider({});
 }
 
-Posterak::~Posterak() = default;
+void Posterak::setVisible(bool visible)
+{
+    if (visible) {
+        buildWindow();
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void Posterak::buildWindow()
+{
+    if (m_listView1) {
+        return;
+    }
+    buildControls();
+    buildMenuBar();
+    resize(px(4680), px(3090) + menuBar()->sizeHint().height());
+    setMinimumSize(size());
+    new RememberedWindow(this, m_program.windowMemory(), {m_listView1});
+    new AccountRowMenu(m_listView1, m_program.accounts(), [this] { return m_program.pop().options(); });
+    showStatus();
+}
 
 void Posterak::buildControls()
 {
@@ -148,9 +140,11 @@ void Posterak::buildControls()
     labelFont.setWeight(QFont::Black);
     m_label1->setFont(labelFont);
 
-    m_listView1 = createListView(surface, &m_accounts, tr("Účty"), {840, 1040, 840, 840, 540});
+    m_listView1 = createListView(surface, &m_program.accounts(), tr("Účty"), {840, 1040, 840, 840, 540});
     m_listView1->setGeometry(px(120), px(720), px(4455), px(2295));
     textfit::widenColumns(m_listView1);
+    // The names take the room a larger window gives the list.
+    new StretchingColumn(m_listView1, AccountTable::Nazev);
 
     surface->resize(px(4680), px(3090));
     auto* layout = new AnchorLayout(surface);
@@ -158,7 +152,7 @@ void Posterak::buildControls()
     layout->anchor(m_listView1, Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom);
 }
 
-void Posterak::buildMenus()
+void Posterak::buildMenuBar()
 {
     QMenu* check = menuBar()->addMenu(tr("&Posterak"));
     check->setObjectName(u"mnu_check"_s);
@@ -189,7 +183,13 @@ void Posterak::buildMenus()
     connect(addItem(setup, "configuration", tr("&Konfigurovat"), Qt::Key_F8), &QAction::triggered, this,
             &Posterak::configuration_Click);
 
-    // The tray's menu: never in the menu bar.
+    summary->setEnabled(m_summaryHost.holdsMessages());
+    connect(&m_summaryHost, &SummaryHost::holdsMessagesChanged, summary, &QAction::setEnabled);
+}
+
+// The tray's menu: never in the menu bar.
+void Posterak::buildPopupMenu()
+{
     m_mnuPopup = new QMenu(u"Popup"_s, this);
     m_mnuPopup->setObjectName(u"mnuPopup"_s);
     connect(addItem(m_mnuPopup, "mnuMaxim", tr("Maximalizovat")), &QAction::triggered, this, &Posterak::mnuMaxim_Click);
@@ -201,11 +201,8 @@ void Posterak::buildMenus()
     addSeparator(m_mnuPopup, "mnuod2");
     QAction* popupSummary = addItem(m_mnuPopup, "mnuSouhrn", tr("Souhrn"));
     connect(popupSummary, &QAction::triggered, this, &Posterak::showSummary);
-
-    for (QAction* item : {summary, popupSummary}) {
-        item->setEnabled(false);
-        connect(&m_summaryHost, &SummaryHost::holdsMessagesChanged, item, &QAction::setEnabled);
-    }
+    popupSummary->setEnabled(false);
+    connect(&m_summaryHost, &SummaryHost::holdsMessagesChanged, popupSummary, &QAction::setEnabled);
 }
 
 void Posterak::updateRunAtStart()
@@ -233,21 +230,7 @@ void Posterak::load()
     if (m_noshow) {
         hideToTray();
     }
-    qint32 poptimeout = this->poptimeout();
-    m_lifecycle.load(poptimeout);
-    setPoptimeout(poptimeout);
-}
-
-qint32 Posterak::poptimeout() const
-{
-    return m_pop.options().timeoutMs;
-}
-
-void Posterak::setPoptimeout(qint32 value)
-{
-    pop3::SessionOptions options = m_pop.options();
-    options.timeoutMs = value;
-    m_pop.setOptions(options);
+    m_program.load();
 }
 
 void Posterak::setTrayAvailability(std::function<bool()> available)
@@ -266,18 +249,17 @@ void Posterak::mnu_define_Click()
         this,
         [this] {
             reload();
-            // The memory keeps only the mailboxes of accounts that remain.
-            m_mailboxes.keepOnly(MailboxId::of(m_accounts.accounts()));
+            m_program.forgetGoneMailboxes();
         },
-        &m_credentials, &m_ini)
+        m_program.folder().accountFile(), &m_program.credentials(), &m_program.ini())
         ->setCertificateViewer([this](QWidget* owner, const QString& accountName, const QString& server) {
-            CertificateWindow::open(owner, accountName, server, m_pop.options());
+            CertificateWindow::open(owner, accountName, server, m_program.pop().options());
         });
 }
 
 void Posterak::mnu_checknow_Click()
 {
-    m_checker.checkNow();
+    m_program.checker().checkNow();
 }
 
 void Posterak::mnu_info_Click()
@@ -293,7 +275,7 @@ void Posterak::mnu_exit_Click()
     if (answer != QMessageBox::Yes) {
         return;
     }
-    m_lifecycle.exit();
+    m_program.lifecycle().exit();
     m_quit();
 }
 
@@ -303,7 +285,7 @@ void Posterak::mnu_runatstart_Click()
     if (AddStartup::canUnregister() && AddStartup::isRegistered()) {
         AddStartup::unregister(this);
     } else {
-        AddStartup::run(this);
+        AddStartup::run(this, m_program.folder().chosen ? m_program.folder().path : QString());
     }
     updateRunAtStart();
 }
@@ -311,12 +293,12 @@ void Posterak::mnu_runatstart_Click()
 void Posterak::configuration_Click()
 {
     Konfigurace::open(
-        this, m_ini,
+        this, m_program.ini(), m_program.folder().configFile(), m_program.poptimeout(), m_program.tray().timeout(),
         [this](qint32 poptimeout, qint32 timeout) {
-            setPoptimeout(poptimeout);
-            m_tray.setTimeout(timeout);
+            m_program.setPoptimeout(poptimeout);
+            m_program.tray().setTimeout(timeout);
         },
-        [this](bool onlyNew) { m_checker.setAnnounceOnlyNew(onlyNew); });
+        [this](bool onlyNew) { m_program.checker().setAnnounceOnlyNew(onlyNew); });
 }
 
 void Posterak::mnuMaxim_Click()
@@ -337,7 +319,7 @@ SummaryList* Posterak::ensureSummary()
 void Posterak::trayActivated(QSystemTrayIcon::ActivationReason reason)
 {
     try {
-        switch (trayAction(trayEventCode(toTrayActivation(reason)), m_tray.stahnout())) {
+        switch (trayAction(trayEventCode(toTrayActivation(reason)), m_program.tray().stahnout())) {
         case TrayAction::ShowSummary:
             showSummary();
             break;
@@ -357,7 +339,7 @@ void Posterak::trayActivated(QSystemTrayIcon::ActivationReason reason)
 
 void Posterak::closeEvent(QCloseEvent* event)
 {
-    if (m_lifecycle.closeRequested()) {
+    if (m_program.lifecycle().closeRequested()) {
         event->accept();
         return;
     }
@@ -371,16 +353,20 @@ void Posterak::changeEvent(QEvent* event)
     if (event->type() != QEvent::WindowStateChange || !isMinimized() || m_hiding) {
         return;
     }
-    if (!m_lifecycle.closeRequested()) {
+    if (!m_program.lifecycle().closeRequested()) {
         hideToTray();
     }
 }
 
 void Posterak::showStatus()
 {
-    m_label1->setText(m_display.label());
-    m_image1->setPixmap(m_icons.icon(m_display.image()).pixmap(m_image1->size()));
-    setWindowIcon(m_icons.icon(m_display.windowIcon()));
+    if (!m_listView1) {
+        return;
+    }
+    const StatusDisplay& display = m_program.display();
+    m_label1->setText(display.label());
+    m_image1->setPixmap(m_icons.icon(display.image()).pixmap(m_image1->size()));
+    setWindowIcon(m_icons.icon(display.windowIcon()));
 }
 
 // Without a tray on the desktop a hidden window could never be brought back, so it goes to the task bar.
@@ -398,7 +384,7 @@ void Posterak::hideToTray()
 // A window minimised to the task bar for want of a tray goes where it would have gone had the tray been there.
 void Posterak::onTrayAppeared()
 {
-    if (isMinimized() && !m_lifecycle.closeRequested()) {
+    if (isMinimized() && !m_program.lifecycle().closeRequested()) {
         hideToTray();
     }
 }

@@ -1,24 +1,11 @@
 #pragma once
 
-#include "base/accounts/AccountTable.h"
-#include "base/auth/CredentialsProvider.h"
-#include "base/auth/Keyring.h"
-#include "base/checking/MachineState.h"
-#include "base/checking/MailChecker.h"
-#include "base/layout/WindowMemory.h"
-#include "base/memory/MailboxMemory.h"
-#include "base/pop3/SessionFactory.h"
-#include "base/program/ProgramLifecycle.h"
-#include "base/settings/IniSettings.h"
-#include "base/tray/StatusDisplay.h"
-#include "base/tray/TrayController.h"
-#include "gui/main/IconLoader.h"
+#include "base/program/Program.h"
 #include "gui/summary/SummaryHost.h"
 
 #include <QMainWindow>
 #include <QStringList>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <functional>
 
 class QAction;
@@ -28,12 +15,13 @@ class QTreeView;
 
 namespace posterak {
 
+class IconLoader;
 class SystemTrayPort;
 
-// The main window "POP3 Posterak": it lives for the whole run, holds what the other windows share (the
-// account table, the status display, the tray, the minute timer Timer1, the main session POP and where the
-// windows remember their places) and routes the menus and the tray's clicks. The rules behind its load, close and exit
-// are in ProgramLifecycle; the window only shows, hides and ends.
+// The main window "POP3 Posterak": it lives for the whole run, shows the program it is given (the account table,
+// the status display, the tray) and routes the menus and the tray's clicks; the summary and properties windows
+// are its own. The rules behind its load, close and exit are in ProgramLifecycle; the window only shows, hides and
+// ends.
 //
 // The confirmed exit removes the tray icon and leaves the event loop with QCoreApplication::exit(), never
 // quit(): quit() first offers every window a close event, and a window that stores its values when closed
@@ -43,26 +31,20 @@ class Posterak : public QMainWindow
 {
     Q_OBJECT
 public:
-    // arguments: the command line after the program's name; exactly "noshow" starts hidden in the tray.
-    // trayPort: where tray calls go; the desktop's tray when none is given.
-    explicit Posterak(const QStringList& arguments, TrayPort* trayPort = nullptr, QWidget* parent = nullptr);
+    // program: what the window shows, built on the tray port systemTray (when given: the desktop's tray, whose
+    // clicks and menu the window then serves) or on another (a test's); icons: the state pictures, shared with the
+    // tray. arguments: the command line after the program's name; exactly "noshow" starts hidden in the tray. The
+    // program, the pictures and the tray port must outlive the window.
+    Posterak(Program& program, IconLoader& icons, const QStringList& arguments, SystemTrayPort* systemTray = nullptr,
+             QWidget* parent = nullptr);
     ~Posterak() override;
 
     // The load: hides the window for "noshow", reads the settings and the accounts, adds the tray icon;
     // then shows the window unless it starts hidden.
     void start();
 
-    AccountTable& accountTable() { return m_accounts; }
-    StatusDisplay& statusDisplay() { return m_display; }
-    TrayController& tray() { return m_tray; }
-    QTimer& timer1() { return m_timer1; }
-    // The main session component POP: a session of its own for each account check; its time-out follows
-    // poptimeout.
-    pop3::SessionFactory& pop() { return m_pop; }
-    qint32 poptimeout() const;
-    // The main session's time-out in milliseconds (10000 until config.cfg says otherwise).
-    void setPoptimeout(qint32 value);
-    bool konec() const { return m_lifecycle.konec(); }
+    Program& program() { return m_program; }
+    bool konec() const { return m_program.lifecycle().konec(); }
     QMenu* popupMenu() const { return m_mnuPopup; }
 
     // Whether the desktop has a tray to hide in; asked at every hide, since a tray may appear later.
@@ -74,15 +56,6 @@ public:
     // it does not exist.
     SummaryList* ensureSummary();
     SummaryHost& summaryHost() { return m_summaryHost; }
-    // The minute counter, the scheduled round and check now; Timer1 ticks it.
-    MailChecker& checker() { return m_checker; }
-    // Whether the machine is online and awake, as the system tells it; the rounds follow it.
-    MachineState& machineState() { return m_machine; }
-    // What the program remembers of each mailbox.
-    MailboxMemory& mailboxes() { return m_mailboxes; }
-    // The accounts' secrets beyond ucty.dat: the keyring and OAuth2 tokens (the editor signs in through it).
-    AccountCredentials& credentials() { return m_credentials; }
-    IniSettings& ini() { return m_ini; }
 
 public Q_SLOTS:
     // Repeats the whole load in the running program (after the account editor saved the accounts).
@@ -100,40 +73,29 @@ public Q_SLOTS:
 
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
 
+    // Builds the window's controls before it is first shown.
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void buildWindow();
     void buildControls();
-    void buildMenus();
+    void buildMenuBar();
+    void buildPopupMenu();
     void updateRunAtStart();
     void load();
     void showStatus();
     void hideToTray();
     void onTrayAppeared();
     void bringBack();
-    // What the checker works with; called while the members are built, so it reads only those declared before it.
-    MailChecker::Settings checkerSettings();
 
-    StatusDisplay m_display;
-    IconLoader m_icons;
+    Program& m_program;
+    IconLoader& m_icons;
     SystemTrayPort* m_systemTray = nullptr;
-    TrayController m_tray;
-    AccountTable m_accounts;
-    ProgramLifecycle m_lifecycle;
-    QTimer m_timer1;
-    pop3::SessionFactory m_pop;
-    IniSettings m_ini;
-    MachineState m_machine;
-    WindowMemory m_memory{m_ini.settings()};
-    MailboxMemory m_mailboxes;
-    Keyring m_keyring;
-    AccountCredentials m_credentials{m_ini.settings(), m_keyring};
-    SummaryHost m_summaryHost{
-        SummaryContext{m_accounts, m_display, m_tray, m_pop, &m_memory, &m_mailboxes, &m_credentials}};
-    // Declared after what it uses, so at exit it goes first and ends a running check quietly.
-    MailChecker m_checker{m_accounts, m_display, m_tray, m_pop, checkerSettings()};
+    SummaryHost m_summaryHost;
     bool m_noshow = false;
     bool m_hiding = false;
     std::function<bool()> m_trayAvailable;

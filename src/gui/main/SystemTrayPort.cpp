@@ -13,12 +13,11 @@ constexpr int NOTIFICATION_IMAGE_SIZE = 64;
 
 } // namespace
 
-SystemTrayPort::SystemTrayPort(IconLoader& icons, QObject* parent)
-    : QObject(parent), m_icons(icons), m_host(QDBusConnection::sessionBus()), m_notifier(QDBusConnection::sessionBus())
+SystemTrayPort::SystemTrayPort(IconLoader& icons, QObject* parent) : QObject(parent), m_icons(icons)
 {
-    connect(&m_notifier, &DesktopNotifier::unavailable, this, &SystemTrayPort::showFallbackMessage);
-    connect(&m_host, &TrayHost::appeared, this, &SystemTrayPort::createIcon);
-    m_host.watch();
+    connect(&m_desktop, &TrayDesktop::balloonForTray, this, &SystemTrayPort::showTrayMessage);
+    connect(&m_desktop, &TrayDesktop::trayAppeared, this, &SystemTrayPort::createIcon);
+    m_desktop.watch();
 }
 
 void SystemTrayPort::setContextMenu(QMenu* menu)
@@ -32,7 +31,7 @@ void SystemTrayPort::setContextMenu(QMenu* menu)
 bool SystemTrayPort::isTrayAvailable()
 {
     if (!m_icon) {
-        return m_host.isPresent();
+        return m_desktop.isTrayPresent();
     }
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
@@ -96,10 +95,10 @@ void SystemTrayPort::showBalloon(const TrayRecord& record)
     }
     const QImage envelope =
         m_icons.icon(TrayIcon::NewMail).pixmap(NOTIFICATION_IMAGE_SIZE, NOTIFICATION_IMAGE_SIZE).toImage();
-    m_notifier.notify(record.szInfoTitle, record.szInfo, record.uTimeout, envelope);
+    m_desktop.notify(record.szInfoTitle, record.szInfo, record.uTimeout, envelope);
 }
 
-void SystemTrayPort::showFallbackMessage(const QString& title, const QString& text, qint32 timeoutMs)
+void SystemTrayPort::showTrayMessage(const QString& title, const QString& text, qint32 timeoutMs)
 {
     if (m_icon) {
         m_icon->showMessage(title, text, m_icons.icon(TrayIcon::NewMail), timeoutMs);

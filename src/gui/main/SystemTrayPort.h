@@ -1,8 +1,7 @@
 #pragma once
 
 #include "base/tray/TrayRecord.h"
-#include "gui/main/DesktopNotifier.h"
-#include "gui/main/TrayHost.h"
+#include "gui/main/TrayDesktop.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,12 +15,12 @@ namespace posterak {
 class IconLoader;
 
 // The desktop's tray behind the tray port: adding shows the icon, deleting hides it, and a modify updates
-// icon and tooltip and, when the record carries a balloon, shows it as a desktop notification (Qt's own
-// tray message only where no notification service runs). Like the tray it stands for, a modify or a
+// icon and tooltip and, when the record carries a balloon, shows it as the desktop shows balloons (TrayDesktop: a
+// desktop notification, or the tray icon's own message). Like the tray it stands for, a modify or a
 // balloon while the icon is not there changes nothing on screen. The pictures come from the main window's
 // icon loader, which outlives every call that shows one.
 //
-// Qt's tray icon is only created once the desktop has a tray (TrayHost): a desktop whose panel comes up after the
+// Qt's tray icon is only created once the desktop has a tray (TrayDesktop): a desktop whose panel comes up after the
 // program still gets the icon, with the record of the latest call, the moment its tray appears.
 class SystemTrayPort : public QObject, public TrayPort
 {
@@ -44,14 +43,13 @@ private:
     void createIcon();
     void apply(const TrayRecord& record);
     void showBalloon(const TrayRecord& record);
-    void showFallbackMessage(const QString& title, const QString& text, qint32 timeoutMs);
+    void showTrayMessage(const QString& title, const QString& text, qint32 timeoutMs);
 
     IconLoader& m_icons;
-    TrayHost m_host;
+    TrayDesktop m_desktop;
     // None until the desktop has a tray.
     std::unique_ptr<QSystemTrayIcon> m_icon;
     QPointer<QMenu> m_menu;
-    DesktopNotifier m_notifier;
     TrayRecord m_record;
     bool m_present = false;
 };

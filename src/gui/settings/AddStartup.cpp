@@ -1,59 +1,36 @@
 #include "gui/settings/AddStartup.h"
 
 #include "base/common/ErrorText.h"
+#include "base/desktop/SessionStart.h"
 #include "gui/common/MessageBox.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-
-#if defined(Q_OS_WIN)
-#include "gui/settings/WriteRunValue.h"
-#else
-#include "base/desktop/AutostartEntry.h"
-#include "base/settings/DataDir.h"
-#endif
-
-using namespace Qt::StringLiterals;
 
 namespace posterak {
 
 namespace {
 
-// Functions, not constants: the texts are looked up in the language chosen at start.
+// A function, not a constant: the text is looked up in the language chosen at start.
 QString title()
 {
     return QCoreApplication::translate("AddStartup", "Spuštění při startu");
 }
 
-#if defined(Q_OS_WIN)
-QString confirmation()
-{
-    return QCoreApplication::translate("AddStartup",
-                                       "Od této chvíle se bude POP3 Posterak spouštět při každém startu Windows.");
-}
-#else
-QString confirmation()
-{
-    return QCoreApplication::translate("AddStartup",
-                                       "Od této chvíle se bude POP3 Posterak spouštět při každém přihlášení.");
-}
-#endif
-
 } // namespace
 
 QString AddStartup::caption()
 {
-#if defined(Q_OS_WIN)
-    return QCoreApplication::translate("AddStartup", "&Spouštět po startu Windows");
-#else
-    return QCoreApplication::translate("AddStartup", "&Spouštět po přihlášení");
-#endif
+    return SessionStart::caption();
 }
 
-bool AddStartup::run(QWidget* parent)
+bool AddStartup::canUnregister()
 {
-    const Result<void> registered = registerProgram(QCoreApplication::applicationFilePath());
+    return SessionStart::canUnregister();
+}
+
+bool AddStartup::run(QWidget* parent, const QString& chosenDataDir)
+{
+    const Result<void> registered = registerProgram(QCoreApplication::applicationFilePath(), chosenDataDir);
     if (!registered.ok()) {
         MessageBox::show(parent, QMessageBox::Warning, title(),
                          QCoreApplication::translate(
@@ -61,61 +38,13 @@ bool AddStartup::run(QWidget* parent)
                              .arg(errorMessage(registered.error())));
         return false;
     }
-    MessageBox::show(parent, QMessageBox::Information, title(), confirmation());
-    return true;
-}
-
-#if defined(Q_OS_WIN)
-
-bool AddStartup::canUnregister()
-{
-    return false;
-}
-
-bool AddStartup::unregister(QWidget*)
-{
-    return false;
-}
-
-bool AddStartup::isRegistered()
-{
-    return false;
-}
-
-Result<void> AddStartup::registerProgram(const QString& programPath)
-{
-    const QFileInfo program(programPath);
-    // Quoted, so that a folder with blanks (C:\Program Files\...) cannot be read as another program.
-    const QString command = u"\"%1\" noshow"_s.arg(
-        QDir::toNativeSeparators(QDir(program.absolutePath()).filePath(program.completeBaseName())));
-    const QByteArray data = command.toLocal8Bit();
-    if (QString::fromLocal8Bit(data) != command) {
-        return Error{
-            ErrorCode::InvalidInput,
-            QCoreApplication::translate("AddStartup", "Cestu k programu %1 nelze zapsat ve znakové sadě systému.")
-                .arg(command)};
-    }
-    if (!WriteRunValue("POP3 Posterak", data.toStdString())) {
-        return Error{
-            ErrorCode::FileNotWritten,
-            QCoreApplication::translate(
-                "AddStartup",
-                "Hodnotu „POP3 Posterak“ v klíči HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run "
-                "nelze zapsat (jsou potřeba práva správce).")};
-    }
-    return Result<void>::success();
-}
-
-#else
-
-bool AddStartup::canUnregister()
-{
+    MessageBox::show(parent, QMessageBox::Information, title(), SessionStart::confirmation());
     return true;
 }
 
 bool AddStartup::unregister(QWidget* parent)
 {
-    const Result<void> removed = AutostartEntry::remove(AutostartEntry::filePath());
+    const Result<void> removed = SessionStart::unregister();
     if (!removed.ok()) {
         MessageBox::show(parent, QMessageBox::Warning, title(),
                          QCoreApplication::translate(
@@ -130,17 +59,12 @@ bool AddStartup::unregister(QWidget* parent)
 
 bool AddStartup::isRegistered()
 {
-    return AutostartEntry::isRegistered(AutostartEntry::filePath());
+    return SessionStart::isRegistered();
 }
 
-Result<void> AddStartup::registerProgram(const QString& programPath)
+Result<void> AddStartup::registerProgram(const QString& programPath, const QString& chosenDataDir)
 {
-    // The same folder the running program uses, when the user chose it: the started copy must not open another.
-    const QString chosen = qEnvironmentVariable("POSTERAK_DATA_DIR");
-    return AutostartEntry::write(AutostartEntry::filePath(), programPath,
-                                 chosen.isEmpty() ? QString() : DataDir::path());
+    return SessionStart::registerProgram(programPath, chosenDataDir);
 }
-
-#endif
 
 } // namespace posterak

@@ -1,7 +1,7 @@
 #include "gui/summary/Summary.h"
 
 #include "Resources.h"
-#include "base/desktop/MailClientLauncher.h"
+#include "base/desktop/MailHandOver.h"
 #include "base/pop3/SessionFactory.h"
 #include "base/summary/DeleteJob.h"
 #include "gui/common/AnchorLayout.h"
@@ -9,6 +9,7 @@
 #include "gui/common/ListView.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/RememberedWindow.h"
+#include "gui/common/StretchingColumn.h"
 #include "gui/common/TextFit.h"
 #include "gui/common/Twips.h"
 #include "gui/common/WindowSetup.h"
@@ -27,8 +28,8 @@ namespace posterak {
 using twips::px;
 
 Summary::Summary(const SummaryContext& context, SummaryHost& host)
-    : m_context(context), m_host(host), m_effects(context.display, context.tray), m_list(new SummaryList(this)),
-      m_launcher(new MailClientLauncher(this))
+    : m_context(context), m_host(host), m_effects(context.display, context.tray), m_list(&host.list()),
+      m_launcher(new MailHandOver(this))
 {
     // Minimised and maximised like any window that holds a long list; the tray click brings it back.
     setUpGrowingWindow(this, u"Summary"_s, tr("Souhrn"));
@@ -41,7 +42,7 @@ Summary::Summary(const SummaryContext& context, SummaryHost& host)
         new RememberedWindow(this, *context.memory, {m_listView1});
     }
 
-    connect(m_launcher, &MailClientLauncher::finished, this, &Summary::handOverFinished);
+    connect(m_launcher, &MailHandOver::finished, this, &Summary::handOverFinished);
 }
 
 Summary::~Summary() = default;
@@ -51,6 +52,8 @@ void Summary::buildControls()
     m_listView1 = createListView(this, m_list, tr("Čekající zprávy"), {1440, 1940, 1940, 1040},
                                  QAbstractItemView::ExtendedSelection);
     m_listView1->setGeometry(px(120), px(120), px(6495), px(3615));
+    // The subjects take the room a larger window gives the list.
+    new StretchingColumn(m_listView1, SummaryList::Predmet);
 
     m_frame1 = new BusyNotice(this, 960, 1680, u"busy-delete"_s, tr("Mažu zprávu, čekejte prosím ..."));
     m_frame1->hide();
@@ -175,6 +178,8 @@ void Summary::handOverFinished(bool started, const QString& problem)
         MessageBox::show(this, QMessageBox::Warning, u"POP3 Posterak"_s, problem);
         return;
     }
+    // The mail is the mail client's now: the rows go with the window.
+    m_list->clear();
     close();
 }
 

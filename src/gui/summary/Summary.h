@@ -14,13 +14,13 @@ namespace posterak {
 
 class BusyNotice;
 class DeleteJob;
-class MailClientLauncher;
+class MailHandOver;
 class SummaryHost;
 
 // The window "Souhrn": the messages the latest check now found, and the three actions on them. It shows
 // and forwards; deleting, fetching a header and handing over to the mail client are the core's jobs, and
-// a deletion belongs to the host, so that closing the window does not stop it. Destroyed when closed, and
-// its rows with it.
+// a deletion belongs to the host, so that closing the window does not stop it. Destroyed when closed; its rows
+// are the host's and stay for the window's next opening, unless the mail went to the mail client.
 class Summary : public QWidget
 {
     Q_OBJECT
@@ -54,7 +54,7 @@ private:
     SummaryEffects m_effects;
     SummaryList* m_list;
     QPointer<DeleteJob> m_deletion;
-    MailClientLauncher* m_launcher;
+    MailHandOver* m_launcher;
 
     QTreeView* m_listView1 = nullptr;
     BusyNotice* m_frame1 = nullptr;

@@ -14,8 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace posterak {
 
-SummaryHost::SummaryHost(const SummaryContext& context, QObject* parent) : QObject(parent), m_context(context)
+SummaryHost::SummaryHost(const SummaryContext& context, QObject* parent)
+    : QObject(parent), m_context(context), m_list(new SummaryList(this))
 {
+    watchList();
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
             [this](QWindow* window) { m_focus.focusMoved(reinterpret_cast<FocusHistory::WindowId>(window)); });
 }
@@ -31,7 +33,6 @@ Summary* SummaryHost::ensureSummary()
 {
     if (!m_summary) {
         m_summary = new Summary(m_context, *this);
-        watchList(&m_summary->list());
         m_summary->openingSteps();
     }
     return m_summary;
@@ -70,16 +71,17 @@ DeleteJob* SummaryHost::startDeletion(SummaryList& list, const QList<int>& rows)
     auto* job = new DeleteJob(list, m_context.accounts, m_context.newSession(), this);
     job->setMemory(m_context.mailboxes);
     job->setCredentialsProvider(m_context.credentials);
-    connect(job, &DeleteJob::finished, this, [this, job] { onDeletionFinished(job); });
+    const QPointer<Summary> origin = m_summary;
+    connect(job, &DeleteJob::finished, this, [this, job, origin] { onDeletionFinished(job, origin); });
     job->start(rows);
     return job;
 }
 
-// With "Souhrn" open, the window shows the report itself; without it, nobody else would.
-void SummaryHost::onDeletionFinished(DeleteJob* job)
+// While the window the deletion started from is open, it shows the report itself; once closed, nobody else would.
+void SummaryHost::onDeletionFinished(DeleteJob* job, const Summary* origin)
 {
     job->deleteLater();
-    if (job->hasList()) {
+    if (origin) {
         return;
     }
     const QString report = DeleteJob::report(job->failures());
@@ -88,7 +90,7 @@ void SummaryHost::onDeletionFinished(DeleteJob* job)
     }
 }
 
-void SummaryHost::watchList(SummaryList* list)
+void SummaryHost::watchList()
 {
     const auto update = [this] {
         const bool holds = holdsMessages();
@@ -97,11 +99,9 @@ void SummaryHost::watchList(SummaryList* list)
             Q_EMIT holdsMessagesChanged(holds);
         }
     };
-    connect(list, &QAbstractItemModel::rowsInserted, this, update);
-    connect(list, &QAbstractItemModel::rowsRemoved, this, update);
-    connect(list, &QAbstractItemModel::modelReset, this, update);
-    // The list goes with its window; the pointer to the window is cleared by then.
-    connect(list, &QObject::destroyed, this, update, Qt::QueuedConnection);
+    connect(m_list, &QAbstractItemModel::rowsInserted, this, update);
+    connect(m_list, &QAbstractItemModel::rowsRemoved, this, update);
+    connect(m_list, &QAbstractItemModel::modelReset, this, update);
 }
 
 Summary* SummaryHost::summary() const
@@ -114,9 +114,14 @@ Vlastnosti* SummaryHost::vlastnosti() const
     return m_vlastnosti;
 }
 
+SummaryList& SummaryHost::list()
+{
+    return *m_list;
+}
+
 bool SummaryHost::holdsMessages() const
 {
-    return m_summary && m_summary->list().holdsMessages();
+    return m_list->holdsMessages();
 }
 
 FocusHistory& SummaryHost::focusHistory()

@@ -15,10 +15,10 @@ class SummaryList;
 class Vlastnosti;
 struct SummaryRow;
 
-// Keeps the summary and properties windows to one each, and owns what must outlive them: a confirmed
-// deletion goes on when "Souhrn" is closed, and what it could not delete is then reported here. The
-// main window owns it; the windows themselves are top-level windows without an owner and go away when
-// closed.
+// Keeps the summary and properties windows to one each, and owns what must outlive them: the last check
+// now's rows, which "Souhrn" shows again when opened after it was closed, and a confirmed deletion, which goes
+// on when "Souhrn" is closed and whose failures are then reported here. The main window owns it; the windows
+// themselves are top-level windows without an owner and go away when closed.
 class SummaryHost : public QObject
 {
     Q_OBJECT
@@ -37,7 +37,9 @@ public:
 
     Summary* summary() const;
     Vlastnosti* vlastnosti() const;
-    // Whether the summary exists and lists messages.
+    // The rows "Souhrn" shows, whether it is open or not.
+    SummaryList& list();
+    // Whether the summary lists messages: then it can be opened.
     bool holdsMessages() const;
     // The focus among the program's windows, followed from the start.
     FocusHistory& focusHistory();
@@ -46,10 +48,11 @@ Q_SIGNALS:
     void holdsMessagesChanged(bool holds);
 
 private:
-    void onDeletionFinished(DeleteJob* job);
-    void watchList(SummaryList* list);
+    void onDeletionFinished(DeleteJob* job, const Summary* origin);
+    void watchList();
 
     SummaryContext m_context;
+    SummaryList* m_list;
     QPointer<Summary> m_summary;
     QPointer<Vlastnosti> m_vlastnosti;
     FocusHistory m_focus;

@@ -181,12 +181,14 @@ void CertificateWindow::showResult(const pop3::Result<pop3::PeerCertificate>& re
     if (result.ok()) {
         m_peer = result.value();
         setLabel(m_verdict, m_peer->pinned.isEmpty()
-                                ? tr("Certifikát je platný: ověřila ho certifikační autorita, které systém důvěřuje.")
+                                ? tr("Certifikát je platný: ověřila ho certifikační autorita, které systém důvěřuje; "
+                                     "důvěřovat mu zvlášť není potřeba.")
                                 : tr("Tomuto certifikátu důvěřujete."));
     } else {
         m_peer = result.error().certificate ? std::optional(*result.error().certificate) : std::nullopt;
         // The fingerprints have fields of their own.
-        setLabel(m_verdict, m_peer ? pop3::certificateVerdict(result.error().fault) : errorMessage(result.error()));
+        setLabel(m_verdict,
+                 m_peer ? pop3::certificateVerdict(result.error().fault, *m_peer) : errorMessage(result.error()));
         m_detail->setPlainText(result.error().detail);
     }
     if (!m_peer || m_peer->chain.isEmpty()) {
@@ -221,6 +223,16 @@ void CertificateWindow::trustCertificate()
     const QString fingerprint = trust::CertificatePins::fingerprint(m_peer->chain.first());
     const QString server = trust::CertificatePins::serverName(m_peer->host, m_peer->port);
     const std::optional<QString> old = m_options.pins->find(m_peer->host, m_peer->port);
+    // Pinning what an authority vouches for is seldom wanted: the user hears what it costs before it is done.
+    if (!old && m_peer->authoritiesVouch) {
+        const QMessageBox::StandardButton answer =
+            MessageBox::show(this, QMessageBox::Question, title(),
+                             pop3::vouchedPinWarning() + u"\n\n"_s + tr("Přesto důvěřovat jen tomuto certifikátu?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            return;
+        }
+    }
     if (old && *old != fingerprint) {
         const QMessageBox::StandardButton answer = MessageBox::show(
             this, QMessageBox::Warning, title(),

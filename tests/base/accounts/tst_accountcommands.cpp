@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +72,9 @@ private Q_SLOTS:
     void helpListsEveryCommand();
     void sentencesInTheChosenLanguage_data();
     void sentencesInTheChosenLanguage();
+    void unsafeDataFolder_data();
+    void unsafeDataFolder();
+    void noCoreFiles();
 };
 
 void TestAccountCommands::addListRemove()
@@ -253,6 +258,75 @@ void TestAccountCommands::sentencesInTheChosenLanguage()
     const Run list = runCli(dir.path(), {u"accounts"_s, u"list"_s}, {}, language);
     QCOMPARE(list.exitCode, 2);
     QVERIFY2(list.err.contains(damagedFile), qPrintable(list.err));
+}
+
+void TestAccountCommands::unsafeDataFolder_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<uint>("owner"); // 0: the test's own (root)
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("refusal"); // %1: the folder; empty: the command runs
+
+    const QString shared = u"posterak-cli: Do složky s daty %1 smějí zapisovat i jiní uživatelé; Posterak do ní svá "
+                           u"hesla neuloží. Odeberte jim právo zápisu (chmod go-w).\n"_s;
+    QTest::newRow("private") << 0700 << 0u << u"cs"_s << QString();
+    QTest::newRow("readable by others, writable by none") << 0755 << 0u << u"cs"_s << QString();
+    QTest::newRow("writable by the group") << 0770 << 0u << u"cs"_s << shared;
+    QTest::newRow("writable by everyone") << 0777 << 0u << u"cs"_s << shared;
+    QTest::newRow("in English") << 0777 << 0u << u"en"_s
+                                << u"posterak-cli: Other users may write to the data folder %1; Posterak will not "
+                                   u"keep its passwords there. Take their write permission away (chmod go-w).\n"_s;
+    QTest::newRow("someone else's") << 0700 << 65534u << u"cs"_s
+                                    << u"posterak-cli: Složka s daty %1 patří jinému uživateli (nobody); Posterak do "
+                                       u"ní svá hesla neuloží. Použijte vlastní složku.\n"_s;
+}
+
+// As ssh does with ~/.ssh: a data folder someone else could put files in, or swap the user's, is refused before
+// anything is read from it or written to it.
+void TestAccountCommands::unsafeDataFolder()
+{
+    QFETCH(int, mode);
+    QFETCH(uint, owner);
+    QFETCH(QString, language);
+    QFETCH(QString, refusal);
+
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), mode_t(mode)) == 0);
+    if (owner != 0) {
+        if (::geteuid() != 0) {
+            QSKIP("only root gives a folder away");
+        }
+        QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), owner, owner) == 0);
+    }
+    const Run run = runCli(dir.path(), ADD_POSTA, "heslo\n", language);
+    if (refusal.isEmpty()) {
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        return;
+    }
+    QCOMPARE(run.err, refusal.arg(dir.path()));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(!QFile::exists(dir.filePath(u"ucty.dat"_s)));
+}
+
+// posterak-cli holds passwords while it runs: it writes no core file, whatever the shell allowed.
+void TestAccountCommands::noCoreFiles()
+{
+    QTemporaryDir dir;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"POSTERAK_DATA_DIR"_s, dir.path());
+    process.setProcessEnvironment(environment);
+    // Waits for the password on standard input, long enough to be looked at.
+    process.start(QStringLiteral(POSTERAK_CLI), ADD_POSTA);
+    QVERIFY(process.waitForStarted());
+    const QString limits = u"/proc/%1/limits"_s.arg(process.processId());
+    QString line;
+    QTRY_VERIFY((line = QString::fromLatin1(readFile(limits)).split(u'\n').filter(u"Max core file size"_s).value(0))
+                    .simplified()
+                    .startsWith(u"Max core file size 0 0 "_s));
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(30000));
 }
 
 } // namespace posterak

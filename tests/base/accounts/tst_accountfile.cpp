@@ -403,8 +403,11 @@ void TestAccountFile::pathWrite()
     QCOMPARE(readFile(path), fixture(u"two_accounts.dat"_s));
     const QFileDevice::Permissions permissions = QFile::permissions(path);
     QVERIFY(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+#if defined(Q_OS_UNIX)
+    // Windows keeps who may read a file in its ACL, inherited from the user's folder; it has no mode to set.
     QVERIFY(!(permissions &
               (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther)));
+#endif
     QCOMPARE(AccountFile::read(path).accounts, FIXTURE_ACCOUNTS);
 
     QVERIFY_OK(AccountFile::write(path, {}));

@@ -1,11 +1,14 @@
 // The keyring against a real Secret Service: gnome-keyring-daemon on a private session bus
 // (tests/support/keyring-session.sh), and a desktop without any (noKeyring, run with no bus at all).
 #include "LocalAuthServer.h"
+#include "base/accounts/AccountFile.h"
 #include "base/auth/CredentialsProvider.h"
 #include "base/auth/Keyring.h"
 #include "base/pop3/SessionError.h"
+#include "base/settings/IniSettings.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -78,6 +81,8 @@ private Q_SLOTS:
     void readAfterRestart();
     void readBack();
     void noKeyring();
+    void cliMovesThePassword();
+    void cliWithoutSessionBus();
 
 private:
     QTemporaryDir m_dir;
@@ -103,6 +108,7 @@ void TestKeyring::storeAndReadBack()
     QCOMPARE(
         wait([&](Keyring::Done done) { provider.storePassword(ACCOUNT.server, ACCOUNT.user, u"p4ss"_s, done); }).status,
         Status::Ok);
+    LoginMethods(ini).set(ACCOUNT.server, ACCOUNT.user, LoginMethod::KeyringPassword);
     const Result<pop3::Credentials> credentials = credentialsOf(provider, ACCOUNT);
     QVERIFY(credentials.ok());
     QCOMPARE(credentials.value().password, u"p4ss"_s);
@@ -189,7 +195,7 @@ void TestKeyring::accessToken()
     LocalAuthServer auth;
     QVERIFY(auth.listen());
     auth.setAccessTokenLifetime(lifetime);
-    const Account account{u"Gmail"_s, u"pop3s://pop.example.com"_s, u"novak"_s, QString(), u"5"_s, true};
+    const Account account{u"Gmail"_s, u"pop3s://pop.gmail.com"_s, u"novak"_s, QString(), u"5"_s, true};
     Keyring keyring;
     QSettings ini(m_dir.filePath(u"token.ini"_s), QSettings::IniFormat);
     AccountCredentials provider(ini, keyring);
@@ -202,10 +208,10 @@ void TestKeyring::accessToken()
     });
     // Signed in earlier: the access token of then has run out.
     const TokenGrant earlier{u"at.old"_s, auth.grantFor(account.user), QDateTime::currentDateTimeUtc()};
-    QCOMPARE(wait([&](Keyring::Done done) {
-                 provider.storeSignIn(account.server, account.user, LoginMethod::Google, earlier, done);
-             }).status,
-             Status::Ok);
+    QCOMPARE(
+        wait([&](Keyring::Done done) { provider.storeSignIn(account.server, account.user, earlier, done); }).status,
+        Status::Ok);
+    LoginMethods(ini).set(account.server, account.user, LoginMethod::Google);
 
     std::optional<Result<pop3::Credentials>> first;
     std::optional<Result<pop3::Credentials>> second;
@@ -253,6 +259,104 @@ void TestKeyring::noKeyring()
     const Result<pop3::Credentials> credentials = credentialsOf(provider, account);
     QVERIFY(credentials.ok());
     QCOMPARE(credentials.value().password, u"z ucty.dat"_s);
+}
+
+namespace {
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString output;
+    QString errors;
+    qint64 ms = 0;
+};
+
+CliRun cli(const QString& dataDir, const QStringList& arguments, const QByteArray& input,
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    QProcessEnvironment withData = environment;
+    withData.insert(u"POSTERAK_DATA_DIR"_s, dataDir);
+    process.setProcessEnvironment(withData);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(POSTERAK_CLI), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    CliRun run;
+    if (!process.waitForFinished(60000)) {
+        return run;
+    }
+    run.ms = clock.elapsed();
+    run.exitCode = process.exitCode();
+    run.output = QString::fromUtf8(process.readAllStandardOutput());
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+// posterak-cli moves the password of ucty.dat to the keyring, leaving an empty line, and back again, leaving the
+// keyring without it.
+void TestKeyring::cliMovesThePassword()
+{
+    if (qEnvironmentVariableIsEmpty("POSTERAK_KEYRING_PASSWORD")) {
+        QSKIP("needs tests/support/keyring-session.sh");
+    }
+    QTemporaryDir data;
+    Account account = ACCOUNT;
+    account.password = u"tajné heslo"_s;
+    QVERIFY(AccountFile::write(data.filePath(u"ucty.dat"_s), {account}).ok());
+    const QString key = Keyring::key(Keyring::Secret::Password, ACCOUNT.server, ACCOUNT.user);
+    Keyring keyring;
+
+    const CliRun moved =
+        cli(data.path(), {u"login"_s, u"--account"_s, ACCOUNT.name, u"--method"_s, u"klicenka"_s}, "\n");
+    QCOMPARE(moved.exitCode, 0);
+    QCOMPARE(moved.output, u"Login method of Práce: Heslo v klíčence\n"_s);
+    QCOMPARE(AccountFile::read(data.filePath(u"ucty.dat"_s)).accounts.value(0).password, QString());
+    const Keyring::Answer inKeyring = wait([&](Keyring::Done done) { keyring.read(key, done); });
+    QCOMPARE(inKeyring.secret, u"tajné heslo"_s);
+    QCOMPARE(LoginMethods(IniSettings(data.path()).settings()).of(ACCOUNT.server, ACCOUNT.user),
+             LoginMethod::KeyringPassword);
+
+    const CliRun back = cli(data.path(), {u"login"_s, u"--account"_s, ACCOUNT.name, u"--method"_s, u"heslo"_s}, "\n");
+    QCOMPARE(back.exitCode, 0);
+    QCOMPARE(AccountFile::read(data.filePath(u"ucty.dat"_s)).accounts.value(0).password, u"tajné heslo"_s);
+    QCOMPARE(wait([&](Keyring::Done done) { keyring.read(key, done); }).status, Status::NotFound);
+}
+
+// No session bus, but a display (ssh with X forwarding, a console under a desktop): the keyring is not waited for
+// on a prompt no one sees; moving to it fails at once with a sentence, and going back to ucty.dat needs none.
+void TestKeyring::cliWithoutSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("POSTERAK_KEYRING_PASSWORD")) {
+        QSKIP("runs without a session bus");
+    }
+    QTemporaryDir data;
+    QTemporaryDir runtime;
+    QVERIFY(AccountFile::write(data.filePath(u"ucty.dat"_s), {ACCOUNT}).ok());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    environment.insert(u"DISPLAY"_s, u":0"_s);
+    const CliRun moved = cli(data.path(), {u"login"_s, u"--account"_s, ACCOUNT.name, u"--method"_s, u"klicenka"_s},
+                             "heslo\n", environment);
+    QCOMPARE(moved.exitCode, 1);
+    QCOMPARE(moved.errors, u"posterak-cli: Klíčenka údaje účtu jan nepřijala: klíčenka není k dispozici\n"_s);
+    QVERIFY2(moved.ms < 10000, qPrintable(QString::number(moved.ms)));
+
+    environment.insert(u"POSTERAK_LANG"_s, u"en"_s);
+    const CliRun english = cli(data.path(), {u"login"_s, u"--account"_s, ACCOUNT.name, u"--method"_s, u"klicenka"_s},
+                               "heslo\n", environment);
+    QCOMPARE(english.errors,
+             u"posterak-cli: The keyring did not take the credentials of account jan: no keyring is available\n"_s);
+
+    const CliRun back =
+        cli(data.path(), {u"login"_s, u"--account"_s, ACCOUNT.name, u"--method"_s, u"heslo"_s}, "nové\n", environment);
+    QCOMPARE(back.exitCode, 0);
+    QCOMPARE(back.errors, QString());
+    QCOMPARE(AccountFile::read(data.filePath(u"ucty.dat"_s)).accounts.value(0).password, u"nové"_s);
 }
 
 QTEST_GUILESS_MAIN(TestKeyring)

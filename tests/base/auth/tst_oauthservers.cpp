@@ -199,7 +199,7 @@ void TestOAuthServers::signIn()
         QVERIFY(grant.value().expiresAt > QDateTime::currentDateTimeUtc().addSecs(3000));
     } else {
         QVERIFY(!grant.ok());
-        QCOMPARE(grant.error().code, ErrorCode::SignIn);
+        QCOMPARE(grant.error().code, ErrorCode::SignInFailed);
         QCOMPARE(grant.error().fault, fault);
     }
 }

@@ -3,62 +3,48 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using posterak::checkInterval;
 using posterak::isDue;
 
 class TestDueRule : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void intervalTexts_data();
-    void intervalTexts();
+    void unusableNeverDue_data();
+    void unusableNeverDue();
     void dueMinutes_data();
     void dueMinutes();
     void counterPastSixteenBits();
 };
 
-void TestDueRule::intervalTexts_data()
+// A text that is no interval never comes due, not even at minutes that every number divides.
+void TestDueRule::unusableNeverDue_data()
 {
     QTest::addColumn<QString>("prodleva");
-    QTest::addColumn<int>("interval"); // 0: never due on schedule
 
-    QTest::newRow("one") << u"1"_s << 1;
-    QTest::newRow("editor's largest") << u"60"_s << 60;
-    QTest::newRow("largest") << u"32767"_s << 32767;
-    QTest::newRow("blanks around") << u" 15 "_s << 15;
-    QTest::newRow("leading zeros") << u"0005"_s << 5;
-    QTest::newRow("many leading zeros") << u"0000000000000000000010"_s << 10;
-
-    QTest::newRow("empty") << QString() << 0;
-    QTest::newRow("blank") << u"   "_s << 0;
-    QTest::newRow("zero") << u"0"_s << 0;
-    QTest::newRow("negative") << u"-5"_s << 0;
-    QTest::newRow("plus sign") << u"+5"_s << 0;
-    QTest::newRow("just over range") << u"32768"_s << 0;
-    QTest::newRow("far over range") << u"99999999999999999999"_s << 0;
-    QTest::newRow("fraction") << u"2.5"_s << 0;
-    QTest::newRow("decimal comma") << u"2,5"_s << 0;
-    QTest::newRow("whole with decimals") << u"5.0"_s << 0;
-    QTest::newRow("word") << u"pět"_s << 0;
-    QTest::newRow("number and unit") << u"5 minut"_s << 0;
-    QTest::newRow("blank inside") << u"1 0"_s << 0;
-    QTest::newRow("hex") << u"0x10"_s << 0;
-    QTest::newRow("arabic-indic digit") << u"\u0665"_s << 0;
-    QTest::newRow("fullwidth digit") << u"\uFF15"_s << 0;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blank") << u"   "_s;
+    QTest::newRow("zero") << u"0"_s;
+    QTest::newRow("negative") << u"-5"_s;
+    QTest::newRow("plus sign") << u"+5"_s;
+    QTest::newRow("just over range") << u"32768"_s;
+    QTest::newRow("far over range") << u"99999999999999999999"_s;
+    QTest::newRow("fraction") << u"2.5"_s;
+    QTest::newRow("decimal comma") << u"2,5"_s;
+    QTest::newRow("whole with decimals") << u"5.0"_s;
+    QTest::newRow("word") << u"pět"_s;
+    QTest::newRow("number and unit") << u"5 minut"_s;
+    QTest::newRow("blank inside") << u"1 0"_s;
+    QTest::newRow("hex") << u"0x10"_s;
+    QTest::newRow("arabic-indic digit") << u"\u0665"_s;
+    QTest::newRow("fullwidth digit") << u"\uFF15"_s;
 }
 
-void TestDueRule::intervalTexts()
+void TestDueRule::unusableNeverDue()
 {
     QFETCH(QString, prodleva);
-    QFETCH(int, interval);
 
-    const std::optional<int> parsed = checkInterval(prodleva);
-    QCOMPARE(parsed.value_or(0), interval);
-    // An unusable text must never come due, not even at minutes that every number divides.
-    if (interval == 0) {
-        for (const qint64 cas : {1, 2, 60, 32767, 32768}) {
-            QVERIFY2(!isDue(cas, prodleva), qPrintable(QString::number(cas)));
-        }
+    for (const qint64 cas : {1, 2, 60, 32767, 32768}) {
+        QVERIFY2(!isDue(cas, prodleva), qPrintable(QString::number(cas)));
     }
 }
 

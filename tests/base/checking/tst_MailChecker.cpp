@@ -252,7 +252,7 @@ void TestMailChecker::failingAccount()
     QVERIFY2(rig.tooltip(1).contains(u"Authentication failed"_s), qPrintable(rig.tooltip(1)));
     QVERIFY(rig.tooltip(1).startsWith(pop3::sessionError(pop3::ErrorCode::Login).text + u": "_s));
     QCOMPARE(rig.status(2), IDLE);
-    QCOMPARE(rig.tooltip(2), IDLE + u"\n"_s + pop3::plainLoginNotice());
+    QCOMPARE(rig.tooltip(2), IDLE + u"\nPřihlášení nebylo šifrováno (server nenabízí TLS)."_s);
     QCOMPARE(rig.display.label(), u"NEČINNÝ"_s);
     QCOMPARE(rig.display.image(), TrayIcon::Error);
     QCOMPARE(rig.balloons().value(0).szInfo,
@@ -431,6 +431,11 @@ void TestMailChecker::reloadDuringRound_data()
 
 void TestMailChecker::reloadDuringRound()
 {
+#if defined(Q_OS_WIN)
+    // The reload is placed between two steps of the round by the order of the event loop's work, and Windows' event
+    // loop runs a client's zero-time answer before a call posted earlier, so the rows cannot be changed there.
+    QSKIP("the reload cannot be placed between the round's steps in Windows' event loop");
+#endif
     QFETCH(bool, checkNow);
     QFETCH(bool, afterFirstAccount);
 
@@ -544,9 +549,10 @@ void TestMailChecker::destroyedDuringCheck()
     QCOMPARE(rig.takeLog(), QStringList{});
 }
 
-// With a memory and "Upozorňovat jen na nové zprávy": a mailbox is learnt quietly, a scheduled check of an unchanged
-// mailbox is one STAT, old mail puts the envelope in the tray without a notification, a failed check forgets
-// nothing, a delivered message is told with its count, and check now asks only for headers it does not hold.
+// With a memory and "Upozorňovat jen na nové zprávy": the mail waiting at a mailbox's first check is told, a
+// scheduled check of an unchanged mailbox is one STAT, old mail puts the envelope in the tray without a
+// notification, a failed check forgets nothing, a delivered message is told with its count, and check now asks
+// only for headers it does not hold.
 void TestMailChecker::rememberingRounds()
 {
     Scripted s;
@@ -568,13 +574,14 @@ void TestMailChecker::rememberingRounds()
         return rig.waitForRounds(rounds + 1) ? rig.announced() : u"(no end)"_s;
     };
 
-    QCOMPARE(round(false), QString());
+    QCOMPARE(round(false),
+             u"Na účtu 'A' máte 2 zpráv.\r\nCelkem: 2 zpráv na všech účtech.\r\nKlikněte na ikonu pro stažení."_s);
     QCOMPARE(s.clients.takeCalls(), QStringList{u"scan svoboda"_s});
-    QCOMPARE(rig.tray.record().hIcon, TrayIcon::NewMail);
-    QVERIFY(rig.tray.stahnout());
 
     const QString learnt = stamp();
     QCOMPARE(round(false), QString());
+    QCOMPARE(rig.tray.record().hIcon, TrayIcon::NewMail);
+    QVERIFY(rig.tray.stahnout());
     QCOMPARE(s.clients.takeCalls(), QStringList{u"scan svoboda "_s + learnt});
 
     s.clients.mailbox(u"svoboda"_s).error = pop3::sessionError(pop3::ErrorCode::Timeout);
@@ -601,8 +608,10 @@ void TestMailChecker::rememberingRounds()
     QCOMPARE(s.clients.takeCalls(), (QStringList{u"list svoboda"_s, u"list svoboda top none"_s}));
     QCOMPARE(rig.summary->rows().size(), 3);
     QCOMPARE(rig.summary->rows().at(2).subject, u"Nová"_s);
-    // Nothing shown yet: the message that came is still marked.
-    QCOMPARE(rig.summary->unseenByMailbox().value(MailboxId{SERVER, u"svoboda"_s}), QStringList{u"uid-3"_s});
+    // Nothing shown yet: every message is still new.
+    QStringList unseen = rig.summary->unseenByMailbox().value(MailboxId{SERVER, u"svoboda"_s});
+    unseen.sort();
+    QCOMPARE(unseen, (QStringList{u"uid-1"_s, u"uid-2"_s, u"uid-3"_s}));
 }
 
 // A scheduled check whose STAT was answered but whose UIDL or LIST was refused counts what STAT said: the account

@@ -152,7 +152,9 @@ void TestMailCheckerDovecot::hostileServerAmongOthers()
     QCOMPARE(rig.status(1), FAILED);
     QVERIFY2(rig.tooltip(1).startsWith(u"Server neodpověděl včas"_s), qPrintable(rig.tooltip(1)));
     QCOMPARE(rig.status(2), IDLE);
-    QCOMPARE(rig.tooltip(2), IDLE + u"\n"_s + pop3::plainLoginNotice());
+    // The account asks for the clear (pop3://), though the server offers STLS.
+    QCOMPARE(rig.tooltip(2),
+             IDLE + u"\nPřihlášení nebylo šifrováno (účet je nastaven na nešifrované spojení pop3://)."_s);
     QCOMPARE(rig.balloons().value(0).szInfo, u"Na účtu 'A' máte 2 zpráv.\r\nNa účtu 'C' máte 1 zpráv.\r\n"
                                              u"Celkem: 3 zpráv na všech účtech.\r\nKlikněte na ikonu pro stažení."_s);
 }

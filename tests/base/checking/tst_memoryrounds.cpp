@@ -137,15 +137,15 @@ QString TestMemoryRounds::deliver(int n)
     return m_env.maildirWriter(USER).add(SampleMail::numbered(n).raw);
 }
 
-// The first check announces as the program always did; with "Upozorňovat jen na nové zprávy" on, mail already
-// told is not told again, not after a restart either, and a delivered message is told with its count of one. The
-// envelope still says that mail waits.
+// With "Upozorňovat jen na nové zprávy" on, a new user's first check tells of the mail that waited when they
+// installed; mail already told is not told again, not after a restart either, and a delivered message is told
+// with its count of one. The envelope still says that mail waits.
 void TestMemoryRounds::newMailToldOnce()
 {
     Rounds rounds(m_env);
     CheckingRig& rig = rounds.rig();
 
-    QCOMPARE(rounds.round(false), ANNOUNCE_ALL);
+    QCOMPARE(rounds.round(true), ANNOUNCE_ALL);
     QCOMPARE(rounds.remembered().size(), 2);
     QCOMPARE(rounds.round(true), QString());
     QCOMPARE(rig.tray.record().hIcon, TrayIcon::NewMail);
@@ -162,13 +162,17 @@ void TestMemoryRounds::newMailToldOnce()
     QCOMPARE(rounds.round(false), QString(ANNOUNCE_ALL).replace(u'2', u'3'));
 }
 
-// Check now lists from the memory what it holds, marks what no shown summary has listed, and asks the server
+// Check now lists from the memory what it holds, marks what the user has not seen listed, and asks the server
 // only for the headers it lacks; the sender and subject are the server's all the same.
 void TestMemoryRounds::checkNowMarksWhatIsNew()
 {
     Rounds rounds(m_env);
     CheckingRig& rig = rounds.rig();
-    QCOMPARE(rounds.round(true), QString()); // learnt quietly
+    QCOMPARE(rounds.round(true, true), ANNOUNCE_ALL);
+    const MailboxId mailbox{rig.table.account(0).server, USER};
+    QCOMPARE(rig.summary->unseenByMailbox().value(mailbox).size(), 2);
+    // The summary shown.
+    rounds.memory().markSeen(mailbox, rig.summary->unseenByMailbox().value(mailbox));
     QVERIFY(deliver(302).isEmpty());
 
     QCOMPARE(rounds.round(true, true), ANNOUNCE_ONE);
@@ -197,7 +201,7 @@ void TestMemoryRounds::deletedMessagesLeaveTheMemory()
 {
     Rounds rounds(m_env);
     CheckingRig& rig = rounds.rig();
-    QCOMPARE(rounds.round(true, true), QString());
+    QCOMPARE(rounds.round(true, true), ANNOUNCE_ALL);
     const QList<SummaryRow> rows = rig.summary->rows();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rounds.remembered(), (QStringList{rows.at(0).uid, rows.at(1).uid}));
@@ -217,12 +221,12 @@ void TestMemoryRounds::deletedMessagesLeaveTheMemory()
     QCOMPARE(rounds.remembered(), QStringList{});
 }
 
-// A damaged memory is set aside and started afresh: its first round learns without a word, the next tells the
-// one message that came since.
+// A damaged memory is set aside and started afresh: its first round learns without a word (that mail was told
+// before the damage), the next tells the one message that came since.
 void TestMemoryRounds::damagedMemoryRebuiltQuietly()
 {
     Rounds rounds(m_env);
-    QCOMPARE(rounds.round(true), QString());
+    QCOMPARE(rounds.round(true), ANNOUNCE_ALL);
     QCOMPARE(rounds.remembered().size(), 2);
     // The file is damaged while the program is not running.
     rounds.stop();

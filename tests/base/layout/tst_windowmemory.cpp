@@ -74,6 +74,8 @@ void TestWindowMemory::damagedValues()
     QCOMPARE(memory.columnWidths(u"w"_s, 2).has_value(), columnsRead);
 }
 
+// The screens' free areas, the designed size 447 × 289 and a frame of 4 pixels with a title bar of 30: where the
+// window opens, and how large inside its frame.
 void TestWindowMemory::fit_data()
 {
     QTest::addColumn<QRect>("remembered");
@@ -88,15 +90,27 @@ void TestWindowMemory::fit_data()
     QTest::newRow("on the screen") << QRect(100, 100, 640, 480) << one << QSize(640, 480) << QPoint(100, 100);
     QTest::newRow("smaller than designed grows to it")
         << QRect(100, 100, 200, 100) << one << QSize(447, 289) << QPoint(100, 100);
-    QTest::newRow("larger than the screen shrinks to it")
-        << QRect(0, 0, 4000, 3000) << one << QSize(1920, 1080) << QPoint(0, 0);
+    QTest::newRow("larger than the screen shrinks to it, frame and all")
+        << QRect(0, 0, 4000, 3000) << one << QSize(1912, 1046) << QPoint(0, 0);
     QTest::newRow("on a second screen") << QRect(2000, 100, 640, 480) << two << QSize(640, 480) << QPoint(2000, 100);
     QTest::newRow("second screen gone") << QRect(2000, 100, 640, 480) << one << QSize(640, 480) << none;
-    QTest::newRow("mostly off to the left, a grip left")
-        << QRect(-500, 100, 640, 480) << one << QSize(640, 480) << QPoint(-500, 100);
-    QTest::newRow("off to the left but for a sliver") << QRect(-620, 100, 640, 480) << one << QSize(640, 480) << none;
-    QTest::newRow("title bar above the screen") << QRect(100, -40, 640, 480) << one << QSize(640, 480) << none;
-    QTest::newRow("title bar at the bottom edge") << QRect(100, 1050, 640, 480) << one << QSize(640, 480) << none;
+    QTest::newRow("across two screens: onto the one holding more")
+        << QRect(1700, 100, 640, 480) << two << QSize(640, 480) << QPoint(1920, 100);
+    QTest::newRow("a screen left of the first")
+        << QRect(-1000, 100, 640, 480) << QList<QRect>{QRect(0, 0, 1920, 1080), QRect(-1280, 0, 1280, 1024)}
+        << QSize(640, 480) << QPoint(-1000, 100);
+    QTest::newRow("off the right and bottom edges: moved in")
+        << QRect(1700, 900, 640, 480) << one << QSize(640, 480) << QPoint(1272, 566);
+    QTest::newRow("off to the left: moved in")
+        << QRect(-500, 100, 640, 480) << one << QSize(640, 480) << QPoint(0, 100);
+    QTest::newRow("title bar above the screen: moved down")
+        << QRect(100, -40, 640, 480) << one << QSize(640, 480) << QPoint(100, 0);
+    QTest::newRow("left at another scale: 1600 × 840 on 1024 × 768 at 200 %")
+        << QRect(300, 200, 1600, 840) << QList<QRect>{QRect(0, 0, 512, 384)} << QSize(504, 350) << QPoint(0, 0);
+    QTest::newRow("a screen smaller than designed: designed, at its corner")
+        << QRect(50, 50, 640, 480) << QList<QRect>{QRect(0, 0, 400, 300)} << QSize(447, 289) << QPoint(0, 0);
+    QTest::newRow("on no screen: no larger than the first")
+        << QRect(5000, 100, 4000, 3000) << two << QSize(1912, 1046) << none;
     QTest::newRow("no screens known") << QRect(100, 100, 640, 480) << QList<QRect>() << QSize(640, 480) << none;
 }
 
@@ -107,7 +121,7 @@ void TestWindowMemory::fit()
     QFETCH(QSize, size);
     QFETCH(QPoint, position);
 
-    const WindowMemory::Fitted fitted = WindowMemory::fit(remembered, QSize(447, 289), screens);
+    const WindowMemory::Fitted fitted = WindowMemory::fit(remembered, QSize(447, 289), screens, QMargins(4, 30, 4, 4));
     QCOMPARE(fitted.size, size);
     QCOMPARE(fitted.position.value_or(QPoint(-1, -1)), position);
 }

@@ -65,8 +65,11 @@ private Q_SLOTS:
     void fileIsPrivate();
     void damagedFileIsSetAside_data();
     void damagedFileIsSetAside();
+    void versionsOfTheFile_data();
+    void versionsOfTheFile();
     void lockedFileGivesAMemoryForThisRun();
     void rowsFromAnotherThread();
+    void openedAtFirstRequest();
 
 private:
     QString path() const { return m_dir->filePath(QString::fromLatin1(MemoryStore::FILE_NAME)); }
@@ -182,10 +185,10 @@ void TestMemoryStore::fileIsPrivate()
 {
     MemoryStore store(path());
     store.apply(NOVAK, newsOf(1, {message(u"a"_s, 1)}), WHEN);
-    QCOMPARE(QFile::permissions(path()) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE_USER_MODE(path(), QFileDevice::ReadUser | QFileDevice::WriteUser);
     for (const QString& suffix : {u"-wal"_s, u"-shm"_s}) {
         if (QFile::exists(path() + suffix)) {
-            QCOMPARE(QFile::permissions(path() + suffix) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+            QCOMPARE_USER_MODE(path() + suffix, QFileDevice::ReadUser | QFileDevice::WriteUser);
         }
     }
 }
@@ -221,10 +224,75 @@ void TestMemoryStore::damagedFileIsSetAside()
     QVERIFY(store.isPersistent());
     QCOMPARE(store.setAsidePath(), path() + u".damaged"_s);
     QCOMPARE(testing::readFile(store.setAsidePath()), content);
-    // A fresh memory: it works and knows nothing.
+    // A fresh memory: it works and knows nothing, and knows that it lost what it knew.
     QVERIFY(!store.mailbox({u"server"_s, u"1"_s}).known);
+    QVERIFY(store.mailbox({u"server"_s, u"1"_s}).lost);
     store.apply(NOVAK, newsOf(1, {message(u"a"_s, 1)}), WHEN);
     QCOMPARE(uids(store.mailbox(NOVAK)), QStringList{u"a"_s});
+    QVERIFY(!store.mailbox(NOVAK).lost);
+    // Also for the next run, until the accounts change: a mailbox unknown after that is a new account's.
+    MemoryStore again(path());
+    QVERIFY(again.mailbox(SVOBODA).lost);
+    again.keepOnly({NOVAK, SVOBODA});
+    QVERIFY(!again.mailbox(SVOBODA).lost);
+    QVERIFY(!MemoryStore(path()).mailbox(SVOBODA).lost);
+}
+
+// A file of the previous version keeps what it knew and is brought up to date in place; a file a later version
+// wrote is one this program cannot use, and is set aside like a damaged one.
+void TestMemoryStore::versionsOfTheFile_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the previous version's file") << 1 << true;
+    QTest::newRow("a later version's file") << 9 << false;
+}
+
+void TestMemoryStore::versionsOfTheFile()
+{
+    QFETCH(int, version);
+    QFETCH(bool, kept);
+    {
+        // The previous version's schema, as it wrote it.
+        QSqlDatabase old = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"old"_s);
+        old.setDatabaseName(path());
+        QVERIFY(old.open());
+        for (const QString& statement : {
+                 u"CREATE TABLE mailbox (id INTEGER PRIMARY KEY, server TEXT NOT NULL, user TEXT NOT NULL,"
+                 u" known INTEGER NOT NULL DEFAULT 0, count INTEGER NOT NULL DEFAULT 0,"
+                 u" size INTEGER NOT NULL DEFAULT 0, listed INTEGER NOT NULL DEFAULT 0,"
+                 u" checked_at INTEGER NOT NULL DEFAULT 0, error TEXT NOT NULL DEFAULT '', UNIQUE (server, user))"_s,
+                 u"CREATE TABLE message (mailbox INTEGER NOT NULL REFERENCES mailbox (id) ON DELETE CASCADE,"
+                 u" uid BLOB NOT NULL, size INTEGER NOT NULL, first_seen INTEGER NOT NULL,"
+                 u" announced INTEGER NOT NULL, seen INTEGER NOT NULL, header INTEGER NOT NULL, sender TEXT,"
+                 u" subject TEXT, date TEXT, PRIMARY KEY (mailbox, uid)) WITHOUT ROWID"_s,
+                 u"INSERT INTO mailbox VALUES (1, 'pop3s://pošta.example', 'novak', 1, 2, 300, 1, 5, '')"_s,
+                 u"INSERT INTO message VALUES (1, CAST('a' AS BLOB), 100, 4, 1, 1, 1, 'Jan', 'Faktura', 'Po')"_s,
+                 u"INSERT INTO message VALUES (1, CAST('b' AS BLOB), 200, 4, 1, 0, 0, NULL, NULL, NULL)"_s,
+                 u"PRAGMA user_version = %1"_s.arg(version),
+             }) {
+            QSqlQuery query(old);
+            QVERIFY2(query.exec(statement), qPrintable(statement));
+        }
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(u"old"_s);
+
+    MemoryStore store(path());
+    const RememberedMailbox novak = store.mailbox(NOVAK, true);
+    QCOMPARE(store.setAsidePath().isEmpty(), kept);
+    QCOMPARE(novak.known, kept);
+    QCOMPARE(novak.lost, !kept);
+    if (kept) {
+        QCOMPARE(uids(novak), (QStringList{u"a"_s, u"b"_s}));
+        QCOMPARE(novak.messages[u"a"_s].subject, u"Faktura"_s);
+        QVERIFY(novak.messages[u"a"_s].seen);
+        QVERIFY(!novak.messages[u"b"_s].seen);
+        QVERIFY(!store.mailbox(SVOBODA).lost);
+    }
+    // Either way the file is of this version now, and works.
+    store.markSeen(NOVAK, {u"b"_s});
+    QCOMPARE(store.mailbox(NOVAK).messages.value(u"b"_s).seen, kept);
 }
 
 void TestMemoryStore::lockedFileGivesAMemoryForThisRun()
@@ -245,6 +313,8 @@ void TestMemoryStore::lockedFileGivesAMemoryForThisRun()
         store.open();
         QVERIFY(!store.isPersistent());
         QCOMPARE(store.setAsidePath(), QString());
+        // Nothing was lost: the mail this run finds is news.
+        QVERIFY(!store.mailbox(SVOBODA).lost);
         store.apply(SVOBODA, newsOf(1, {message(u"b"_s, 1)}), WHEN);
         QCOMPARE(uids(store.mailbox(SVOBODA)), QStringList{u"b"_s});
     }
@@ -284,6 +354,22 @@ void TestMemoryStore::rowsFromAnotherThread()
     memory.whenDone(&context, [&] { done = true; });
     QTRY_VERIFY(done);
     QVERIFY(!called);
+}
+
+// A program that sits in the tray and checks nothing pays for no thread, no SQL driver and no file.
+void TestMemoryStore::openedAtFirstRequest()
+{
+    {
+        MailboxMemory unused(path());
+    }
+    QVERIFY(!QFile::exists(path()));
+
+    MailboxMemory memory(path());
+    QObject context;
+    bool done = false;
+    memory.whenDone(&context, [&] { done = true; });
+    QTRY_VERIFY(done);
+    QVERIFY(QFile::exists(path()));
 }
 
 QTEST_GUILESS_MAIN(TestMemoryStore)

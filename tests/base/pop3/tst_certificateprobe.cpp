@@ -1,5 +1,6 @@
 // A look at a server's certificate without logging in: what goes over the wire (never a user name or
-// password), what comes back for each server form, and the refused certificate handed over whole.
+// password), what comes back with TLS from the first byte and after STLS, and the refused certificate handed
+// over whole. A server without TLS to look at is refused by the login itself (tst_pop3login).
 #include "FakePop3Server.h"
 #include "ResultCheck.h"
 #include "SessionWait.h"
@@ -21,7 +22,6 @@ namespace {
 enum class Served {
     Implicit, // TLS from the first byte
     Stls,     // STLS offered
-    NoStls,   // plain, STLS not offered
 };
 
 std::optional<Result<PeerCertificate>> probe(const SessionOptions& options, const QString& server)
@@ -49,6 +49,7 @@ private:
 
 void TestCertificateProbe::initTestCase()
 {
+    SKIP_WITHOUT_THROW_AWAY_CERTIFICATES();
     QVERIFY(m_dir.isValid());
     m_certificate = ThrowAwayCertificate::selfSigned(m_dir.path(), u"served"_s, u"localhost"_s);
     QVERIFY(!m_certificate.isNull());
@@ -71,10 +72,6 @@ void TestCertificateProbe::forms_data()
     QTest::newRow("STLS, refused") << Served::Stls << u"localhost:%1"_s << false << Fault::CertificateSelfSigned
                                    << QList<QByteArray>{"CAPA", "STLS"};
     QTest::newRow("STLS, pinned") << Served::Stls << u"localhost:%1"_s << true << Fault::None << stlsLines;
-    QTest::newRow("no STLS offered") << Served::NoStls << u"localhost:%1"_s << false << Fault::NoTlsOffered
-                                     << QList<QByteArray>{"CAPA", "QUIT"};
-    QTest::newRow("pop3:// form") << Served::NoStls << u"pop3://localhost:%1"_s << false << Fault::PlainForm
-                                  << QList<QByteArray>{"CAPA", "QUIT"};
 }
 
 void TestCertificateProbe::forms()
@@ -95,10 +92,6 @@ void TestCertificateProbe::forms()
     case Served::Stls:
         server.send("+OK ready <1.2@localhost>\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n");
         server.expect("STLS").send("+OK begin\r\n").startTls().expect("QUIT").send("+OK\r\n");
-        break;
-    case Served::NoStls:
-        server.send("+OK ready <1.2@localhost>\r\n").expect("CAPA").send("+OK\r\nUSER\r\n.\r\n");
-        server.expect("QUIT").send("+OK\r\n");
         break;
     }
     QVERIFY(server.listen());

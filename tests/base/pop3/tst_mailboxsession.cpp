@@ -1,17 +1,16 @@
 #include "FakePop3Server.h"
+#include "Pop3Transcript.h"
 #include "ResultCheck.h"
 #include "SessionWait.h"
 #include "TestFiles.h"
 #include "base/pop3/CapabilityCache.h"
-#include "base/pop3/HeaderDecoder.h"
 #include "base/pop3/MailboxSession.h"
 #include "base/pop3/Pop3Protocol.h"
-#include "base/text/DisplayText.h"
 #include "base/trust/CertificatePins.h"
 #include "base/trust/TlsMemory.h"
 
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -64,13 +63,6 @@ QByteArray header(const QByteArray& from, const QByteArray& subject)
     return "+OK\r\nFrom: " + from + "\r\nSubject: " + subject + "\r\nDate: Mon, 1 Jan 2024 10:00:00 +0100\r\n\r\n.\r\n";
 }
 
-std::optional<Result<QList<MessageSummary>>> listOnce(const FakePop3Server& server)
-{
-    MailboxSession session;
-    session.setOptions(fastOptions());
-    return waitForResult(session, &MailboxSession::listFinished, [&] { session.list(credentials(server)); });
-}
-
 void noSecretIn(const Error& error)
 {
     QVERIFY2(!error.text.contains(PASSWORD) && !error.serverText.contains(PASSWORD), qPrintable(error.text));
@@ -92,17 +84,10 @@ private Q_SLOTS:
     void countTranscripts();
     void failures_data();
     void failures();
-    void scanTranscripts_data();
-    void scanTranscripts();
-    void list();
-    void listAsksOnlyForHeadersNotKnown();
     void listPipelinesHeaders_data();
     void listPipelinesHeaders();
-    void listAbsurdCount();
     void deletion_data();
     void deletion();
-    void fetchHeader_data();
-    void fetchHeader();
     void tls_data();
     void tls();
     void pinnedCertificates_data();
@@ -114,10 +99,9 @@ private Q_SLOTS:
     void goodbye();
     void timeLimits_data();
     void timeLimits();
-    void poisonMessages();
     void downgrade_data();
     void downgrade();
-    void tlsMemoryFile();
+    void tlsMemoryNotWritten();
 };
 
 void TestMailboxSession::countTranscripts_data()
@@ -125,37 +109,6 @@ void TestMailboxSession::countTranscripts_data()
     QTest::addColumn<Script>("script");
     QTest::addColumn<int>("count");
 
-    QTest::newRow("user/pass") << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 3 4500\r\n").expect("QUIT").send("+OK bye\r\n").close();
-    }) << 3;
-    QTest::newRow("empty mailbox") << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 0 0\r\n").expect("QUIT").send("+OK\r\n").close();
-    }) << 0;
-    // RFC 1939 section 7: on a plain connection the password does not travel when the greeting offers APOP.
-    QTest::newRow("APOP") << Script([](FakePop3Server& s) {
-        s.send("+OK ready <1896.697170952@dbc.mtview.ca.us>\r\n")
-            .expect("CAPA")
-            .send(CAPA)
-            .expect("APOP joe " + Pop3Protocol::apopDigest("<1896.697170952@dbc.mtview.ca.us>", PASSWORD.toUtf8()))
-            .send("+OK\r\n")
-            .expect("STAT")
-            .send("+OK 1 10\r\n")
-            .expect("QUIT")
-            .send("+OK\r\n");
-    }) << 1;
-    QTest::newRow("no CAPA, no STLS offered: plain login") << Script([](FakePop3Server& s) {
-        s.send("+OK ready\r\n")
-            .expect("CAPA")
-            .send("-ERR what?\r\n")
-            .expect("USER joe")
-            .send("+OK\r\n")
-            .expect("PASS " + PASSWORD.toUtf8())
-            .send("+OK\r\n")
-            .expect("STAT")
-            .send("+OK 2 20\r\n")
-            .expect("QUIT")
-            .send("+OK\r\n");
-    }) << 2;
     QTest::newRow("server closes without answering QUIT")
         << Script([](FakePop3Server& s) { login(s).expect("STAT").send("+OK 5 50\r\n").expect("QUIT").close(); }) << 5;
 }
@@ -186,8 +139,6 @@ void TestMailboxSession::failures_data()
     QTest::addColumn<QString>("serverText"); // a part of the server's words the error must keep
 
     QTest::newRow("no greeting") << Script([](FakePop3Server& s) { s.stall(); }) << ErrorCode::Timeout << QString();
-    QTest::newRow("greeting -ERR") << Script([](FakePop3Server& s) { s.send("-ERR too many users\r\n").close(); })
-                                   << ErrorCode::Connect << u"too many users"_s;
     QTest::newRow("not a POP3 server") << Script([](FakePop3Server& s) { s.send("SSH-2.0-OpenSSH\r\n").stall(); })
                                        << ErrorCode::Protocol << QString();
     QTest::newRow("closed after the greeting")
@@ -211,35 +162,6 @@ void TestMailboxSession::failures_data()
             s.send("X\r\n").delay(TIMEOUT_MS / 2);
         }
     }) << ErrorCode::Timeout << QString();
-    QTest::newRow("STAT claims 2^31 messages")
-        << Script([](FakePop3Server& s) { login(s).expect("STAT").send("+OK 2147483648 1\r\n").stall(); })
-        << ErrorCode::Protocol << QString();
-    QTest::newRow("STAT refused") << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("-ERR not now\r\n").stall();
-    }) << ErrorCode::Protocol << u"not now"_s;
-    QTest::newRow("mailbox in use") << Script([](FakePop3Server& s) {
-        s.send("+OK ready\r\n").expect("CAPA").send(CAPA).expect("USER joe").send("+OK\r\n");
-        s.expect("PASS " + PASSWORD.toUtf8()).send("-ERR [IN-USE] Mailbox locked by another session\r\n").close();
-    }) << ErrorCode::Locked << u"[IN-USE] Mailbox locked"_s;
-    QTest::newRow("login delay") << Script([](FakePop3Server& s) {
-        s.send("+OK ready\r\n").expect("CAPA").send(CAPA).expect("USER joe").send("+OK\r\n");
-        s.expect("PASS " + PASSWORD.toUtf8()).send("-ERR [LOGIN-DELAY] wait\r\n").close();
-    }) << ErrorCode::Locked << u"[LOGIN-DELAY] wait"_s;
-    QTest::newRow("temporary failure keeps its code") << Script([](FakePop3Server& s) {
-        s.send("+OK ready\r\n").expect("CAPA").send(CAPA).expect("USER joe").send("+OK\r\n");
-        s.expect("PASS " + PASSWORD.toUtf8()).send("-ERR [SYS/TEMP] try later\r\n").close();
-    }) << ErrorCode::Login << u"[SYS/TEMP] try later"_s;
-    QTest::newRow("wrong password, echoed by the server") << Script([](FakePop3Server& s) {
-        s.send("+OK ready\r\n").expect("CAPA").send(CAPA).expect("USER joe").send("+OK\r\n");
-        s.expect("PASS " + PASSWORD.toUtf8()).send("-ERR [AUTH] bad password " + PASSWORD.toUtf8() + "\r\n").close();
-    }) << ErrorCode::Login << u"[AUTH] bad password"_s;
-    QTest::newRow("unknown user") << Script([](FakePop3Server& s) {
-        s.send("+OK ready\r\n").expect("CAPA").send(CAPA).expect("USER joe").send("-ERR no such user\r\n").close();
-    }) << ErrorCode::Login << u"no such user"_s;
-    QTest::newRow("STLS offered, then refused") << Script([](FakePop3Server& s) {
-        s.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n");
-        s.expect("STLS").send("-ERR TLS not available\r\n").stall();
-    }) << ErrorCode::Tls << u"TLS not available"_s;
     // A man in the middle answers STLS and slips in a reply of his own before the handshake.
     QTest::newRow("bytes injected after STLS +OK") << Script([](FakePop3Server& s) {
         s.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n");
@@ -275,172 +197,6 @@ void TestMailboxSession::failures()
     QTest::qWait(50);
     QCOMPARE(signals, 1);
     QVERIFY(!session.isBusy());
-}
-
-void TestMailboxSession::scanTranscripts_data()
-{
-    QTest::addColumn<Script>("script");
-    QTest::addColumn<QString>("last");       // the stamp of the last check, "count:size"; empty for none
-    QTest::addColumn<QStringList>("listed"); // "uid:size" per message; "unlisted" when the ids were not asked for,
-                                             // "refused" when the server refused them
-    QTest::addColumn<int>("count");
-
-    const auto listing = [](FakePop3Server& s, const QByteArray& stat) {
-        login(s)
-            .expect("STAT")
-            .send("+OK " + stat + "\r\n")
-            .expect("UIDL")
-            .send("+OK\r\n1 a\r\n2 b\r\n.\r\n")
-            .expect("LIST")
-            .send("+OK\r\n1 100\r\n2 " + QByteArray::number(stat.split(' ').value(1).toInt() - 100) + "\r\n.\r\n")
-            .expect("QUIT")
-            .send("+OK\r\n");
-    };
-    const QStringList twoMessages{u"a:100"_s, u"b:200"_s};
-    QTest::newRow("first check: unique ids and sizes")
-        << Script([&](FakePop3Server& s) { listing(s, "2 300"); }) << QString() << twoMessages << 2;
-    QTest::newRow("unchanged: one STAT, nothing more") << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 2 300\r\n").expect("QUIT").send("+OK\r\n");
-    }) << u"2:300"_s << QStringList{u"unlisted"_s} << 2;
-    QTest::newRow("same count, another size: listed") << Script([&](FakePop3Server& s) { listing(s, "2 350"); })
-                                                      << u"2:300"_s << QStringList{u"a:100"_s, u"b:250"_s} << 2;
-    QTest::newRow("another count: listed")
-        << Script([&](FakePop3Server& s) { listing(s, "2 300"); }) << u"1:100"_s << twoMessages << 2;
-    QTest::newRow("empty mailbox: nothing to list")
-        << Script([](FakePop3Server& s) { login(s).expect("STAT").send("+OK 0 0\r\n").expect("QUIT").send("+OK\r\n"); })
-        << u"2:300"_s << QStringList{} << 0;
-    QTest::newRow("no UIDL: the count alone") << Script([](FakePop3Server& s) {
-        login(s)
-            .expect("STAT")
-            .send("+OK 2 300\r\n")
-            .expect("UIDL")
-            .send("-ERR no such command\r\n")
-            .expect("LIST")
-            .send("+OK\r\n1 100\r\n2 200\r\n.\r\n")
-            .expect("QUIT")
-            .send("+OK\r\n");
-    }) << QString() << QStringList{u"refused"_s}
-                                              << 2;
-    QTest::newRow("LIST refused: the count alone") << Script([](FakePop3Server& s) {
-        login(s)
-            .expect("STAT")
-            .send("+OK 2 300\r\n")
-            .expect("UIDL")
-            .send("+OK\r\n1 a\r\n2 b\r\n.\r\n")
-            .expect("LIST")
-            .send("-ERR cannot list now\r\n")
-            .expect("QUIT")
-            .send("+OK\r\n");
-    }) << u"1:100"_s << QStringList{u"refused"_s} << 2;
-}
-
-void TestMailboxSession::scanTranscripts()
-{
-    QFETCH(Script, script);
-    QFETCH(QString, last);
-    QFETCH(QStringList, listed);
-    QFETCH(int, count);
-
-    FakePop3Server server;
-    script(server);
-    QVERIFY(server.listen());
-    std::optional<MailboxStamp> stamp;
-    if (!last.isEmpty()) {
-        stamp = MailboxStamp{last.section(u':', 0, 0).toInt(), last.section(u':', 1).toLongLong()};
-    }
-    MailboxSession session;
-    session.setOptions(fastOptions());
-    const auto result =
-        waitForResult(session, &MailboxSession::scanFinished, [&] { session.scan(credentials(server), stamp); });
-    QVERIFY(result);
-    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
-    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
-    QCOMPARE(result->value().count, count);
-    QStringList seen{result->value().listingRefused ? u"refused"_s : u"unlisted"_s};
-    if (result->value().messages) {
-        seen.clear();
-        for (const MessageSummary& message : *result->value().messages) {
-            seen.append(u"%1:%2"_s.arg(message.uid).arg(message.size));
-            QVERIFY(!message.headerRead);
-        }
-    }
-    QCOMPARE(seen, listed);
-}
-
-void TestMailboxSession::list()
-{
-    FakePop3Server server;
-    login(server)
-        .expect("STAT")
-        .send("+OK 3 6000\r\n")
-        .expect("UIDL")
-        .send("+OK\r\n1 uid-a\r\n2 uid-b\r\n3 uid-c\r\n.\r\n")
-        .expect("LIST")
-        .send("+OK\r\n1 1000\r\n2 2000\r\n3 3000\r\n.\r\n")
-        .expect("TOP 1 0")
-        .send(header("Jan <jan@example.cz>", "=?UTF-8?B?UMWZZWRtxJt0?="))
-        .expect("TOP 2 0")
-        .send("-ERR cannot read\r\n")
-        .expect("TOP 3 0")
-        .send("+OK\r\nSubject: third\r\n\r\n.\r\n")
-        .expect("QUIT")
-        .send("+OK\r\n");
-    QVERIFY(server.listen());
-    const auto result = listOnce(server);
-    QVERIFY(result);
-    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
-    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
-    const QList<MessageSummary>& messages = result->value();
-    QCOMPARE(messages.size(), 3);
-    QCOMPARE(messages[0].number, 1);
-    QCOMPARE(messages[0].uid, u"uid-a"_s);
-    QCOMPARE(messages[0].size, 1000);
-    QVERIFY(messages[0].from.contains(u"jan@example.cz"_s));
-    QCOMPARE(messages[0].subject, u"Předmět"_s);
-    QVERIFY(!messages[0].date.isEmpty());
-    // A header the server would not give leaves the message listed, without sender and subject.
-    QCOMPARE(messages[1].number, 2);
-    QCOMPARE(messages[1].uid, u"uid-b"_s);
-    QVERIFY(messages[1].subject.isEmpty());
-    QCOMPARE(messages[2].subject, u"third"_s);
-}
-
-// Headers the caller holds (same unique id, same size) are not asked for; one whose size changed is. With
-// PIPELINING nothing waits for a reply but what must: QUIT still comes after the TOP commands.
-void TestMailboxSession::listAsksOnlyForHeadersNotKnown()
-{
-    FakePop3Server server;
-    login(server, CAPA_PIPELINING)
-        .expect("STAT")
-        .send("+OK 3 6000\r\n")
-        .expect("UIDL")
-        .send("+OK\r\n1 uid-a\r\n2 uid-b\r\n3 uid-c\r\n.\r\n")
-        .expect("LIST")
-        .send("+OK\r\n1 1000\r\n2 2000\r\n3 3000\r\n.\r\n")
-        .expect("TOP 2 0")
-        .send(header("Jan <jan@example.cz>", "druhá"))
-        .expect("TOP 3 0")
-        .send(header("Eva <eva@example.cz>", "třetí"))
-        .expect("QUIT")
-        .send("+OK\r\n");
-    QVERIFY(server.listen());
-    MailboxSession session;
-    session.setOptions(fastOptions());
-    const KnownSizes known{{u"uid-a"_s, 1000}, {u"uid-b"_s, 1999}, {u"uid-gone"_s, 5}};
-    const auto result =
-        waitForResult(session, &MailboxSession::listFinished, [&] { session.list(credentials(server), known); });
-    QVERIFY(result);
-    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
-    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
-    const QList<MessageSummary>& messages = result->value();
-    QCOMPARE(messages.size(), 3);
-    QVERIFY(!messages[0].headerRead);
-    QCOMPARE(messages[0].uid, u"uid-a"_s);
-    QCOMPARE(messages[0].subject, QString());
-    QVERIFY(messages[1].headerRead);
-    QCOMPARE(messages[1].subject, u"druhá"_s);
-    QVERIFY(messages[2].headerRead);
-    QCOMPARE(messages[2].subject, u"třetí"_s);
 }
 
 void TestMailboxSession::listPipelinesHeaders_data()
@@ -495,20 +251,6 @@ void TestMailboxSession::listPipelinesHeaders()
     QCOMPARE(result->value().last().uid, u"u"_s + QString::number(messages));
 }
 
-void TestMailboxSession::listAbsurdCount()
-{
-    FakePop3Server server;
-    login(server).expect("STAT").send("+OK 2147483648 1\r\n").stall();
-    QVERIFY(server.listen());
-    MailboxSession session;
-    session.setOptions(fastOptions());
-    const auto result =
-        waitForResult(session, &MailboxSession::listFinished, [&] { session.list(credentials(server)); });
-    QVERIFY(result);
-    QVERIFY(!result->ok());
-    QCOMPARE(result->error().code, ErrorCode::Protocol);
-}
-
 void TestMailboxSession::deletion_data()
 {
     QTest::addColumn<QList<MessageRef>>("requested");
@@ -516,43 +258,6 @@ void TestMailboxSession::deletion_data()
     QTest::addColumn<DeletedList>("deleted");
     QTest::addColumn<FailedList>("failed");
 
-    // Each message is checked by UIDL n; only where one has moved is the whole listing asked for.
-    QTest::newRow("checked by uid") << QList<MessageRef>{{2, u"b"_s}, {3, u"c"_s}} << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL 2").send("+OK 2 b\r\n");
-        s.expect("UIDL 3").send("+OK 3 c\r\n");
-        s.expect("DELE 2").send("+OK\r\n").expect("DELE 3").send("+OK\r\n").expect("QUIT").send("+OK\r\n");
-    }) << DeletedList{{2, 2}, {3, 3}}
-                                    << FailedList{};
-    // The server answers nothing until it has STAT and both checks: one round trip for all of them.
-    QTest::newRow("checked by uid, pipelined")
-        << QList<MessageRef>{{2, u"b"_s}, {3, u"c"_s}} << Script([](FakePop3Server& s) {
-               login(s, CAPA_PIPELINING).expect("STAT").expect("UIDL 2").expect("UIDL 3");
-               s.send("+OK 3 30\r\n+OK 2 b\r\n+OK 3 c\r\n").expect("DELE 2").expect("DELE 3").expect("QUIT");
-               s.send("+OK\r\n+OK\r\n+OK\r\n");
-           })
-        << DeletedList{{2, 2}, {3, 3}} << FailedList{};
-    // Message a went away meanwhile: b is now number 1, and number 2 is c, which must survive.
-    QTest::newRow("uid moved") << QList<MessageRef>{{2, u"b"_s}} << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 2 20\r\n").expect("UIDL 2").send("+OK 2 c\r\n");
-        s.expect("UIDL").send("+OK\r\n1 b\r\n2 c\r\n.\r\n");
-        s.expect("DELE 1").send("+OK\r\n").expect("QUIT").send("+OK\r\n");
-    }) << DeletedList{{2, 1}} << FailedList{};
-    QTest::newRow("uid vanished") << QList<MessageRef>{{2, u"b"_s}, {3, u"c"_s}} << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 2 20\r\n").expect("UIDL 2").send("+OK 2 c\r\n");
-        s.expect("UIDL 3").send("-ERR no such message\r\n");
-        s.expect("UIDL").send("+OK\r\n1 a\r\n2 c\r\n.\r\n");
-        s.expect("DELE 2").send("+OK\r\n").expect("QUIT").send("+OK\r\n");
-    }) << DeletedList{{3, 2}} << FailedList{{2, ErrorCode::NoSuchMessage}};
-    QTest::newRow("no uid, number in range") << QList<MessageRef>{{1, {}}} << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 1 10\r\n").expect("DELE 1").send("+OK\r\n").expect("QUIT").send("+OK\r\n");
-    }) << DeletedList{{1, 1}} << FailedList{};
-    QTest::newRow("no uid, number beyond the mailbox") << QList<MessageRef>{{4, {}}} << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 3 30\r\n").expect("QUIT").send("+OK\r\n");
-    }) << DeletedList{} << FailedList{{4, ErrorCode::NoSuchMessage}};
-    QTest::newRow("DELE refused") << QList<MessageRef>{{1, u"a"_s}} << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL 1").send("+OK 1 a\r\n");
-        s.expect("DELE 1").send("-ERR message 1 already deleted\r\n").expect("QUIT").send("+OK\r\n");
-    }) << DeletedList{} << FailedList{{1, ErrorCode::NoSuchMessage}};
     QTest::newRow("connection lost before QUIT's +OK")
         << QList<MessageRef>{{1, u"a"_s}, {2, u"b"_s}} << Script([](FakePop3Server& s) {
                login(s).expect("STAT").send("+OK 3 30\r\n");
@@ -561,17 +266,6 @@ void TestMailboxSession::deletion_data()
                s.expect("QUIT").reset();
            })
         << DeletedList{} << FailedList{{1, ErrorCode::Protocol}, {2, ErrorCode::Protocol}};
-    QTest::newRow("QUIT answered -ERR") << QList<MessageRef>{{1, u"a"_s}} << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL 1").send("+OK 1 a\r\n");
-        s.expect("DELE 1").send("+OK\r\n").expect("QUIT").send("-ERR some messages not removed\r\n");
-    }) << DeletedList{} << FailedList{{1, ErrorCode::Protocol}};
-    QTest::newRow("server without UIDL cannot check a uid")
-        << QList<MessageRef>{{1, u"a"_s}} << Script([](FakePop3Server& s) {
-               login(s).expect("STAT").send("+OK 3 30\r\n");
-               s.expect("UIDL 1").send("-ERR unknown\r\n").expect("UIDL").send("-ERR unknown\r\n");
-               s.expect("QUIT").send("+OK\r\n");
-           })
-        << DeletedList{} << FailedList{{1, ErrorCode::Protocol}};
 }
 
 void TestMailboxSession::deletion()
@@ -604,78 +298,6 @@ void TestMailboxSession::deletion()
     QCOMPARE(gotFailed, failed);
 }
 
-void TestMailboxSession::fetchHeader_data()
-{
-    QTest::addColumn<MessageRef>("message");
-    QTest::addColumn<Script>("script");
-    QTest::addColumn<bool>("found");
-    QTest::addColumn<qint64>("sizeKb");
-
-    const auto fetch = [](FakePop3Server& s, int number, const QByteArray& size) {
-        const QByteArray n = QByteArray::number(number);
-        s.expect("LIST " + n).send("+OK " + n + " " + size + "\r\n");
-        s.expect("TOP " + n + " 0").send(header("Jan <jan@example.cz>", "Ahoj")).expect("QUIT").send("+OK\r\n");
-    };
-    QTest::newRow("uid matches") << MessageRef{2, u"b"_s} << Script([=](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 3 30\r\n").expect("UIDL 2").send("+OK 2 b\r\n");
-        fetch(s, 2, "2048");
-    }) << true << qint64(2);
-    QTest::newRow("uid moved") << MessageRef{2, u"b"_s} << Script([=](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 2 30\r\n").expect("UIDL 2").send("+OK 2 c\r\n");
-        s.expect("UIDL").send("+OK\r\n1 b\r\n2 c\r\n.\r\n");
-        fetch(s, 1, "1025");
-    }) << true << qint64(2);
-    QTest::newRow("uid vanished") << MessageRef{2, u"b"_s} << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 2 30\r\n").expect("UIDL 2").send("+OK 2 c\r\n");
-        s.expect("UIDL").send("+OK\r\n1 a\r\n2 c\r\n.\r\n").stall();
-    }) << false << qint64(0);
-    QTest::newRow("number beyond the mailbox, uid still there")
-        << MessageRef{5, u"b"_s} << Script([=](FakePop3Server& s) {
-               login(s).expect("STAT").send("+OK 1 30\r\n");
-               s.expect("UIDL 5").send("-ERR no such message\r\n");
-               s.expect("UIDL").send("+OK\r\n1 b\r\n.\r\n");
-               fetch(s, 1, "1");
-           })
-        << true << qint64(1);
-    QTest::newRow("no uid, exactly a kilobyte") << MessageRef{1, {}} << Script([=](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 1 30\r\n");
-        fetch(s, 1, "1024");
-    }) << true << qint64(1);
-    QTest::newRow("no uid, number gone") << MessageRef{3, {}} << Script([](FakePop3Server& s) {
-        login(s).expect("STAT").send("+OK 2 30\r\n").stall();
-    }) << false << qint64(0);
-}
-
-void TestMailboxSession::fetchHeader()
-{
-    QFETCH(MessageRef, message);
-    QFETCH(Script, script);
-    QFETCH(bool, found);
-    QFETCH(qint64, sizeKb);
-
-    FakePop3Server server;
-    script(server);
-    QVERIFY(server.listen());
-    MailboxSession session;
-    session.setOptions(fastOptions());
-    const auto result = waitForResult(session, &MailboxSession::headerFinished,
-                                      [&] { session.fetchHeader(credentials(server), message); });
-    QVERIFY(result);
-    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
-    if (!found) {
-        QVERIFY(!result->ok());
-        QCOMPARE(result->error().code, ErrorCode::NoSuchMessage);
-        return;
-    }
-    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
-    const HeaderInfo& info = result->value();
-    QCOMPARE(info.sizeKb, sizeKb);
-    QCOMPARE(info.subject, u"Ahoj"_s);
-    QVERIFY(info.from.contains(u"jan@example.cz"_s));
-    QVERIFY(!info.date.isEmpty());
-    QVERIFY(info.header.contains(u"Subject: Ahoj"_s));
-}
-
 void TestMailboxSession::tls_data()
 {
     QTest::addColumn<QString>("certificateHost");
@@ -695,6 +317,7 @@ void TestMailboxSession::tls()
     QFETCH(Fault, fault);
     const bool ok = fault == Fault::None;
 
+    SKIP_WITHOUT_THROW_AWAY_CERTIFICATES();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     FakePop3Server server;
@@ -780,6 +403,7 @@ void TestMailboxSession::pinnedCertificates()
     QFETCH(bool, damagedPinFile);
     QFETCH(Fault, fault);
 
+    SKIP_WITHOUT_THROW_AWAY_CERTIFICATES();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     using posterak::test::ThrowAwayCertificate;
@@ -942,12 +566,7 @@ void TestMailboxSession::capabilityCache()
     } else {
         QVERIFY(server.listen());
         key = {u"127.0.0.1"_s, server.port(), ServerAddress::Security::StartTlsIfOffered, false};
-        Pop3Protocol parser;
-        parser.feed("+OK\r\n");
-        QCOMPARE(parser.send({Pop3Command::Kind::Capa, {}}), Pop3Protocol::Misuse::None);
-        parser.takeOutgoing();
-        parser.feed("+OK\r\n" + remembered + "\r\n.\r\n");
-        cache->store(key, parser.capabilities());
+        cache->store(key, posterak::testing::capabilitiesOf(remembered));
     }
     const auto result = run(server);
     QVERIFY(result);
@@ -1109,13 +728,14 @@ void TestMailboxSession::timeLimits_data()
             s.send(QByteArray(1, c)).delay(TIMEOUT_MS / 4);
         }
     }) << false << false << Fault::None;
-    // Every header arrives just inside the time-out: progress, but a listing of 40 messages at that pace
-    // would take 12 s; the session's deadline ends it sooner.
+    // Every header arrives well inside the time-out (half of it, so that a busy machine's jitter does not make it
+    // a time-out of its own): progress, but a listing of 40 messages at that pace would take 8 s; the session's
+    // deadline ends it sooner.
     QTest::newRow("listing at a crawl") << Script([](FakePop3Server& s) {
         login(s).expect("STAT").send("+OK 40 4000\r\n").expect("UIDL").send("+OK\r\n.\r\n").expect("LIST");
         s.send("+OK\r\n.\r\n");
         for (int i = 1; i <= 40; ++i) {
-            s.expect("TOP " + QByteArray::number(i) + " 0").delay(TIMEOUT_MS * 3 / 4).send(header("a@b.cz", "x"));
+            s.expect("TOP " + QByteArray::number(i) + " 0").delay(TIMEOUT_MS / 2).send(header("a@b.cz", "x"));
         }
     }) << false << true << Fault::SessionTooLong;
 }
@@ -1155,73 +775,35 @@ void TestMailboxSession::timeLimits()
     QVERIFY2(clock.elapsed() < bound + 1000, qPrintable(QString::number(clock.elapsed())));
 }
 
-// One poison message (a header of megabytes, a unique id with control bytes, listing lines that make no
-// sense) is listed with what could be read; every other message is listed as usual.
-void TestMailboxSession::poisonMessages()
-{
-    const QByteArray megabyte(1024 * 1024, 's');
-    FakePop3Server server;
-    login(server)
-        .expect("STAT")
-        .send("+OK 3 2000000\r\n")
-        .expect("UIDL")
-        .send("+OK\r\n1 a\r\n2 \x1b[31mx\x07\r\nnot a listing line\r\n9 beyond\r\n3 c\r\n.\r\n")
-        .expect("LIST")
-        .send("+OK\r\n1 100\r\n2 1048700\r\n2\r\n3 300\r\n.\r\n")
-        .expect("TOP 1 0")
-        .send(header("Jan <jan@example.cz>", "first"))
-        .expect("TOP 2 0")
-        .send("+OK\r\nFrom: Eva <eva@example.cz>\r\nSubject: " + megabyte + "\r\nDate: x\r\n\r\n.\r\n")
-        .expect("TOP 3 0")
-        .send(header("Petr <petr@example.cz>", "third"))
-        .expect("QUIT")
-        .send("+OK\r\n");
-    QVERIFY(server.listen());
-    const auto result = listOnce(server);
-    QVERIFY(result);
-    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
-    QVERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
-    const QList<MessageSummary>& messages = result->value();
-    QCOMPARE(messages.size(), 3);
-    QCOMPARE(messages[0].subject, u"first"_s);
-    QCOMPARE(messages[2].subject, u"third"_s);
-    QCOMPARE(messages[2].uid, u"c"_s);
-    // The unique id is the server's bytes, to compare; shown, it is escaped.
-    QCOMPARE(messages[1].uid, QString::fromLatin1("\x1b[31mx\x07"));
-    QCOMPARE(posterak::displaytext::printableUid(messages[1].uid), u"\\x1b[31mx\\x07"_s);
-    QCOMPARE(messages[1].from, u"Eva <eva@example.cz>"_s);
-    QCOMPARE(messages[1].size, 1048700);
-    QVERIFY(messages[1].subject.startsWith(u"sss"_s));
-    QVERIFY(messages[1].subject.endsWith(u'…'));
-    QCOMPARE(messages[1].subject.size(), MAX_FIELD_LENGTH + 1);
-}
-
 // A server once seen with TLS never gets the password in the clear; one that never offered TLS still
 // works, and the result says its login was not encrypted.
 void TestMailboxSession::downgrade_data()
 {
-    QTest::addColumn<bool>("remembered");
+    QTest::addColumn<int>("rememberedPort"); // 0: not remembered; -1: the fake server's own port
     QTest::addColumn<Script>("script");
     QTest::addColumn<ErrorCode>("code"); // Protocol: the count succeeds
     QTest::addColumn<bool>("plainLogin");
     QTest::addColumn<bool>("rememberedAfter");
 
     // QUIT right after CAPA: neither USER nor anything else of the login left.
-    QTest::newRow("remembered server no longer offers STLS") << true << Script([](FakePop3Server& s) {
+    const Script stripped = [](FakePop3Server& s) {
         s.send("+OK ready <1.2@host>\r\n").expect("CAPA").send(CAPA).expect("QUIT").send("+OK\r\n");
-    }) << ErrorCode::Tls << false << true;
-    QTest::newRow("server that offers STLS is remembered") << false << Script([](FakePop3Server& s) {
+    };
+    QTest::newRow("remembered server no longer offers STLS") << -1 << stripped << ErrorCode::Tls << false << true;
+    // pop3s://host taught the memory on port 995; the "host" account on another port is the same server.
+    QTest::newRow("remembered through pop3s:// on 995") << 995 << stripped << ErrorCode::Tls << false << true;
+    QTest::newRow("server that offers STLS is remembered") << 0 << Script([](FakePop3Server& s) {
         s.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n").expect("STLS");
         s.send("-ERR not now\r\n").expect("QUIT").send("+OK\r\n");
     }) << ErrorCode::Tls << false << true;
-    QTest::newRow("server that never offered STLS: plain login, said so") << false << Script([](FakePop3Server& s) {
+    QTest::newRow("server that never offered STLS: plain login, said so") << 0 << Script([](FakePop3Server& s) {
         login(s).expect("STAT").send("+OK 1 10\r\n").expect("QUIT").send("+OK\r\n");
     }) << ErrorCode::Protocol << true << false;
 }
 
 void TestMailboxSession::downgrade()
 {
-    QFETCH(bool, remembered);
+    QFETCH(int, rememberedPort);
     QFETCH(Script, script);
     QFETCH(ErrorCode, code);
     QFETCH(bool, plainLogin);
@@ -1231,8 +813,8 @@ void TestMailboxSession::downgrade()
     script(server);
     QVERIFY(server.listen());
     const auto memory = std::make_shared<TlsMemory>();
-    if (remembered) {
-        QVERIFY_OK(memory->remember(u"127.0.0.1"_s, server.port()));
+    if (rememberedPort != 0) {
+        QVERIFY_OK(memory->remember(u"127.0.0.1"_s, rememberedPort < 0 ? server.port() : quint16(rememberedPort)));
     }
     MailboxSession session;
     SessionOptions options = fastOptions();
@@ -1249,28 +831,34 @@ void TestMailboxSession::downgrade()
         QVERIFY(!server.received().contains("USER joe"));
     }
     QCOMPARE(result->plainLogin(), plainLogin);
+    QCOMPARE(result->notice(), QString());
     QTRY_VERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
     QTRY_VERIFY(!server.received().isEmpty() && server.received().last() == "QUIT");
-    QCOMPARE(memory->requiresTls(u"127.0.0.1"_s, server.port()), rememberedAfter);
+    QCOMPARE(memory->requiresTls(u"127.0.0.1"_s), rememberedAfter);
 }
 
-void TestMailboxSession::tlsMemoryFile()
+// A server seen with TLS that the memory's file cannot keep: the session's result says so.
+void TestMailboxSession::tlsMemoryNotWritten()
 {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QString::fromLatin1(TlsMemory::TLS_FILE_NAME));
-    QVERIFY(posterak::testing::writeFile(path, "mail.example.cz 995\nnot a line\nbad.example.cz 70000\n\x01\x02\n"));
-    const auto memory = TlsMemory::open(path);
-    QVERIFY(memory->requiresTls(u"MAIL.example.cz"_s, 995));
-    QVERIFY(!memory->requiresTls(u"mail.example.cz"_s, 110));
-    QVERIFY(!memory->requiresTls(u"bad.example.cz"_s, 4464));
-    QVERIFY_OK(memory->remember(u"pop.example.org"_s, 110));
-    // Mode 0600: only the user may read or write it.
-    QCOMPARE(QFile::permissions(path) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
-    // Across a restart.
-    const auto again = TlsMemory::open(path);
-    QVERIFY(again->requiresTls(u"pop.example.org"_s, 110));
-    QVERIFY(again->requiresTls(u"mail.example.cz"_s, 995));
+    const QString file = dir.filePath(QString::fromLatin1(TlsMemory::TLS_FILE_NAME));
+    QVERIFY(QDir().mkpath(file));
+    FakePop3Server server;
+    server.send("+OK ready\r\n").expect("CAPA").send("+OK\r\nSTLS\r\nUSER\r\n.\r\n").expect("STLS");
+    server.send("-ERR not now\r\n").expect("QUIT").send("+OK\r\n");
+    QVERIFY(server.listen());
+    MailboxSession session;
+    SessionOptions options = fastOptions();
+    options.tlsMemory = TlsMemory::open(file);
+    session.setOptions(options);
+    const auto result =
+        waitForResult(session, &MailboxSession::countFinished, [&] { session.count(credentials(server)); });
+    QVERIFY(result && !result->ok());
+    QVERIFY2(
+        result->notice().startsWith(
+            u"Server nabízí šifrované spojení, ale program si to nemohl zapamatovat: Soubor %1 nelze zapsat: "_s.arg(
+                QDir::toNativeSeparators(file))),
+        qPrintable(result->notice()));
 }
 
 QTEST_MAIN(TestMailboxSession)

@@ -1,8 +1,10 @@
+#include "Pop3Transcript.h"
 #include "base/pop3/Pop3Protocol.h"
 
 #include <QTest>
 
 using namespace posterak::pop3;
+using namespace posterak::testing;
 using namespace Qt::StringLiterals;
 using Kind = Pop3Command::Kind;
 using State = Pop3Protocol::State;
@@ -10,35 +12,8 @@ using Misuse = Pop3Protocol::Misuse;
 
 namespace {
 
-// One step of a transcript: the client asks for a command, the server sends bytes, or the client must
-// have exactly these bytes to send now.
-struct Step
-{
-    enum class Type {
-        Send,
-        Server,
-        ClientSends,
-        RememberPipelining, // what an earlier CAPA of the server said, from the cache
-    };
-    Type type;
-    Pop3Command command;
-    QByteArray bytes;
-};
-
-Step cmd(Kind kind, QByteArray argument = {})
-{
-    return {Step::Type::Send, {kind, std::move(argument)}, {}};
-}
-
-Step server(QByteArray bytes)
-{
-    return {Step::Type::Server, {}, std::move(bytes)};
-}
-
-Step client(QByteArray bytes)
-{
-    return {Step::Type::ClientSends, {}, std::move(bytes)};
-}
+// The test's own step: what an earlier CAPA of the server said, from the cache.
+constexpr int REMEMBER_PIPELINING = 1;
 
 Pop3Capabilities rememberedPipelining()
 {
@@ -49,126 +24,30 @@ Pop3Capabilities rememberedPipelining()
     return remembered;
 }
 
-Step rememberPipelining()
+TranscriptStep rememberPipelining()
 {
-    return {Step::Type::RememberPipelining, {}, {}};
+    return event(REMEMBER_PIPELINING);
 }
 
-using Transcript = QList<Step>;
-
-QByteArray kindName(Kind kind)
+// Hands the remembered capabilities over at their step; `replies` (when given) collects every reply described.
+TranscriptDriver driver(Pop3Protocol& protocol, QList<QByteArray>* replies = nullptr)
 {
-    static const QList<std::pair<Kind, QByteArray>> names{
-        {Kind::Greeting, "GREETING"}, {Kind::Capa, "CAPA"}, {Kind::Stls, "STLS"}, {Kind::User, "USER"},
-        {Kind::Pass, "PASS"},         {Kind::Apop, "APOP"}, {Kind::Stat, "STAT"}, {Kind::Uidl, "UIDL"},
-        {Kind::List, "LIST"},         {Kind::Top, "TOP"},   {Kind::Dele, "DELE"}, {Kind::Noop, "NOOP"},
-        {Kind::Rset, "RSET"},         {Kind::Quit, "QUIT"}, {Kind::Auth, "AUTH"}, {Kind::AuthResponse, "RESPONSE"}};
-    for (const auto& [k, name] : names) {
-        if (k == kind) {
-            return name;
-        }
+    TranscriptDriver driver;
+    if (replies) {
+        driver.reply = [replies](const Pop3Reply& reply) { replies->append(describeReply(reply)); };
     }
-    return "?";
-}
-
-// "KIND ok|err [code] text {line|line}"
-QByteArray describe(const Pop3Reply& reply)
-{
-    QByteArray out = kindName(reply.command.kind) + (reply.continuation ? " +" : reply.ok ? " ok" : " err");
-    if (!reply.responseCode.isEmpty()) {
-        out += " [" + reply.responseCode + "]";
-    }
-    out += " " + reply.text;
-    if (!reply.lines.isEmpty()) {
-        out += " {" + reply.lines.join('|') + "}";
-    }
-    return out;
-}
-
-enum class Feeding {
-
-    Whole,
-
-    ByteByByte,
-
-    TrailingBytes,
-
-};
-
-struct Outcome
-{
-    QList<QByteArray> replies;
-    State state;
-    QString failure; // a step that did not go as the transcript says
-};
-
-Outcome play(const Transcript& transcript, Feeding feeding)
-{
-    Pop3Protocol protocol;
-    Outcome outcome;
-    const auto drain = [&] {
-        while (auto reply = protocol.nextReply()) {
-            outcome.replies.append(describe(*reply));
-        }
+    driver.event = [&protocol](int which) {
+        QCOMPARE(which, REMEMBER_PIPELINING);
+        QCOMPARE(protocol.assumeCapabilities(rememberedPipelining()), Misuse::None);
     };
-    qsizetype lastServer = -1;
-    for (qsizetype i = 0; i < transcript.size(); ++i) {
-        if (transcript[i].type == Step::Type::Server) {
-            lastServer = i;
-        }
-    }
-    for (qsizetype i = 0; i < transcript.size(); ++i) {
-        const Step& step = transcript[i];
-        switch (step.type) {
-        case Step::Type::Send:
-            if (protocol.send(step.command) != Misuse::None) {
-                outcome.failure = u"send refused at step %1"_s.arg(i);
-            }
-            break;
-        case Step::Type::Server: {
-            QByteArray bytes = step.bytes;
-            // The start of a reply that never completes must change nothing.
-            if (feeding == Feeding::TrailingBytes && i == lastServer) {
-                bytes += "+OK this line has no end";
-            }
-            if (feeding == Feeding::ByteByByte) {
-                for (const char c : std::as_const(bytes)) {
-                    protocol.feed(QByteArrayView(&c, 1));
-                }
-            } else {
-                protocol.feed(bytes);
-            }
-            drain();
-            break;
-        }
-        case Step::Type::RememberPipelining:
-            if (protocol.assumeCapabilities(rememberedPipelining()) != Misuse::None) {
-                outcome.failure = u"remembered capabilities refused at step %1"_s.arg(i);
-            }
-            break;
-        case Step::Type::ClientSends: {
-            const QByteArray sent = protocol.takeOutgoing();
-            if (sent != step.bytes) {
-                outcome.failure = u"step %1: client sent \"%2\", expected \"%3\""_s.arg(i).arg(
-                    QString::fromLatin1(sent), QString::fromLatin1(step.bytes));
-            }
-            break;
-        }
-        }
-        if (!outcome.failure.isEmpty()) {
-            break;
-        }
-    }
-    drain();
-    outcome.state = protocol.state();
-    return outcome;
+    return driver;
 }
 
 Transcript loggedIn(const QByteArray& capa = "+OK\r\nUSER\r\n.\r\n")
 {
-    return {server("+OK ready\r\n"),   cmd(Kind::Capa),        client("CAPA\r\n"), server(capa),
-            cmd(Kind::User, "joe"),    client("USER joe\r\n"), server("+OK\r\n"),  cmd(Kind::Pass, "secret"),
-            client("PASS secret\r\n"), server("+OK in\r\n")};
+    return {server("+OK ready\r\n"),    command(Kind::Capa),    client("CAPA\r\n"), server(capa),
+            command(Kind::User, "joe"), client("USER joe\r\n"), server("+OK\r\n"),  command(Kind::Pass, "secret"),
+            client("PASS secret\r\n"),  server("+OK in\r\n")};
 }
 
 QList<QByteArray> loggedInReplies(const QByteArray& capa = "CAPA ok  {USER}")
@@ -178,7 +57,6 @@ QList<QByteArray> loggedInReplies(const QByteArray& capa = "CAPA ok  {USER}")
 
 } // namespace
 
-Q_DECLARE_METATYPE(Transcript)
 Q_DECLARE_METATYPE(Pop3Command)
 
 class TestPop3Protocol : public QObject
@@ -210,70 +88,72 @@ void TestPop3Protocol::transcripts_data()
     QTest::addColumn<State>("state");
 
     QTest::newRow("user/pass, stat, quit")
-        << (loggedIn() + Transcript{cmd(Kind::Stat), client("STAT\r\n"), server("+OK 2 320\r\n"), cmd(Kind::Quit),
-                                    client("QUIT\r\n"), server("+OK bye\r\n")})
+        << (loggedIn() + Transcript{command(Kind::Stat), client("STAT\r\n"), server("+OK 2 320\r\n"),
+                                    command(Kind::Quit), client("QUIT\r\n"), server("+OK bye\r\n")})
         << (loggedInReplies() + QList<QByteArray>{"STAT ok 2 320", "QUIT ok bye"}) << State::Closed;
 
     QTest::newRow("TOP body: byte-stuffing undone, empty line kept")
-        << (loggedIn() + Transcript{cmd(Kind::Top, "1 0"), client("TOP 1 0\r\n"),
+        << (loggedIn() + Transcript{command(Kind::Top, "1 0"), client("TOP 1 0\r\n"),
                                     server("+OK header\r\nSubject: a\r\n..dot\r\n.x\r\n\r\n.\r\n")})
         << (loggedInReplies() + QList<QByteArray>{"TOP ok header {Subject: a|.dot|x|}"}) << State::Transaction;
 
-    QTest::newRow("bare LF line ends") << (loggedIn() + Transcript{cmd(Kind::Uidl), client("UIDL\r\n"),
+    QTest::newRow("bare LF line ends") << (loggedIn() + Transcript{command(Kind::Uidl), client("UIDL\r\n"),
                                                                    server("+OK\n1 a\n2 b\n.\n")})
                                        << (loggedInReplies() + QList<QByteArray>{"UIDL ok  {1 a|2 b}"})
                                        << State::Transaction;
 
     QTest::newRow("single-line UIDL and LIST with argument")
-        << (loggedIn() + Transcript{cmd(Kind::Uidl, "2"), client("UIDL 2\r\n"), server("+OK 2 b\r\n"),
-                                    cmd(Kind::List, "2"), client("LIST 2\r\n"), server("+OK 2 120\r\n")})
+        << (loggedIn() + Transcript{command(Kind::Uidl, "2"), client("UIDL 2\r\n"), server("+OK 2 b\r\n"),
+                                    command(Kind::List, "2"), client("LIST 2\r\n"), server("+OK 2 120\r\n")})
         << (loggedInReplies() + QList<QByteArray>{"UIDL ok 2 b", "LIST ok 2 120"}) << State::Transaction;
 
     QTest::newRow("-ERR to a multi-line command has no body")
-        << (loggedIn() + Transcript{cmd(Kind::Top, "9 0"), client("TOP 9 0\r\n"), server("-ERR no such message\r\n"),
-                                    cmd(Kind::Noop), client("NOOP\r\n"), server("+OK\r\n")})
+        << (loggedIn() + Transcript{command(Kind::Top, "9 0"), client("TOP 9 0\r\n"),
+                                    server("-ERR no such message\r\n"), command(Kind::Noop), client("NOOP\r\n"),
+                                    server("+OK\r\n")})
         << (loggedInReplies() + QList<QByteArray>{"TOP err no such message", "NOOP ok "}) << State::Transaction;
 
     QTest::newRow("CAPA refused: login goes on")
-        << Transcript{server("+OK ready\r\n"), cmd(Kind::Capa),        client("CAPA\r\n"), server("-ERR unknown\r\n"),
-                      cmd(Kind::User, "joe"),  client("USER joe\r\n"), server("+OK\r\n")}
+        << Transcript{server("+OK ready\r\n"),    command(Kind::Capa),        client("CAPA\r\n"),
+                      server("-ERR unknown\r\n"), command(Kind::User, "joe"), client("USER joe\r\n"),
+                      server("+OK\r\n")}
         << QList<QByteArray>{"GREETING ok ready", "CAPA err unknown", "USER ok "} << State::Authorization;
 
     QTest::newRow("in-use response code kept, still not logged in")
         << Transcript{server("+OK ready\r\n"),
-                      cmd(Kind::User, "joe"),
+                      command(Kind::User, "joe"),
                       client("USER joe\r\n"),
                       server("+OK\r\n"),
-                      cmd(Kind::Pass, "secret"),
+                      command(Kind::Pass, "secret"),
                       client("PASS secret\r\n"),
                       server("-ERR [IN-USE] mailbox locked\r\n")}
         << QList<QByteArray>{"GREETING ok ready", "USER ok ", "PASS err [IN-USE] [IN-USE] mailbox locked"}
         << State::Authorization;
 
     QTest::newRow("commands wait for the greeting")
-        << Transcript{cmd(Kind::User, "joe"), client(""), server("+OK hi\r\n"), client("USER joe\r\n")}
+        << Transcript{command(Kind::User, "joe"), client(""), server("+OK hi\r\n"), client("USER joe\r\n")}
         << QList<QByteArray>{"GREETING ok hi"} << State::Authorization;
 
     QTest::newRow("greeting -ERR closes")
         << Transcript{server("-ERR too busy\r\n")} << QList<QByteArray>{"GREETING err too busy"} << State::Closed;
 
     QTest::newRow("STLS accepted waits for the handshake")
-        << Transcript{server("+OK ready\r\n"), cmd(Kind::Stls), client("STLS\r\n"), server("+OK go ahead\r\n")}
+        << Transcript{server("+OK ready\r\n"), command(Kind::Stls), client("STLS\r\n"), server("+OK go ahead\r\n")}
         << QList<QByteArray>{"GREETING ok ready", "STLS ok go ahead"} << State::StartTls;
 
     // RFC 2449 section 6.6: with PIPELINING USER and PASS go in one write, and the commands after the
     // login in the next, once PASS is answered.
     const QByteArray pipeliningCapa = "+OK\r\nUSER\r\nPIPELINING\r\n.\r\n";
     QTest::newRow("pipelined login after CAPA") << Transcript{server("+OK ready\r\n"),
-                                                              cmd(Kind::Capa),
+                                                              command(Kind::Capa),
                                                               client("CAPA\r\n"),
                                                               server(pipeliningCapa),
-                                                              cmd(Kind::User, "joe"),
-                                                              cmd(Kind::Pass, "secret"),
+                                                              command(Kind::User, "joe"),
+                                                              command(Kind::Pass, "secret"),
                                                               client("USER joe\r\nPASS secret\r\n"),
                                                               server("+OK\r\n+OK in\r\n"),
-                                                              cmd(Kind::Stat),
-                                                              cmd(Kind::Quit),
+                                                              command(Kind::Stat),
+                                                              command(Kind::Quit),
                                                               client("STAT\r\nQUIT\r\n"),
                                                               server("+OK 2 320\r\n+OK bye\r\n")}
                                                 << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER|PIPELINING}",
@@ -283,12 +163,12 @@ void TestPop3Protocol::transcripts_data()
     QTest::newRow("remembered PIPELINING: CAPA and the login in one write")
         << Transcript{server("+OK ready\r\n"),
                       rememberPipelining(),
-                      cmd(Kind::Capa),
-                      cmd(Kind::User, "joe"),
-                      cmd(Kind::Pass, "secret"),
+                      command(Kind::Capa),
+                      command(Kind::User, "joe"),
+                      command(Kind::Pass, "secret"),
                       client("CAPA\r\nUSER joe\r\nPASS secret\r\n"),
                       server(pipeliningCapa + "+OK\r\n+OK in\r\n"),
-                      cmd(Kind::Stat),
+                      command(Kind::Stat),
                       client("STAT\r\n"),
                       server("+OK 1 10\r\n")}
         << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER|PIPELINING}", "USER ok ", "PASS ok in",
@@ -299,16 +179,16 @@ void TestPop3Protocol::transcripts_data()
     QTest::newRow("remembered PIPELINING, since withdrawn")
         << Transcript{server("+OK ready\r\n"),
                       rememberPipelining(),
-                      cmd(Kind::Capa),
-                      cmd(Kind::User, "joe"),
-                      cmd(Kind::Pass, "secret"),
+                      command(Kind::Capa),
+                      command(Kind::User, "joe"),
+                      command(Kind::Pass, "secret"),
                       client("CAPA\r\nUSER joe\r\nPASS secret\r\n"),
                       server("+OK\r\nUSER\r\n.\r\n+OK\r\n+OK in\r\n"),
-                      cmd(Kind::Stat),
+                      command(Kind::Stat),
                       client("STAT\r\n"),
                       server("+OK 1 10\r\n"),
-                      cmd(Kind::Uidl),
-                      cmd(Kind::List),
+                      command(Kind::Uidl),
+                      command(Kind::List),
                       client("UIDL\r\n"),
                       server("+OK\r\n1 a\r\n.\r\n"),
                       client("LIST\r\n")}
@@ -318,14 +198,14 @@ void TestPop3Protocol::transcripts_data()
     // A refused login is the -ERR to PASS; QUIT still ends the conversation.
     QTest::newRow("failed login in a pipelined batch")
         << Transcript{server("+OK ready\r\n"),
-                      cmd(Kind::Capa),
+                      command(Kind::Capa),
                       client("CAPA\r\n"),
                       server(pipeliningCapa),
-                      cmd(Kind::User, "joe"),
-                      cmd(Kind::Pass, "wrong"),
+                      command(Kind::User, "joe"),
+                      command(Kind::Pass, "wrong"),
                       client("USER joe\r\nPASS wrong\r\n"),
                       server("+OK\r\n-ERR [AUTH] bad password\r\n"),
-                      cmd(Kind::Quit),
+                      command(Kind::Quit),
                       client("QUIT\r\n"),
                       server("+OK bye\r\n")}
         << QList<QByteArray>{"GREETING ok ready", "CAPA ok  {USER|PIPELINING}", "USER ok ",
@@ -334,11 +214,11 @@ void TestPop3Protocol::transcripts_data()
     QTest::newRow("APOP pipelined with CAPA, STAT after its reply")
         << Transcript{server("+OK ready <1.2@host>\r\n"),
                       rememberPipelining(),
-                      cmd(Kind::Capa),
-                      cmd(Kind::Apop, "joe 0123456789abcdef0123456789abcdef"),
+                      command(Kind::Capa),
+                      command(Kind::Apop, "joe 0123456789abcdef0123456789abcdef"),
                       client("CAPA\r\nAPOP joe 0123456789abcdef0123456789abcdef\r\n"),
                       server(pipeliningCapa + "+OK\r\n"),
-                      cmd(Kind::Stat),
+                      command(Kind::Stat),
                       client("STAT\r\n"),
                       server("+OK 0 0\r\n")}
         << QList<QByteArray>{"GREETING ok ready <1.2@host>", "CAPA ok  {USER|PIPELINING}", "APOP ok ", "STAT ok 0 0"}
@@ -347,31 +227,32 @@ void TestPop3Protocol::transcripts_data()
     // RFC 5034 section 4: a continuation answers AUTH or the client's response; the secret never comes back.
     QTest::newRow("AUTH with an initial response")
         << Transcript{server("+OK ready\r\n"),
-                      cmd(Kind::Auth, "PLAIN AGpvZQBzZWNyZXQ="),
+                      command(Kind::Auth, "PLAIN AGpvZQBzZWNyZXQ="),
                       client("AUTH PLAIN AGpvZQBzZWNyZXQ=\r\n"),
                       server("+OK in\r\n"),
-                      cmd(Kind::Stat),
+                      command(Kind::Stat),
                       client("STAT\r\n"),
                       server("+OK 0 0\r\n")}
         << QList<QByteArray>{"GREETING ok ready", "AUTH ok in", "STAT ok 0 0"} << State::Transaction;
     QTest::newRow("AUTH in two steps, an empty challenge")
-        << Transcript{server("+OK ready\r\n"), cmd(Kind::Auth, "XOAUTH2"),          client("AUTH XOAUTH2\r\n"),
-                      server("+ \r\n"),        cmd(Kind::AuthResponse, "dG9rZW4="), client("dG9rZW4=\r\n"),
+        << Transcript{server("+OK ready\r\n"), command(Kind::Auth, "XOAUTH2"),          client("AUTH XOAUTH2\r\n"),
+                      server("+ \r\n"),        command(Kind::AuthResponse, "dG9rZW4="), client("dG9rZW4=\r\n"),
                       server("+OK\r\n")}
         << QList<QByteArray>{"GREETING ok ready", "AUTH + ", "RESPONSE ok "} << State::Transaction;
     QTest::newRow("AUTH refused after an error challenge and an empty response")
         << Transcript{server("+OK ready\r\n"),
-                      cmd(Kind::Auth, "XOAUTH2 dG9rZW4="),
+                      command(Kind::Auth, "XOAUTH2 dG9rZW4="),
                       client("AUTH XOAUTH2 dG9rZW4=\r\n"),
                       server("+ eyJzdGF0dXMiOiI0MDEifQ==\r\n"),
-                      cmd(Kind::AuthResponse),
+                      command(Kind::AuthResponse),
                       client("\r\n"),
                       server("-ERR [AUTH] failed\r\n")}
         << QList<QByteArray>{"GREETING ok ready",
                              "AUTH + eyJzdGF0dXMiOiI0MDEifQ==", "RESPONSE err [AUTH] [AUTH] failed"}
         << State::Authorization;
     QTest::newRow("continuation to a command other than AUTH")
-        << Transcript{server("+OK ready\r\n"), cmd(Kind::User, "joe"), client("USER joe\r\n"), server("+ go on\r\n")}
+        << Transcript{server("+OK ready\r\n"), command(Kind::User, "joe"), client("USER joe\r\n"),
+                      server("+ go on\r\n")}
         << QList<QByteArray>{"GREETING ok ready"} << State::Broken;
 
     QTest::newRow("status line neither +OK nor -ERR")
@@ -383,12 +264,12 @@ void TestPop3Protocol::transcripts_data()
                                             << QList<QByteArray>{"GREETING ok ready"} << State::Broken;
 
     QTest::newRow("STAT without numbers")
-        << (loggedIn() + Transcript{cmd(Kind::Stat), client("STAT\r\n"), server("+OK many messages\r\n")})
+        << (loggedIn() + Transcript{command(Kind::Stat), client("STAT\r\n"), server("+OK many messages\r\n")})
         << loggedInReplies() << State::Broken;
 
     QTest::newRow("STAT with a negative count")
-        << (loggedIn() + Transcript{cmd(Kind::Stat), client("STAT\r\n"), server("+OK -1 0\r\n")}) << loggedInReplies()
-        << State::Broken;
+        << (loggedIn() + Transcript{command(Kind::Stat), client("STAT\r\n"), server("+OK -1 0\r\n")})
+        << loggedInReplies() << State::Broken;
 }
 
 void TestPop3Protocol::transcripts()
@@ -397,14 +278,16 @@ void TestPop3Protocol::transcripts()
     QFETCH(QList<QByteArray>, replies);
     QFETCH(State, state);
 
-    for (const Feeding feeding : {Feeding::Whole, Feeding::ByteByByte, Feeding::TrailingBytes}) {
+    for (const Feeding feeding : EVERY_FEEDING) {
         if (feeding == Feeding::TrailingBytes && state == State::StartTls) {
             continue; // trailing bytes after STLS are an attack; injectedAfterStls covers them
         }
-        const Outcome outcome = play(transcript, feeding);
-        QVERIFY2(outcome.failure.isEmpty(), qPrintable(outcome.failure + u" (feeding %1)"_s.arg(int(feeding))));
-        QCOMPARE(outcome.replies, replies);
-        QCOMPARE(outcome.state, state);
+        Pop3Protocol protocol;
+        QList<QByteArray> seen;
+        const QString failure = play(protocol, transcript, feeding, driver(protocol, &seen));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(seen, replies);
+        QCOMPARE(protocol.state(), state);
     }
 }
 
@@ -421,7 +304,7 @@ void TestPop3Protocol::boundedBuffers_data()
     QTest::newRow("10 MB without a line end") << Transcript{} << QByteArray(10 * 1024 * 1024, 'y') << State::Broken;
 
     // A header past its cap is one poison message, not a broken server (poisonHeader covers the reply).
-    const Transcript top = loggedIn() + Transcript{cmd(Kind::Top, "1 0"), client("TOP 1 0\r\n")};
+    const Transcript top = loggedIn() + Transcript{command(Kind::Top, "1 0"), client("TOP 1 0\r\n")};
     QByteArray bigHeader = "+OK\r\n";
     while (bigHeader.size() <= Pop3Protocol::MAX_HEADER_REPLY) {
         bigHeader += "X-Filler: " + QByteArray(60, 'f') + "\r\n";
@@ -429,7 +312,7 @@ void TestPop3Protocol::boundedBuffers_data()
     QTest::newRow("header over the cap in many lines") << top << bigHeader + ".\r\n" << State::Transaction;
     QTest::newRow("header of one endless line")
         << top << "+OK\r\n" + QByteArray(Pop3Protocol::MAX_HEADER_REPLY + 10, 'h') << State::Transaction;
-    QTest::newRow("CAPA over its cap") << Transcript{server("+OK ready\r\n"), cmd(Kind::Capa), client("CAPA\r\n")}
+    QTest::newRow("CAPA over its cap") << Transcript{server("+OK ready\r\n"), command(Kind::Capa), client("CAPA\r\n")}
                                        << "+OK\r\n" + QByteArray(Pop3Protocol::MAX_CAPA_REPLY + 10, 'c')
                                        << State::Broken;
     QTest::newRow("header within the cap")
@@ -437,8 +320,8 @@ void TestPop3Protocol::boundedBuffers_data()
         << State::Transaction;
 
     // Two messages: a UIDL listing far longer than two lines is not a listing of this mailbox.
-    const Transcript uidl = loggedIn() + Transcript{cmd(Kind::Stat), client("STAT\r\n"), server("+OK 2 200\r\n"),
-                                                    cmd(Kind::Uidl), client("UIDL\r\n")};
+    const Transcript uidl = loggedIn() + Transcript{command(Kind::Stat), client("STAT\r\n"), server("+OK 2 200\r\n"),
+                                                    command(Kind::Uidl), client("UIDL\r\n")};
     QByteArray endlessListing = "+OK\r\n";
     for (int i = 1; i <= 1000; ++i) {
         endlessListing += QByteArray::number(i) + " uid" + QByteArray::number(i) + "\r\n";
@@ -460,17 +343,8 @@ void TestPop3Protocol::boundedBuffers()
     }
     Pop3Protocol protocol;
     // Replay the transcript, then pour the flood in.
-    for (const Step& step : std::as_const(all)) {
-        if (step.type == Step::Type::Send) {
-            QCOMPARE(protocol.send(step.command), Misuse::None);
-        } else if (step.type == Step::Type::Server) {
-            protocol.feed(step.bytes);
-        } else if (step.type == Step::Type::RememberPipelining) {
-            QCOMPARE(protocol.assumeCapabilities(rememberedPipelining()), Misuse::None);
-        } else {
-            QCOMPARE(protocol.takeOutgoing(), step.bytes);
-        }
-    }
+    const QString failure = play(protocol, all, Feeding::Whole, driver(protocol));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     for (qsizetype at = 0; at < flood.size() && protocol.state() != State::Broken; at += 1024) {
         protocol.feed(QByteArrayView(flood).sliced(at, std::min<qsizetype>(1024, flood.size() - at)));
         QVERIFY(protocol.bufferedBytes() <= Pop3Protocol::MAX_HEADER_REPLY + 2048);
@@ -508,17 +382,8 @@ void TestPop3Protocol::poisonHeader()
 
     for (const qsizetype piece : {qsizetype(1), qsizetype(1000), reply.size()}) {
         Pop3Protocol protocol;
-        for (const Step& step : loggedIn()) {
-            if (step.type == Step::Type::Send) {
-                QCOMPARE(protocol.send(step.command), Misuse::None);
-            } else if (step.type == Step::Type::Server) {
-                protocol.feed(step.bytes);
-            } else {
-                protocol.takeOutgoing();
-            }
-        }
-        while (protocol.nextReply()) {
-        }
+        const QString failure = play(protocol, loggedIn(), Feeding::Whole);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(protocol.send({Kind::Top, "1 0"}), Misuse::None);
         QCOMPARE(protocol.send({Kind::Noop, {}}), Misuse::None);
         QCOMPARE(protocol.takeOutgoing(), QByteArray("TOP 1 0\r\n"));
@@ -560,19 +425,20 @@ void TestPop3Protocol::misuse_data()
     const Transcript greeted{server("+OK ready\r\n")};
     QTest::newRow("STAT before login") << greeted << false << Pop3Command{Kind::Stat, {}} << Misuse::WrongState;
     QTest::newRow("STAT behind PASS without PIPELINING")
-        << Transcript{server("+OK ready\r\n"),        cmd(Kind::Capa),        client("CAPA\r\n"),
-                      server("+OK\r\nUSER\r\n.\r\n"), cmd(Kind::User, "joe"), cmd(Kind::Pass, "secret")}
+        << Transcript{server("+OK ready\r\n"),        command(Kind::Capa),        client("CAPA\r\n"),
+                      server("+OK\r\nUSER\r\n.\r\n"), command(Kind::User, "joe"), command(Kind::Pass, "secret")}
         << false << Pop3Command{Kind::Stat, {}} << Misuse::WrongState;
     QTest::newRow("STAT behind USER alone, with PIPELINING")
-        << Transcript{server("+OK ready\r\n"), rememberPipelining(), cmd(Kind::User, "joe")} << false
+        << Transcript{server("+OK ready\r\n"), rememberPipelining(), command(Kind::User, "joe")} << false
         << Pop3Command{Kind::Stat, {}} << Misuse::WrongState;
     // Some servers hand the connection to another program once PASS succeeds and lose what they read ahead.
     QTest::newRow("STAT behind PASS, with PIPELINING")
-        << Transcript{server("+OK ready\r\n"), rememberPipelining(), cmd(Kind::User, "joe"), cmd(Kind::Pass, "pw")}
+        << Transcript{server("+OK ready\r\n"), rememberPipelining(), command(Kind::User, "joe"),
+                      command(Kind::Pass, "pw")}
         << false << Pop3Command{Kind::Stat, {}} << Misuse::WrongState;
     QTest::newRow("DELE behind APOP, with PIPELINING")
         << Transcript{server("+OK ready <1.2@host>\r\n"), rememberPipelining(),
-                      cmd(Kind::Apop, "joe 0123456789abcdef0123456789abcdef")}
+                      command(Kind::Apop, "joe 0123456789abcdef0123456789abcdef")}
         << false << Pop3Command{Kind::Dele, "1"} << Misuse::WrongState;
     QTest::newRow("DELE before login") << greeted << false << Pop3Command{Kind::Dele, "1"} << Misuse::WrongState;
     QTest::newRow("USER with CR LF inside")
@@ -586,14 +452,14 @@ void TestPop3Protocol::misuse_data()
         << greeted << false << Pop3Command{Kind::Greeting, {}} << Misuse::BadArgument;
     QTest::newRow("STLS inside TLS") << greeted << true << Pop3Command{Kind::Stls, {}} << Misuse::WrongState;
     QTest::newRow("STLS after login") << loggedIn() << false << Pop3Command{Kind::Stls, {}} << Misuse::WrongState;
-    QTest::newRow("STLS with a command outstanding") << Transcript{server("+OK ready\r\n"), cmd(Kind::Capa)} << false
-                                                     << Pop3Command{Kind::Stls, {}} << Misuse::WrongState;
-    QTest::newRow("command behind STLS") << Transcript{server("+OK ready\r\n"), cmd(Kind::Stls)} << false
+    QTest::newRow("STLS with a command outstanding") << Transcript{server("+OK ready\r\n"), command(Kind::Capa)}
+                                                     << false << Pop3Command{Kind::Stls, {}} << Misuse::WrongState;
+    QTest::newRow("command behind STLS") << Transcript{server("+OK ready\r\n"), command(Kind::Stls)} << false
                                          << Pop3Command{Kind::User, "joe"} << Misuse::WrongState;
     QTest::newRow("command before the TLS handshake")
-        << Transcript{server("+OK ready\r\n"), cmd(Kind::Stls), client("STLS\r\n"), server("+OK\r\n")} << false
+        << Transcript{server("+OK ready\r\n"), command(Kind::Stls), client("STLS\r\n"), server("+OK\r\n")} << false
         << Pop3Command{Kind::Capa, {}} << Misuse::WrongState;
-    const Transcript challenged{server("+OK ready\r\n"), cmd(Kind::Auth, "XOAUTH2"), client("AUTH XOAUTH2\r\n"),
+    const Transcript challenged{server("+OK ready\r\n"), command(Kind::Auth, "XOAUTH2"), client("AUTH XOAUTH2\r\n"),
                                 server("+ \r\n")};
     // The server reads any line after its challenge as the client's response.
     QTest::newRow("QUIT while a challenge waits for the response")
@@ -601,12 +467,12 @@ void TestPop3Protocol::misuse_data()
     QTest::newRow("response without a challenge")
         << greeted << true << Pop3Command{Kind::AuthResponse, "dG9rZW4="} << Misuse::WrongState;
     QTest::newRow("response before the challenge arrived")
-        << Transcript{server("+OK ready\r\n"), cmd(Kind::Auth, "XOAUTH2"), client("AUTH XOAUTH2\r\n")} << true
+        << Transcript{server("+OK ready\r\n"), command(Kind::Auth, "XOAUTH2"), client("AUTH XOAUTH2\r\n")} << true
         << Pop3Command{Kind::AuthResponse, "dG9rZW4="} << Misuse::WrongState;
     QTest::newRow("response with CR LF inside")
         << challenged << true << Pop3Command{Kind::AuthResponse, "a\r\nDELE 1"} << Misuse::BadArgument;
     QTest::newRow("AUTH after login") << loggedIn() << true << Pop3Command{Kind::Auth, "PLAIN"} << Misuse::WrongState;
-    QTest::newRow("command after QUIT") << Transcript{server("+OK ready\r\n"), cmd(Kind::Quit)} << false
+    QTest::newRow("command after QUIT") << Transcript{server("+OK ready\r\n"), command(Kind::Quit)} << false
                                         << Pop3Command{Kind::Noop, {}} << Misuse::Finished;
     QTest::newRow("command after a broken reply")
         << Transcript{server("garbage\r\n")} << false << Pop3Command{Kind::Noop, {}} << Misuse::Finished;
@@ -620,17 +486,8 @@ void TestPop3Protocol::misuse()
     QFETCH(Misuse, misuse);
 
     Pop3Protocol protocol(tls);
-    for (const Step& step : std::as_const(before)) {
-        if (step.type == Step::Type::Send) {
-            QCOMPARE(protocol.send(step.command), Misuse::None);
-        } else if (step.type == Step::Type::Server) {
-            protocol.feed(step.bytes);
-        } else if (step.type == Step::Type::RememberPipelining) {
-            QCOMPARE(protocol.assumeCapabilities(rememberedPipelining()), Misuse::None);
-        } else {
-            QCOMPARE(protocol.takeOutgoing(), step.bytes);
-        }
-    }
+    const QString failure = play(protocol, before, Feeding::Whole, driver(protocol));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     const State stateBefore = protocol.state();
     protocol.takeOutgoing();
     QCOMPARE(protocol.send(command), misuse);

@@ -48,13 +48,17 @@ private Q_SLOTS:
     void listTabs();
     void listJson();
     void deleteAndHeader();
+    void listNew_data();
     void listNew();
+    void listNewJson();
     void statusForStatusBars();
     void usageErrors_data();
     void usageErrors();
     void trustPinsAndForgets();
     void trustChangedCertificate();
     void unusablePinFile();
+    void plainByChoice();
+    void tlsMemoryOfTwoRuns();
 
 private:
     QString pinFile() const;
@@ -267,43 +271,85 @@ void TestServerCli::deleteAndHeader()
     QVERIFY2(left.lines[0].endsWith(u"\tZpráva č. 2 – porada v pondělí"_s), qPrintable(left.lines[0]));
 }
 
-// list --new: only what no earlier check saw, each message once; the memory it keeps is shared with status.
+// One meaning of "new": a waiting message is new until the user has seen it listed (list, list --new, or
+// "Souhrn" shown). status counts exactly what list --new then lists; status itself and count change nothing.
+// Each step is "COMMAND EXPECTED": status with the count of new messages, list and new (list --new) with the
+// subjects they list, count with nothing; "deliver" puts one more message in the mailbox.
+void TestServerCli::listNew_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    const QString waiting = posterak::testing::SampleMail::mailbox(u"pamet-cli"_s).messages.at(0).subject;
+    const QString delivered = posterak::testing::SampleMail::numbered(401).subject;
+
+    QTest::newRow("a new user's first look: what waits is new")
+        << QStringList{u"status 1"_s, u"status 1"_s, u"new "_s + waiting, u"status 0"_s, u"new"_s};
+    QTest::newRow("what list showed is no longer new")
+        << QStringList{u"count"_s, u"list "_s + waiting, u"new"_s, u"status 0"_s};
+    QTest::newRow("delivered mail: status counts it, list --new lists it once")
+        << QStringList{u"new "_s + waiting,
+                       u"deliver"_s,
+                       u"status 1"_s,
+                       u"new "_s + delivered,
+                       u"status 0"_s,
+                       u"new"_s,
+                       u"list "_s + waiting + u"|"_s + delivered};
+    QTest::newRow("delivered mail that list showed")
+        << QStringList{u"status 1"_s, u"deliver"_s, u"list "_s + waiting + u"|"_s + delivered, u"status 0"_s, u"new"_s};
+}
+
 void TestServerCli::listNew()
 {
+    QFETCH(QStringList, steps);
     const QString user = u"pamet-cli"_s;
     QCOMPARE(m_env.resetMailbox(user), QString());
     writeAccounts({account(u"Paměť"_s, user, u"stls"_s)});
-    const QString waiting = posterak::testing::SampleMail::mailbox(user).messages.at(0).subject;
 
-    const CliRun first = cli({u"list"_s, u"--new"_s});
-    QCOMPARE(first.exitCode, 0);
-    QCOMPARE(first.lines.size(), 1);
-    QVERIFY2(first.lines[0].endsWith(u'\t' + waiting), qPrintable(first.lines[0]));
+    for (const QString& step : std::as_const(steps)) {
+        const QString command = step.section(u' ', 0, 0);
+        const QString expected = step.section(u' ', 1);
+        if (command == "deliver"_L1) {
+            QCOMPARE(m_env.maildirWriter(user).add(posterak::testing::SampleMail::numbered(401).raw), QString());
+            continue;
+        }
+        const CliRun run = cli(command == "new"_L1 ? QStringList{u"list"_s, u"--new"_s} : QStringList{command});
+        QVERIFY2(run.exitCode == 0, qPrintable(step + u": "_s + run.errors));
+        if (command == "status"_L1) {
+            // The third column: how many are new.
+            QCOMPARE(run.lines.value(0).section(u'\t', 2, 2), expected);
+        } else if (command == "list"_L1 || command == "new"_L1) {
+            QStringList subjects;
+            for (const QString& line : run.lines) {
+                subjects.append(line.section(u'\t', 4));
+            }
+            QCOMPARE(subjects.join(u'|'), expected);
+        }
+    }
     QCOMPARE(QFile::permissions(m_dataDir.filePath(u"mailboxes.sqlite"_s)) & 0x0777,
              QFileDevice::ReadUser | QFileDevice::WriteUser);
-    QCOMPARE(cli({u"list"_s, u"--new"_s}).lines, QStringList{});
+}
 
+// list --new --json gives the new message whole, with its number.
+void TestServerCli::listNewJson()
+{
+    const QString user = u"pamet-cli"_s;
+    QCOMPARE(m_env.resetMailbox(user), QString());
+    writeAccounts({account(u"Paměť"_s, user, u"tls"_s)});
+    QCOMPARE(cli({u"list"_s}).exitCode, 0);
     const posterak::testing::SampleMessage delivered = posterak::testing::SampleMail::numbered(401);
     QCOMPARE(m_env.maildirWriter(user).add(delivered.raw), QString());
-    const CliRun second = cli({u"list"_s, u"--new"_s, u"--json"_s});
-    QCOMPARE(second.exitCode, 0);
+
+    const CliRun run = cli({u"list"_s, u"--new"_s, u"--json"_s});
+    QCOMPARE(run.exitCode, 0);
     const QJsonArray messages =
-        QJsonDocument::fromJson(second.lines.join(u'\n').toUtf8()).array().at(0)[u"messages"_s].toArray();
+        QJsonDocument::fromJson(run.lines.join(u'\n').toUtf8()).array().at(0)[u"messages"_s].toArray();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0][u"number"_s].toInt(), 2);
     QCOMPARE(messages[0][u"subject"_s].toString(), delivered.subject);
     QCOMPARE(messages[0][u"from"_s].toString(), delivered.from);
-    // The plain listing is not changed by the memory.
-    QCOMPARE(cli({u"list"_s}).lines.size(), 2);
-
-    // Not shown in "Souhrn" yet: status counts the delivered message as new.
-    const CliRun status = cli({u"status"_s});
-    QCOMPARE(status.exitCode, 0);
-    QCOMPARE(status.lines.value(0).section(u'\t', 0, 2), u"Paměť\t2\t1"_s);
 }
 
 // status: one line per active account (name, count, new, time of the check, error), or one JSON object; exit 0
-// when every account answered. A first check learns: what waits then is not new.
+// when every account answered. A first check finds what waits new.
 void TestServerCli::statusForStatusBars()
 {
     Account wrong = account(u"Špatné"_s, u"novak"_s, u"tls"_s);
@@ -316,7 +362,7 @@ void TestServerCli::statusForStatusBars()
     const QRegularExpression isoTime(u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d([+-]\\d\\d:\\d\\d|Z)$"_s);
     const QStringList first = plain.lines[0].split(u'\t');
     QCOMPARE(first.size(), 5);
-    QCOMPARE(first.mid(0, 3), (QStringList{u"Práce"_s, u"2"_s, u"0"_s}));
+    QCOMPARE(first.mid(0, 3), (QStringList{u"Práce"_s, u"2"_s, u"2"_s}));
     QVERIFY2(isoTime.match(first[3]).hasMatch(), qPrintable(first[3]));
     QCOMPARE(first[4], QString());
     QCOMPARE(plain.lines[1].section(u'\t', 0, 2), u"Prázdný\t0\t0"_s);
@@ -328,7 +374,7 @@ void TestServerCli::statusForStatusBars()
     const QJsonObject all = QJsonDocument::fromJson(json.lines.join(u'\n').toUtf8(), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(all[u"count"_s].toInt(), 2);
-    QCOMPARE(all[u"new"_s].toInt(), 0);
+    QCOMPARE(all[u"new"_s].toInt(), 2);
     const QJsonArray accounts = all[u"accounts"_s].toArray();
     QCOMPARE(accounts.size(), 2);
     QCOMPARE(accounts[0][u"account"_s].toString(), u"Práce"_s);
@@ -410,6 +456,16 @@ void TestServerCli::trustPinsAndForgets()
     QVERIFY(again.lines.contains(u"Status: pinned"_s));
     QCOMPARE(again.lines.last(), trusted);
 
+    // An authority vouches for the certificate of the POP3S port: a pin is not offered without saying so.
+    const CliRun vouched = cli({u"trust"_s, u"--account"_s, u"Zabezpečený"_s});
+    QCOMPARE(vouched.exitCode, 1);
+    QVERIFY(vouched.lines.contains(u"Status: trusted by the certificate authorities"_s));
+    QVERIFY2(vouched.lines.contains(
+                 u"Note: Tento certifikát ověřila certifikační autorita, které systém důvěřuje: důvěřovat mu zvlášť "
+                 u"není potřeba. Důvěřovaný certifikát se navíc odmítne, až ho server obnoví, dokud nebudete "
+                 u"důvěřovat i novému."_s),
+             qPrintable(vouched.lines.join(u'\n')));
+
     const CliRun listed = cli({u"trust"_s, u"--list"_s});
     QCOMPARE(listed.exitCode, 0);
     QCOMPARE(listed.lines, QStringList{server + u'\t' + fingerprint()});
@@ -435,6 +491,10 @@ void TestServerCli::trustChangedCertificate()
     const QString line = counted.lines.value(0);
     QVERIFY2(line.startsWith(u"Práce\terror\t"_s) && line.contains(u"změnil"_s), qPrintable(line));
     QVERIFY2(line.contains(before) && line.contains(fingerprint()), qPrintable(line));
+    // The authority given with --ca-file vouches for the new one: most likely the administrator renewed it.
+    QVERIFY2(line.contains(u"; nový certifikát ale ověřila certifikační autorita, které systém důvěřuje (Posterak "
+                           u"throw-away test CA), takže ho nejspíš jen obnovil správce serveru"_s),
+             qPrintable(line));
 
     const CliRun replaced = cli({u"trust"_s, u"--account"_s, u"Práce"_s, u"--yes"_s}, false);
     QCOMPARE(replaced.exitCode, 0);
@@ -459,6 +519,56 @@ void TestServerCli::unusablePinFile()
         QVERIFY2(run.errors.contains(u"poškozený (řádek 1)"_s), qPrintable(run.errors));
     }
     QCOMPARE(posterak::testing::readFile(pinFile()), damaged);
+}
+
+// A pop3:// account on a server that offers STLS went in the clear because the account asks for it, and the note
+// says so rather than blame the server.
+void TestServerCli::plainByChoice()
+{
+    writeAccounts({account(u"Doma"_s, u"cli"_s, u"plain"_s), account(u"Práce"_s, u"cli"_s, u"stls"_s)});
+    const CliRun run = cli({u"count"_s});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.errors, u"posterak-cli: Doma: Přihlášení nebylo šifrováno (účet je nastaven na nešifrované spojení "
+                         u"pop3://).\n"_s);
+    QProcess english;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"POSTERAK_DATA_DIR"_s, m_dataDir.path());
+    environment.insert(u"POSTERAK_LANG"_s, u"en"_s);
+    english.setProcessEnvironment(environment);
+    english.start(QStringLiteral(POSTERAK_CLI),
+                  {u"count"_s, u"--account"_s, u"Doma"_s, u"--ca-file"_s, m_env.caFile()});
+    QVERIFY(english.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(english.readAllStandardError()),
+             u"posterak-cli: Doma: The login was not encrypted (the account asks for an unencrypted connection, "
+             u"pop3://).\n"_s);
+}
+
+// Two runs at once, one over STLS and one over TLS from the first byte, each learn the server; the file keeps
+// what both learnt.
+void TestServerCli::tlsMemoryOfTwoRuns()
+{
+    const QString file = m_dataDir.filePath(u"tls-servers.txt"_s);
+    QFile::remove(file);
+    writeAccounts({account(u"Práce"_s, u"cli"_s, u"stls"_s), account(u"Zabezpečený"_s, u"cli"_s, u"tls"_s)});
+    QList<QProcess*> runs;
+    for (const QString& name : {u"Práce"_s, u"Zabezpečený"_s}) {
+        auto* process = new QProcess(this);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"POSTERAK_DATA_DIR"_s, m_dataDir.path());
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(POSTERAK_CLI),
+                       {u"count"_s, u"--account"_s, name, u"--ca-file"_s, m_env.caFile()});
+        runs.append(process);
+    }
+    for (QProcess* process : runs) {
+        QVERIFY(process->waitForFinished(60000));
+        QCOMPARE(process->exitCode(), 0);
+        delete process;
+    }
+    QCOMPARE(posterak::testing::readFile(file),
+             u"127.0.0.1 %1\n127.0.0.1 %2\n"_s.arg(std::min(m_env.pop3Port(), m_env.pop3sPort()))
+                 .arg(std::max(m_env.pop3Port(), m_env.pop3sPort()))
+                 .toLatin1());
 }
 
 QTEST_GUILESS_MAIN(TestServerCli)

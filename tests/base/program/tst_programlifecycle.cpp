@@ -31,10 +31,8 @@ private:
         RecordingTrayPort port;
         TrayController tray{display, port};
         AccountTable table{u"Nečinný"_s};
-        ProgramLifecycle lifecycle{tray, table};
+        ProgramLifecycle lifecycle{tray, table, DataFolder{dir.path()}};
         qint32 poptimeout = 10000;
-
-        Fixture() { qputenv("POSTERAK_DATA_DIR", QFile::encodeName(dir.path())); }
 
         QString path(const QString& fileName) const { return dir.filePath(fileName); }
 

@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "base/settings/ConfigFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,12 +14,6 @@ namespace posterak {
 
 using testing::readFile;
 using testing::writeFile;
-
-namespace {
-
-constexpr qint32 NO_VALUE = -12345;
-
-} // namespace
 
 class TestConfigFile : public QObject
 {
@@ -34,46 +29,34 @@ private Q_SLOTS:
     void lockedFolderKeepsOldFile();
 };
 
-// Each row: the file (a null array for no file), what the configuration window reads (NO_VALUE for an empty
-// value), and what the main window ends with when it started from a time-out of 7000 and a balloon time of 900.
+// Each row: the file (a null array for no file), and what the main window ends with when it started from a
+// time-out of 7000 and a balloon time of 900.
 void TestConfigFile::reading_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("opens");
-    QTest::addColumn<qint32>("first");
-    QTest::addColumn<qint32>("second");
     QTest::addColumn<qint32>("poptimeout");
     QTest::addColumn<qint32>("timeout");
 
-    QTest::newRow("missing file") << QByteArray() << false << NO_VALUE << NO_VALUE << 7000 << 900;
-    QTest::newRow("empty file") << QByteArray("") << true << NO_VALUE << NO_VALUE << 7000 << 0;
-    QTest::newRow("two values between blanks")
-        << QByteArray(" 3000 \r\n 5000 \r\n") << true << 3000 << 5000 << 3000 << 5000;
-    QTest::newRow("single line") << QByteArray(" 4000 \r\n") << true << 4000 << 4000 << 4000 << 4000;
-    QTest::newRow("single line without an end") << QByteArray("4000") << true << 4000 << 4000 << 4000 << 4000;
-    QTest::newRow("lone CR line ends") << QByteArray(" 3000 \r 5000 \r") << true << 3000 << 5000 << 3000 << 5000;
-    QTest::newRow("no blanks, tabs around")
-        << QByteArray("3000\r\n\t5000\t\r\n") << true << 3000 << 5000 << 3000 << 5000;
-    QTest::newRow("first line not a number")
-        << QByteArray("abc\r\n 5000 \r\n") << true << NO_VALUE << 5000 << 7000 << 5000;
-    QTest::newRow("second line not a number")
-        << QByteArray(" 3000 \r\n 5 s\r\n") << true << 3000 << NO_VALUE << 3000 << 900;
-    QTest::newRow("fraction") << QByteArray(" 3000.5 \r\n 1e3 \r\n") << true << NO_VALUE << NO_VALUE << 7000 << 900;
-    QTest::newRow("empty second line") << QByteArray(" 3000 \r\n\r\n") << true << 3000 << NO_VALUE << 3000 << 0;
-    QTest::newRow("beyond 32 bits") << QByteArray(" 2147483648 \r\n -5 \r\n") << true << NO_VALUE << -5 << 7000 << -5;
-    QTest::newRow("line feeds only") << QByteArray("3000\n5000\n") << true << NO_VALUE << NO_VALUE << 7000 << 900;
-    QTest::newRow("huge first line") << QByteArray(4 * 1024 * 1024, '1') + "\r\n 5000 \r\n"
-                                     << true << NO_VALUE << NO_VALUE << 7000 << 900;
-    QTest::newRow("further lines ignored")
-        << QByteArray(" 3000 \r\n 5000 \r\n 7 \r\n") << true << 3000 << 5000 << 3000 << 5000;
+    QTest::newRow("missing file") << QByteArray() << 7000 << 900;
+    QTest::newRow("empty file") << QByteArray("") << 7000 << 0;
+    QTest::newRow("two values between blanks") << QByteArray(" 3000 \r\n 5000 \r\n") << 3000 << 5000;
+    QTest::newRow("single line") << QByteArray(" 4000 \r\n") << 4000 << 4000;
+    QTest::newRow("single line without an end") << QByteArray("4000") << 4000 << 4000;
+    QTest::newRow("lone CR line ends") << QByteArray(" 3000 \r 5000 \r") << 3000 << 5000;
+    QTest::newRow("no blanks, tabs around") << QByteArray("3000\r\n\t5000\t\r\n") << 3000 << 5000;
+    QTest::newRow("first line not a number") << QByteArray("abc\r\n 5000 \r\n") << 7000 << 5000;
+    QTest::newRow("second line not a number") << QByteArray(" 3000 \r\n 5 s\r\n") << 3000 << 900;
+    QTest::newRow("fraction") << QByteArray(" 3000.5 \r\n 1e3 \r\n") << 7000 << 900;
+    QTest::newRow("empty second line") << QByteArray(" 3000 \r\n\r\n") << 3000 << 0;
+    QTest::newRow("beyond 32 bits") << QByteArray(" 2147483648 \r\n -5 \r\n") << 7000 << -5;
+    QTest::newRow("line feeds only") << QByteArray("3000\n5000\n") << 7000 << 900;
+    QTest::newRow("huge first line") << QByteArray(4 * 1024 * 1024, '1') + "\r\n 5000 \r\n" << 7000 << 900;
+    QTest::newRow("further lines ignored") << QByteArray(" 3000 \r\n 5000 \r\n 7 \r\n") << 3000 << 5000;
 }
 
 void TestConfigFile::reading()
 {
     QFETCH(QByteArray, content);
-    QFETCH(bool, opens);
-    QFETCH(qint32, first);
-    QFETCH(qint32, second);
     QFETCH(qint32, poptimeout);
     QFETCH(qint32, timeout);
 
@@ -81,13 +64,6 @@ void TestConfigFile::reading()
     const QString path = dir.filePath(u"config.cfg"_s);
     if (!content.isNull()) {
         QVERIFY(writeFile(path, content));
-    }
-
-    const std::optional<ConfigFile::Values> values = ConfigFile::read(path);
-    QCOMPARE(values.has_value(), opens);
-    if (values) {
-        QCOMPARE(values->first.value_or(NO_VALUE), first);
-        QCOMPARE(values->second.value_or(NO_VALUE), second);
     }
 
     qint32 mainTimeout = 7000;
@@ -116,10 +92,14 @@ void TestConfigFile::writtenForm()
     const QString path = dir.filePath(u"config.cfg"_s);
     QVERIFY_OK(ConfigFile::write(path, first, second));
     QCOMPARE(readFile(path), expected);
-    const std::optional<ConfigFile::Values> values = ConfigFile::read(path);
-    QVERIFY(values.has_value());
-    QCOMPARE(values->first, std::optional<qint32>(first));
-    QCOMPARE(values->second, std::optional<qint32>(second));
+    // Like every file of the data folder, the user's alone.
+    QCOMPARE(QFile::permissions(path) & QFileDevice::Permissions(0x0777),
+             QFileDevice::ReadUser | QFileDevice::WriteUser);
+    qint32 mainTimeout = 7000;
+    qint32 balloonTime = 900;
+    nacti_nastaveni(path, mainTimeout, balloonTime);
+    QCOMPARE(mainTimeout, first);
+    QCOMPARE(balloonTime, second);
 }
 
 void TestConfigFile::writeReplacesOldValues()
@@ -141,7 +121,7 @@ void TestConfigFile::readOnlyFileIsKept()
     const Result<void> written = ConfigFile::write(path, 2000, 1000);
     QVERIFY(!written.ok());
     QCOMPARE(written.error().code, ErrorCode::FileNotWritten);
-    QVERIFY(written.error().text.contains(path));
+    QVERIFY(written.error().text.contains(QDir::toNativeSeparators(path)));
     QCOMPARE(readFile(path), QByteArray(" 3000 \r\n 5000 \r\n"));
 }
 

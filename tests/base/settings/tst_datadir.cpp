@@ -16,7 +16,8 @@ QString chosenFolder(const QString& folder, const QProcessEnvironment& environme
 {
     QString probe = QStringLiteral(DATADIR_PROBE);
     if (!folder.isEmpty()) {
-        const QString copy = folder + u"/datadir_probe"_s;
+        // Under its own name: Windows starts only a file named .exe.
+        const QString copy = folder + u'/' + QFileInfo(probe).fileName();
         if (!QFile::copy(probe, copy)) {
             return u"<copy failed>"_s;
         }
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void writableExecutableFolder();
     void sharedFolderFallsBackToConfigHome();
     void installedCopyUsesConfigHome();
+    void programFilesUsesAppData();
 };
 
 void TestDataDir::environmentVariableWins()
@@ -74,6 +76,9 @@ void TestDataDir::writableExecutableFolder()
 // A folder anyone may write to is no place for passwords: the per-user folder is made, private to its owner.
 void TestDataDir::sharedFolderFallsBackToConfigHome()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows folders have no bit for everyone's write permission");
+#endif
     QTemporaryDir executableFolder;
     QVERIFY(QFile::setPermissions(executableFolder.path(), QFileDevice::Permissions(0x7777) /* rwx for everyone */));
     QTemporaryDir configHome;
@@ -93,6 +98,9 @@ void TestDataDir::sharedFolderFallsBackToConfigHome()
 // An installed copy (bin/ beside share/posterak/) is no portable copy, even for root, who may write to /usr/bin.
 void TestDataDir::installedCopyUsesConfigHome()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("an installed copy on Windows is one under Program Files (programFilesUsesAppData)");
+#endif
     QTemporaryDir prefix;
     QVERIFY(QDir(prefix.path()).mkpath(u"bin"_s));
     QVERIFY(QDir(prefix.path()).mkpath(u"share/posterak"_s));
@@ -100,6 +108,23 @@ void TestDataDir::installedCopyUsesConfigHome()
     QProcessEnvironment environment = environmentWithout(u"POSTERAK_DATA_DIR"_s);
     environment.insert(u"XDG_CONFIG_HOME"_s, configHome.path());
     QCOMPARE(chosenFolder(prefix.path() + u"/bin"_s, environment), configHome.path() + u"/posterak"_s);
+}
+
+// A copy installed under Program Files keeps its files in the user's roaming profile, even where the user may write
+// to its folder (an administrator, or Wine).
+void TestDataDir::programFilesUsesAppData()
+{
+#if !defined(Q_OS_WIN)
+    QSKIP("Program Files is Windows'");
+#else
+    const QString programFiles = QDir::fromNativeSeparators(qEnvironmentVariable("ProgramW6432"));
+    QVERIFY(QFileInfo(programFiles).isDir());
+    QTemporaryDir installed(programFiles + u"/posterak-test-XXXXXX"_s);
+    QVERIFY(installed.isValid());
+    const QString appData = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    QCOMPARE(chosenFolder(installed.path(), environmentWithout(u"POSTERAK_DATA_DIR"_s)), appData + u"/Posterak"_s);
+    QVERIFY(QFileInfo(appData + u"/Posterak"_s).isDir());
+#endif
 }
 
 } // namespace posterak

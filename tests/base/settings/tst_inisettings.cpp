@@ -13,8 +13,8 @@ namespace posterak {
 
 namespace {
 
-// The owner, group and others bits, without Qt's separate bits for the current user.
-QFileDevice::Permissions modeOf(const QString& path)
+// The owner, group and others bits, without Qt's separate bits for the current user (Unix only).
+[[maybe_unused]] QFileDevice::Permissions modeOf(const QString& path)
 {
     return QFile::permissions(path) & QFileDevice::Permissions(0x7777 & ~0x0700);
 }
@@ -27,6 +27,7 @@ class TestIniSettings : public QObject
 
 private Q_SLOTS:
     void createdPrivateAndReadBack();
+    void createdPrivateWhenQSettingsWrites();
     void existingModeKept();
     void unwritableFolderIsAnError();
 };
@@ -40,14 +41,33 @@ void TestIniSettings::createdPrivateAndReadBack()
         QVERIFY_OK(ini.sync());
     }
     const QString path = dir.filePath(u"posterak.ini"_s);
+#if defined(Q_OS_UNIX)
     QCOMPARE(modeOf(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
     IniSettings again(dir.path());
     QCOMPARE(again.settings().value(u"okna/souhrn"_s).toString(), u"Šimon"_s);
     QCOMPARE(again.filePath(), path);
 }
 
+// QSettings writes on its own when it is destroyed (and from the event loop): the file it creates is private
+// all the same, for it may hold an OAuth client secret.
+void TestIniSettings::createdPrivateWhenQSettingsWrites()
+{
+    QTemporaryDir dir;
+    {
+        IniSettings ini(dir.path());
+        ini.settings().setValue(u"OAuth/GoogleClientSecret"_s, u"GOCSPX-tajne"_s);
+    }
+    const QString path = dir.filePath(u"posterak.ini"_s);
+    QVERIFY(testing::readFile(path).contains("GOCSPX-tajne"));
+    QCOMPARE(modeOf(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 void TestIniSettings::existingModeKept()
 {
+#if !defined(Q_OS_UNIX)
+    QSKIP("Windows has no file modes: who may read a file is its ACL");
+#endif
     QTemporaryDir dir;
     const QString path = dir.filePath(u"posterak.ini"_s);
     QVERIFY(testing::writeFile(path, "[a]\nb=1\n"));

@@ -1,6 +1,8 @@
 #include "base/text/DisplayText.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 using namespace posterak;
@@ -43,6 +45,27 @@ void TestDisplayText::cleanDisplayText_data()
     QTest::newRow("bidi embeddings and overrides") << u"\u202aa\u202bb\u202cc\u202dd\u202ee"_s << 500 << u"abcde"_s;
     QTest::newRow("bidi isolates") << u"\u2066a\u2067b\u2068c\u2069"_s << 500 << u"abc"_s;
     QTest::newRow("bidi marks") << u"a\u200eb\u200fc"_s << 500 << u"abc"_s;
+    // What shows nothing of its own must not hide a part of a name or join letters into others.
+    QTest::newRow("zero-width space, joiners, word joiner")
+        << u"pay\u200bpal\u200c.\u200dcz\u2060!"_s << 500 << u"paypal.cz!"_s;
+    QTest::newRow("soft hyphen and byte order mark") << u"\ufeffban\u00adka"_s << 500 << u"banka"_s;
+    QTest::newRow("fillers and variation selectors") << u"a\u3164b\uffa0c\u115fd\ufe0fe\u034ff"_s << 500 << u"abcdef"_s;
+    QTest::newRow("tag characters carry hidden text")
+        << u"Faktura\U000E0001\U000E0069\U000E0067\U000E006E\U000E007F"_s << 500 << u"Faktura"_s;
+    QTest::newRow("invisible math operators") << u"a\u2062b\u2064c"_s << 500 << u"abc"_s;
+    QTest::newRow("accents of Czech kept, composed or not")
+        << u"Pr\u030Ci\u0301li\u0161"_s << 500 << u"Pr\u030Ci\u0301li\u0161"_s;
+    QTest::newRow("four marks on one letter kept")
+        << u"a\u0300\u0301\u0302\u0303b"_s << 500 << u"a\u0300\u0301\u0302\u0303b"_s;
+    QTest::newRow("marks beyond four dropped")
+        << u"Z\u0300\u0301\u0302\u0303\u0304\u0305\u0306\u0307a\u0308\u0309\u030a\u030b\u030c\u030d"_s << 500
+        << u"Z\u0300\u0301\u0302\u0303a\u0308\u0309\u030a\u030b"_s;
+    QTest::newRow("an invisible character does not end the marks")
+        << u"a\u0300\u0301\u200b\u0302\u0303\u0304"_s << 500 << u"a\u0300\u0301\u0302\u0303"_s;
+    QTest::newRow("enclosing and spacing marks counted")
+        << u"x\u20dd\u20dd\u0903\u0903\u20dd"_s << 500 << u"x\u20dd\u20dd\u0903\u0903"_s;
+    QTest::newRow("marks of a letter in the supplementary planes")
+        << u"\U0001D400\u0301\u0301\u0301\u0301\u0301"_s << 500 << u"\U0001D400\u0301\u0301\u0301\u0301"_s;
     QTest::newRow("whitespace runs and ends") << u"  a \u00a0  b\t "_s << 500 << u"a b"_s;
     QTest::newRow("removed character leaves no space") << u"a \u202e b"_s << 500 << u"a b"_s;
     QTest::newRow("cut") << u"abcdef"_s << 3 << u"abc"_s;
@@ -72,6 +95,9 @@ void TestDisplayText::cleanLine_data()
     QTest::newRow("spacing kept") << u"Subject:   a  b "_s << u"Subject:   a  b "_s;
     QTest::newRow("each break or tab one blank") << u"a\t\tb\r\nc\u2028d"_s << u"a  b  c d"_s;
     QTest::newRow("controls and bidi removed") << u"a\u0001\u202eb\u2066c\u200fd\u009b"_s << u"abcd"_s;
+    QTest::newRow("invisible characters removed") << u"From: a\u200bb\u00adc\U000E0041d"_s << u"From: abcd"_s;
+    QTest::newRow("marks beyond four removed")
+        << u"a\u0300\u0301\u0302\u0303\u0304\u0305 b"_s << u"a\u0300\u0301\u0302\u0303 b"_s;
 }
 
 void TestDisplayText::cleanLine()
@@ -113,6 +139,8 @@ void TestDisplayText::printableUid_data()
     QTest::newRow("escape and space") << QString::fromLatin1("a\x1b[31m b") << u"a\\x1b[31m\\x20b"_s;
     QTest::newRow("backslash itself") << u"a\\b"_s << u"a\\x5cb"_s;
     QTest::newRow("8-bit byte") << QString::fromLatin1("caf\xe9") << u"caf\\xe9"_s;
+    QTest::newRow("colour and bell of a hostile server")
+        << QString::fromLatin1("\x1b[31mx\x07") << u"\\x1b[31mx\\x07"_s;
 }
 
 void TestDisplayText::printableUid()
@@ -153,21 +181,33 @@ void TestDisplayText::wrap()
 
 void TestDisplayText::seconds_data()
 {
+    QTest::addColumn<bool>("english");
     QTest::addColumn<int>("milliseconds");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("whole seconds") << 2000 << u"2,0 s"_s;
-    QTest::newRow("half a second") << 2500 << u"2,5 s"_s;
-    QTest::newRow("slider's smallest") << 1000 << u"1,0 s"_s;
-    QTest::newRow("slider's largest") << 10000 << u"10,0 s"_s;
+    QTest::newRow("whole seconds") << false << 2000 << u"2,0 s"_s;
+    QTest::newRow("half a second") << false << 2500 << u"2,5 s"_s;
+    QTest::newRow("slider's smallest") << false << 1000 << u"1,0 s"_s;
+    QTest::newRow("slider's largest") << false << 10000 << u"10,0 s"_s;
+    QTest::newRow("between the ticks, to a tenth") << false << 1750 << u"1,8 s"_s;
+    QTest::newRow("English: whole seconds") << true << 2000 << u"2.0 s"_s;
+    QTest::newRow("English: half a second") << true << 2500 << u"2.5 s"_s;
+    QTest::newRow("English: slider's largest") << true << 10000 << u"10.0 s"_s;
 }
 
 void TestDisplayText::seconds()
 {
+    QFETCH(bool, english);
     QFETCH(int, milliseconds);
     QFETCH(QString, expected);
 
+    QTranslator translation;
+    if (english) {
+        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
+        QVERIFY(QCoreApplication::installTranslator(&translation));
+    }
     QCOMPARE(displaytext::seconds(milliseconds), expected);
+    QCoreApplication::removeTranslator(&translation);
 }
 
 QTEST_GUILESS_MAIN(TestDisplayText)

@@ -35,6 +35,7 @@ private:
 
 void TestCertificateCheck::initTestCase()
 {
+    SKIP_WITHOUT_THROW_AWAY_CERTIFICATES();
     QVERIFY(m_dir.isValid());
     m_presented = ThrowAwayCertificate::selfSigned(m_dir.path(), u"presented"_s, u"mail.example.cz"_s);
     m_other = ThrowAwayCertificate::selfSigned(m_dir.path(), u"other"_s, u"mail.example.cz"_s);

@@ -158,7 +158,7 @@ void TestCertificatePins::pinAndRemove()
     QVERIFY_OK(store->usable());
     QVERIFY_OK(store->pin(u"Mail.Example.cz"_s, 995, FP_A.toLower()));
     QVERIFY_OK(store->pin(u"::1"_s, 1100, FP_B));
-    QCOMPARE(QFile::permissions(m_path) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE_USER_MODE(m_path, QFileDevice::ReadUser | QFileDevice::WriteUser);
     QCOMPARE(*store->find(u"mail.example.CZ"_s, 995), FP_A);
     // Exactly the host and port it was pinned for.
     QVERIFY(!store->find(u"mail.example.cz"_s, 110));
@@ -205,6 +205,7 @@ void TestCertificatePins::otherProcessChangesAreSeen()
 void TestCertificatePins::fingerprintAsOpensslPrintsIt()
 {
     using posterak::test::ThrowAwayCertificate;
+    SKIP_WITHOUT_THROW_AWAY_CERTIFICATES();
     const ThrowAwayCertificate made = ThrowAwayCertificate::selfSigned(m_dir->path(), u"leaf"_s, u"localhost"_s);
     QVERIFY(!made.isNull());
     QProcess openssl;

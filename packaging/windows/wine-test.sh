@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# How CTest runs a Windows test program (CMAKE_CROSSCOMPILING_EMULATOR of the Windows build): under Wine, with
+# QTest's log written to a file and printed afterwards. A Windows program started from Linux has no console, and
+# QTest then sends its log to the debugger instead of standard output.
+set -uo pipefail
+program=$1
+shift
+log=$(mktemp "${TMPDIR:-/tmp}/posterak-test.XXXXXX")
+wine "$program" "$@" -o "Z:${log//\//\\},txt"
+status=$?
+cat "$log"
+rm -f "$log"
+exit "$status"
