@@ -55,6 +55,9 @@ public:
     QStringList takeCalls();
     // Calls not answered yet.
     int busy() const;
+    // The most calls unanswered at once to one server (the account's server as written), and to one mailbox on it.
+    int mostAtOnceToServer(const QString& server) const;
+    int mostAtOnceToMailbox(const QString& server, const QString& user) const;
     // The answers held for this user come now.
     void release(const QString& user);
     // Every running call ends with ErrorCode::Aborted, as the main session's Quit does.
@@ -62,10 +65,14 @@ public:
 
 private:
     friend class ScriptedMailClient;
+    void noteBusy();
+
     QList<QPointer<pop3::MailClient>> m_clients;
     QHash<QString, ScriptedMailbox> m_mailboxes;
     QString m_password;
     QStringList m_calls;
+    QHash<QString, int> m_mostToServer;
+    QHash<QString, int> m_mostToMailbox; // by server and user
 };
 
 } // namespace posterak::testing

@@ -11,7 +11,8 @@ namespace posterak {
 MailChecker::MailChecker(AccountTable& table, StatusDisplay& display, TrayController& tray,
                          pop3::MailClientFactory& clients, Settings settings, QObject* parent)
     : QObject(parent), m_table(table), m_clients(clients), m_memory(settings.memory),
-      m_credentials(settings.credentials), m_parallel(std::max(settings.parallelChecks, 1)),
+      m_credentials(settings.credentials), m_limits{std::max(settings.parallelChecks, 1),
+                                                    CheckingSettings::SESSIONS_PER_SERVER},
       m_display(table, display, tray, std::move(settings.summary), settings.memory, settings.announceOnlyNew),
       m_queue(table, settings.timer1, settings.machine, std::move(settings.clock))
 {
@@ -78,7 +79,7 @@ void MailChecker::startRound(RoundKind kind, const QList<int>& rows)
         accounts.append({row, m_table.account(row)});
     }
     m_display.beginRound(kind, accounts);
-    m_round = new RunningRound(kind, accounts, m_parallel, m_clients, m_memory, m_credentials, this);
+    m_round = new RunningRound(kind, accounts, m_limits, m_clients, m_memory, m_credentials, this);
     connect(m_round, &RunningRound::checking, this, [this](qsizetype account) { m_display.showChecking(account); });
     connect(m_round, &RunningRound::answered, this, &MailChecker::onAnswered);
     connect(m_round, &RunningRound::ended, this, &MailChecker::onEnded);

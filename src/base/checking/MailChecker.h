@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/checking/CheckingSettings.h"
+#include "base/checking/EffectOrder.h"
 #include "base/checking/RoundDisplay.h"
 #include "base/checking/RoundQueue.h"
 #include "base/checking/RoundTypes.h"
@@ -42,7 +43,8 @@ struct MailCheckerSettings
     MachineState* machine = nullptr;
     // The wall clock; none: the system's.
     RoundQueue::Clock clock{};
-    // How many accounts a round checks at once (1: one after another).
+    // The most accounts a round checks at once (1: one after another); within it, at most
+    // CheckingSettings::SESSIONS_PER_SERVER at one server and one at one mailbox.
     int parallelChecks = CheckingSettings::DEFAULT_PARALLEL_CHECKS;
     // "Upozorňovat jen na nové zprávy" (needs a memory).
     bool announceOnlyNew = false;
@@ -100,7 +102,7 @@ private:
     pop3::MailClientFactory& m_clients;
     MailboxMemory* m_memory;
     CredentialsProvider* m_credentials;
-    int m_parallel;
+    SessionLimits m_limits;
     RoundDisplay m_display;
     RoundQueue m_queue;
     QPointer<RunningRound> m_round;

@@ -1,11 +1,14 @@
 #include "base/checking/RunningRound.h"
 
 #include "base/pop3/MailClient.h"
+#include "base/pop3/ServerAddress.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace posterak {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -15,12 +18,32 @@ bool wasAborted(const AccountCheck& check)
     return error && error->code == pop3::ErrorCode::Aborted;
 }
 
+// The server is its host and port, however the account writes it ("host", "pop3s://HOST:995"); a server field
+// that does not parse stands for itself, and its check fails at once.
+SessionPlace placeOf(const Account& account)
+{
+    const Result<pop3::ServerAddress> address = pop3::ServerAddress::parse(account.server);
+    const QString server =
+        address.ok() ? u"%1:%2"_s.arg(address.value().host().toLower()).arg(address.value().port()) : account.server;
+    return {server, account.user};
+}
+
+QList<SessionPlace> placesOf(const QList<RoundAccount>& accounts)
+{
+    QList<SessionPlace> places;
+    for (const RoundAccount& account : accounts) {
+        places.append(placeOf(account.account));
+    }
+    return places;
+}
+
 } // namespace
 
-RunningRound::RunningRound(RoundKind kind, QList<RoundAccount> accounts, int parallel, pop3::MailClientFactory& clients,
-                           MailboxMemory* memory, CredentialsProvider* credentials, QObject* parent)
+RunningRound::RunningRound(RoundKind kind, QList<RoundAccount> accounts, SessionLimits limits,
+                           pop3::MailClientFactory& clients, MailboxMemory* memory, CredentialsProvider* credentials,
+                           QObject* parent)
     : QObject(parent), m_kind(kind), m_accounts(std::move(accounts)), m_checks(std::size_t(m_accounts.size())),
-      m_order(m_accounts.size(), parallel), m_clients(clients), m_memory(memory), m_credentials(credentials)
+      m_order(placesOf(m_accounts), limits), m_clients(clients), m_memory(memory), m_credentials(credentials)
 {
     m_turnTimer.setSingleShot(true);
     connect(&m_turnTimer, &QTimer::timeout, this, &RunningRound::advance);

@@ -20,8 +20,9 @@ namespace pop3 {
 class MailClientFactory;
 }
 
-// One round's checks: each account's check (AccountCheck) on a client of its own, up to `parallel` at once,
-// and the turn each account's effects take (EffectOrder). It says when an account's checking effects are due
+// One round's checks: each account's check (AccountCheck) on a client of its own, side by side within the
+// limits (one session per mailbox, a few per server, a ceiling in all), and the turn each account's effects take
+// (EffectOrder). It says when an account's checking effects are due
 // (checking) and when its result is (answered), one step at a time from the event loop, as a round that checks
 // one account after another would show them; what those effects are is the display's (RoundDisplay).
 //
@@ -34,7 +35,7 @@ class RunningRound : public QObject
     Q_OBJECT
 public:
     // The clients must outlive the round; the memory and the credentials may be null, else must outlive it.
-    RunningRound(RoundKind kind, QList<RoundAccount> accounts, int parallel, pop3::MailClientFactory& clients,
+    RunningRound(RoundKind kind, QList<RoundAccount> accounts, SessionLimits limits, pop3::MailClientFactory& clients,
                  MailboxMemory* memory, CredentialsProvider* credentials, QObject* parent = nullptr);
     ~RunningRound() override;
 

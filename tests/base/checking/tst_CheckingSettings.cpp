@@ -26,7 +26,7 @@ void TestCheckingSettings::parallelChecks_data()
     QTest::addColumn<QString>("written"); // the line under [Checking]; empty: no line
     QTest::addColumn<int>("count");
 
-    const int fallback = 4; // the default
+    const int fallback = 20; // the default
     QTest::newRow("missing") << QString() << fallback;
     QTest::newRow("one after another") << u"parallelChecks=1"_s << 1;
     QTest::newRow("the most") << u"parallelChecks=20"_s << 20;

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void sideBySideAsOneAfterAnother_data();
     void sideBySideAsOneAfterAnother();
     void deadServerHoldsNobody();
+    void sessionsFollowTheServers_data();
+    void sessionsFollowTheServers();
     void tableOrderWhateverTheAnswers_data();
     void tableOrderWhateverTheAnswers();
     void offline();
@@ -717,6 +719,85 @@ void TestMailChecker::sideBySideAsOneAfterAnother()
     QCOMPARE(sideBySide, 4);
     QCOMPARE(parallel, sequential);
     QCOMPARE(sequential.filter(u"status"_s).size(), 10);
+}
+
+// Six accounts at one provider, one mailbox in the table twice, three accounts at servers of their own: at most
+// four sessions at once go to the provider, never two to the mailbox, the rest start at once; and the user sees
+// exactly what a round checking one account after another shows.
+void TestMailChecker::sessionsFollowTheServers_data()
+{
+    QTest::addColumn<bool>("checkNow");
+    QTest::newRow("scheduled") << false;
+    QTest::newRow("check now") << true;
+}
+
+void TestMailChecker::sessionsFollowTheServers()
+{
+    QFETCH(bool, checkNow);
+
+    const QString provider = u"pop3s://pop.poskytovatel.example"_s;
+    const QString twice = u"posta.example:110"_s;
+    struct Row
+    {
+        QString server;
+        QString user;
+        int delayMs;
+    };
+    const QList<Row> rows{
+        {provider, u"p1"_s, 40},
+        {provider, u"p2"_s, 10},
+        {twice, u"dvakrat"_s, 30},
+        {provider, u"p3"_s, 0},
+        {provider, u"p4"_s, 20},
+        {u"jiny1.example"_s, u"j1"_s, 0},
+        {twice, u"dvakrat"_s, 30},
+        {provider, u"p5"_s, 5},
+        {u"jiny2.example"_s, u"j2"_s, 50},
+        {provider, u"p6"_s, 0},
+        {u"pop3s://jiny3.example"_s, u"j3"_s, 15},
+    };
+    struct Run
+    {
+        QStringList log;
+        int busyAtStart = 0;
+        int atProvider = 0;
+        int atMailbox = 0;
+    };
+    const auto run = [&](int parallel) {
+        Scripted s;
+        CheckingRig& rig = s.rig;
+        QList<Account> accounts;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const Row& row = rows.at(i);
+            ScriptedMailbox mailbox = ScriptedMailbox::sample(i % 2 ? u"svoboda"_s : u"novak"_s);
+            mailbox.delayMs = row.delayMs;
+            s.clients.setMailbox(row.user, mailbox);
+            Account account = rig.account(u"Účet %1"_s.arg(i + 1), row.user);
+            account.server = row.server;
+            accounts.append(account);
+        }
+        rig.table.setAccounts(accounts);
+        rig.rebuild({.parallelChecks = parallel});
+        rig.takeLog();
+        checkNow ? rig.checker().checkNow() : rig.checker().tick();
+        Run result;
+        result.busyAtStart = s.clients.busy();
+        result.log = rig.waitForRounds(1) ? rig.takeLog() : QStringList{u"(no end)"_s};
+        result.atProvider = s.clients.mostAtOnceToServer(provider);
+        result.atMailbox = s.clients.mostAtOnceToMailbox(twice, u"dvakrat"_s);
+        return result;
+    };
+
+    const Run sequential = run(1);
+    const Run byServers = run(CheckingSettings::DEFAULT_PARALLEL_CHECKS);
+    QCOMPARE(sequential.busyAtStart, 1);
+    QCOMPARE(sequential.atProvider, 1);
+    // Four at the provider, one at the mailbox written twice, three at the other servers.
+    QCOMPARE(byServers.busyAtStart, 8);
+    QCOMPARE(byServers.atProvider, 4);
+    QCOMPARE(byServers.atMailbox, 1);
+    QCOMPARE(byServers.log, sequential.log);
+    QCOMPARE(sequential.log.filter(u"status"_s).size(), 2 * rows.size());
 }
 
 // A server that never answers leaves the accounts after it shown as soon as their own wait for their turn ends,
