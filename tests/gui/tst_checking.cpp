@@ -160,7 +160,7 @@ private Q_SLOTS:
         f.start();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         f.trigger("mnu_checknow");
-        QTRY_VERIFY(!f.window->program().checker().isRunning());
+        QTRY_VERIFY(!f.program->checker().isRunning());
 
         auto* view = f.child<QTreeView>("ListView1");
         const QModelIndex status = view->model()->index(0, AccountTable::Status);

@@ -796,7 +796,7 @@ void TestUcty::loginRow()
     method->setCurrentText(u"Google"_s);
     QCOMPARE(f.in<QLineEdit>("Text2")->text(), u"pop3s://pop.gmail.com:995"_s);
     QVERIFY(!f.in<QLineEdit>("Text4")->isEnabled());
-    if (OAuthProvider::forMethod(LoginMethod::Google, f.window->program().ini().settings()).ok()) {
+    if (OAuthProvider::forMethod(LoginMethod::Google, f.program->ini().settings()).ok()) {
         QSKIP("this build carries a Google client id");
     }
     QCOMPARE(hint->text(), u"Tato kopie programu nemá přihlašování přes Google nastavené; zvolte přihlášení heslem, "

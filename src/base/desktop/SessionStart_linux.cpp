@@ -1,5 +1,5 @@
-#include "base/desktop/SessionStart.h"
 #include "base/desktop/AutostartEntry.h"
+#include "base/desktop/SessionStart.h"
 
 #include <QCoreApplication>
 

@@ -189,16 +189,23 @@ QString vouchedNote(const PeerCertificate& peer)
         .arg(displaytext::cleanDisplayText(peer.chain.first().issuerDisplayName(), 200));
 }
 
+// A sentence with two places takes a detail of two lines, one for each.
+QString filledIn(const QString& sentence, const QString& detail)
+{
+    if (sentence.contains(u"%2"_s)) {
+        return sentence.arg(detail.section(u'\n', 0, 0), detail.section(u'\n', 1));
+    }
+    return sentence.arg(detail);
+}
+
 } // namespace
 
 Error sessionError(ErrorCode code, Fault fault, QByteArrayView serverText, const QString& detail)
 {
     QString said = textOf(fault);
     QString technical;
-    if (said.contains(u"%2"_s)) {
-        said = said.arg(detail.section(u'\n', 0, 0), detail.section(u'\n', 1));
-    } else if (said.contains(u"%1"_s)) {
-        said = said.arg(detail);
+    if (said.contains(u"%1"_s)) {
+        said = filledIn(said, detail);
     } else if (fault == Fault::None) {
         said = detail;
     } else {
@@ -232,7 +239,7 @@ QString faultSentence(Fault fault, const QString& detail)
 {
     QString said = textOf(fault);
     if (said.contains(u"%1"_s)) {
-        said = said.arg(detail);
+        said = filledIn(said, detail);
     }
     if (said.isEmpty()) {
         return said;

@@ -364,8 +364,8 @@ void Ucty::signIn()
     // A token goes to its provider's servers only: an account elsewhere is told before the browser opens.
     const pop3::Result<pop3::ServerAddress> address = pop3::ServerAddress::parse(server);
     if (!address.ok() || !provider.value().servesHost(address.value().host())) {
-        showHint(pop3::faultSentence(Fault::TokenForeignServer, provider.value().name + u'\n' +
-                                                                             provider.value().pop3Hosts.join(u", "_s)));
+        showHint(pop3::faultSentence(Fault::TokenForeignServer,
+                                     provider.value().name + u'\n' + provider.value().pop3Hosts.join(u", "_s)));
         return;
     }
     m_signedIn.reset();
@@ -387,8 +387,8 @@ void Ucty::signIn()
 void Ucty::showSignInAddress(const QUrl& url, bool browserStarted)
 {
     showHint(browserStarted ? tr("Čekám na přihlášení v prohlížeči. Neotevřel-li se, otevřete v něm tuto "
-                                          "adresu:")
-                                     : tr("Prohlížeč se nepodařilo spustit. Otevřete v něm tuto adresu:"));
+                                 "adresu:")
+                            : tr("Prohlížeč se nepodařilo spustit. Otevřete v něm tuto adresu:"));
     m_address->setText(url.toString(QUrl::FullyEncoded));
     m_address->setCursorPosition(0);
     m_address->show();

@@ -32,8 +32,7 @@ constexpr int CHECK_ROW = 360;
 
 } // namespace
 
-Konfigurace::Konfigurace(QWidget* owner, IniSettings& ini, const QString& configFile, qint32 poptimeout,
-                         qint32 timeout)
+Konfigurace::Konfigurace(QWidget* owner, IniSettings& ini, const QString& configFile, qint32 poptimeout, qint32 timeout)
     : QWidget(owner, Qt::Dialog), m_ini(ini), m_configFile(configFile), m_poptimeout(poptimeout), m_timeout(timeout)
 {
     setUpFixedWindow(this, u"Konfigurace"_s, tr("Konfigurace"));
@@ -83,8 +82,7 @@ Konfigurace::Konfigurace(QWidget* owner, IniSettings& ini, const QString& config
 }
 
 Konfigurace* Konfigurace::open(QWidget* owner, IniSettings& ini, const QString& configFile, qint32 poptimeout,
-                               qint32 timeout,
-                               const std::function<void(qint32, qint32)>& onApplied,
+                               qint32 timeout, const std::function<void(qint32, qint32)>& onApplied,
                                const std::function<void(bool)>& onAnnounceOnlyNew)
 {
     if (Konfigurace* existing = raiseOpenWindow<Konfigurace>(owner)) {

@@ -29,8 +29,7 @@ public:
 
     // Shows the owner's configuration window, opening one over the values in effect when it has none; returns it.
     static Konfigurace* open(QWidget* owner, IniSettings& ini, const QString& configFile, qint32 poptimeout,
-                             qint32 timeout,
-                             const std::function<void(qint32, qint32)>& onApplied,
+                             qint32 timeout, const std::function<void(qint32, qint32)>& onApplied,
                              const std::function<void(bool)>& onAnnounceOnlyNew);
 
 Q_SIGNALS:

@@ -10,8 +10,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#if defined(Q_OS_UNIX)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -289,7 +292,9 @@ void TestAccountCommands::unsafeDataFolder()
     QFETCH(uint, owner);
     QFETCH(QString, language);
     QFETCH(QString, refusal);
-
+#if defined(Q_OS_WIN)
+    QSKIP("Windows keeps who may write to a folder in its ACL, not in the owner and mode bits judged here");
+#else
     QTemporaryDir dir;
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), mode_t(mode)) == 0);
     if (owner != 0) {
@@ -307,11 +312,15 @@ void TestAccountCommands::unsafeDataFolder()
     QCOMPARE(run.err, refusal.arg(dir.path()));
     QCOMPARE(run.exitCode, 2);
     QVERIFY(!QFile::exists(dir.filePath(u"ucty.dat"_s)));
+#endif
 }
 
 // posterak-cli holds passwords while it runs: it writes no core file, whatever the shell allowed.
 void TestAccountCommands::noCoreFiles()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows writes no core files; a crash report is the user's to send");
+#endif
     QTemporaryDir dir;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

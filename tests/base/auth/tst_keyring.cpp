@@ -75,14 +75,15 @@ class TestKeyring : public QObject
 
 private Q_SLOTS:
     void storeAndReadBack();
+    void cliMovesThePassword();
+    void cliWithoutSessionBus();
     void accessToken_data();
     void accessToken();
+    // The keyring stays locked until the daemon's restart, which ends the Secret Service session this process holds.
     void lockedKeyring();
     void readAfterRestart();
     void readBack();
     void noKeyring();
-    void cliMovesThePassword();
-    void cliWithoutSessionBus();
 
 private:
     QTemporaryDir m_dir;
@@ -277,6 +278,10 @@ CliRun cli(const QString& dataDir, const QStringList& arguments, const QByteArra
     QProcess process;
     QProcessEnvironment withData = environment;
     withData.insert(u"POSTERAK_DATA_DIR"_s, dataDir);
+    // The words compared are Czech, whatever the machine's language.
+    if (!withData.contains(u"POSTERAK_LANG"_s)) {
+        withData.insert(u"POSTERAK_LANG"_s, u"cs"_s);
+    }
     process.setProcessEnvironment(withData);
     QElapsedTimer clock;
     clock.start();
@@ -304,23 +309,26 @@ void TestKeyring::cliMovesThePassword()
         QSKIP("needs tests/support/keyring-session.sh");
     }
     QTemporaryDir data;
+    // Not the account whose password storeAndReadBack left for readBack.
     Account account = ACCOUNT;
+    account.user = u"jan.cli"_s;
     account.password = u"tajné heslo"_s;
     QVERIFY(AccountFile::write(data.filePath(u"ucty.dat"_s), {account}).ok());
-    const QString key = Keyring::key(Keyring::Secret::Password, ACCOUNT.server, ACCOUNT.user);
+    const QString key = Keyring::key(Keyring::Secret::Password, account.server, account.user);
     Keyring keyring;
 
     const CliRun moved =
-        cli(data.path(), {u"login"_s, u"--account"_s, ACCOUNT.name, u"--method"_s, u"klicenka"_s}, "\n");
+        cli(data.path(), {u"login"_s, u"--account"_s, account.name, u"--method"_s, u"klicenka"_s}, "\n");
     QCOMPARE(moved.exitCode, 0);
     QCOMPARE(moved.output, u"Login method of Práce: Heslo v klíčence\n"_s);
     QCOMPARE(AccountFile::read(data.filePath(u"ucty.dat"_s)).accounts.value(0).password, QString());
     const Keyring::Answer inKeyring = wait([&](Keyring::Done done) { keyring.read(key, done); });
+    QVERIFY2(inKeyring.status == Status::Ok, qPrintable(inKeyring.detail));
     QCOMPARE(inKeyring.secret, u"tajné heslo"_s);
-    QCOMPARE(LoginMethods(IniSettings(data.path()).settings()).of(ACCOUNT.server, ACCOUNT.user),
+    QCOMPARE(LoginMethods(IniSettings(data.path()).settings()).of(account.server, account.user),
              LoginMethod::KeyringPassword);
 
-    const CliRun back = cli(data.path(), {u"login"_s, u"--account"_s, ACCOUNT.name, u"--method"_s, u"heslo"_s}, "\n");
+    const CliRun back = cli(data.path(), {u"login"_s, u"--account"_s, account.name, u"--method"_s, u"heslo"_s}, "\n");
     QCOMPARE(back.exitCode, 0);
     QCOMPARE(AccountFile::read(data.filePath(u"ucty.dat"_s)).accounts.value(0).password, u"tajné heslo"_s);
     QCOMPARE(wait([&](Keyring::Done done) { keyring.read(key, done); }).status, Status::NotFound);

@@ -475,6 +475,7 @@ void TestLoginChange::signInErrors()
 
     LocalAuthServer auth;
     QVERIFY(auth.listen());
+    auth.setUser(USER);
     auth.setRefuseCodes(how == "refuse"_L1);
     auth.setPadding(how == "huge"_L1 ? 2 * 1024 * 1024 : 0);
     for (const bool inEnglish : {false, true}) {
@@ -525,7 +526,7 @@ void TestLoginChange::browserGetsItsPageFirst()
     signIn.start(localProvider(auth), USER);
     QTRY_VERIFY(finished);
     // No more events for the sign-in: what the browser can read now was sent before the end.
-    QByteArray page;
+    QByteArray page = browser.socket.readAll();
     while (!page.contains("</html>") && browser.socket.waitForReadyRead(2000)) {
         page += browser.socket.readAll();
     }

@@ -388,7 +388,7 @@ void TestPop3Login::serverEchoesAuth_data()
                                         << "-ERR [AUTH] Invalid login: " + plain + "\r\n"
                                         << u"[AUTH] Invalid login: ***"_s;
     QTest::newRow("PLAIN echoed cut short") << AuthMethod::Password << QByteArray("s3cret-heslo") << CAPA_SASL_PLAIN
-                                            << QByteArray("-ERR bad line AGpvZQBzM2Nye...\r\n") << u"bad line ***..."_s;
+                                            << QByteArray("-ERR bad line AGpvZQBzM2NyZX...\r\n") << u"bad line ***..."_s;
     QTest::newRow("a token echoed in parts")
         << AuthMethod::OAuth2 << QByteArray("ya29.T0k") << QByteArray("+OK\r\nSASL XOAUTH2\r\n.\r\n")
         << QByteArray("-ERR dXNlcj1qb2UBYXV0 aD1CZWFyZXIgeWEyOS5UMGsBAQ== rejected\r\n") << u"*** *** rejected"_s;

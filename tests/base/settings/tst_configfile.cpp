@@ -93,8 +93,7 @@ void TestConfigFile::writtenForm()
     QVERIFY_OK(ConfigFile::write(path, first, second));
     QCOMPARE(readFile(path), expected);
     // Like every file of the data folder, the user's alone.
-    QCOMPARE(QFile::permissions(path) & QFileDevice::Permissions(0x0777),
-             QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE_USER_MODE(path, QFileDevice::ReadUser | QFileDevice::WriteUser);
     qint32 mainTimeout = 7000;
     qint32 balloonTime = 900;
     nacti_nastaveni(path, mainTimeout, balloonTime);

@@ -79,7 +79,7 @@ void TestTlsMemory::twoProcesses()
 void TestTlsMemory::writtenPrivately()
 {
     QVERIFY_OK(TlsMemory::open(path())->remember(u"pop.example.org"_s, 110));
-    QCOMPARE(QFile::permissions(path()) & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE_USER_MODE(path(), QFileDevice::ReadUser | QFileDevice::WriteUser);
     QVERIFY(TlsMemory::open(path())->requiresTls(u"pop.example.org"_s));
 }
 
