@@ -25,7 +25,7 @@ EffectOrder::EffectOrder(QList<SessionPlace> places, SessionLimits limits)
 bool EffectOrder::mayStart(const Account& account) const
 {
     return account.startedAt < 0 && m_runningAt.value(account.place.server) < m_limits.perServer &&
-           !m_mailboxBusy.value(mailboxKey(account.place));
+           !m_busyMailboxes.contains(mailboxKey(account.place));
 }
 
 std::optional<qsizetype> EffectOrder::startNext(qint64 nowMs)
@@ -38,7 +38,7 @@ std::optional<qsizetype> EffectOrder::startNext(qint64 nowMs)
         if (mayStart(account)) {
             ++m_running;
             ++m_runningAt[account.place.server];
-            m_mailboxBusy[mailboxKey(account.place)] = true;
+            m_busyMailboxes.insert(mailboxKey(account.place));
             account.startedAt = nowMs;
             return index;
         }
@@ -55,7 +55,7 @@ void EffectOrder::finished(qsizetype account, qint64 nowMs)
     state.finishedAt = nowMs;
     --m_running;
     --m_runningAt[state.place.server];
-    m_mailboxBusy.remove(mailboxKey(state.place));
+    m_busyMailboxes.remove(mailboxKey(state.place));
 }
 
 bool EffectOrder::isFinished(qsizetype account) const

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -93,9 +94,9 @@ private:
     QList<Account> m_accounts;
     SessionLimits m_limits;
     int m_running = 0;
-    QHash<QString, int> m_runningAt;    // by server
-    QHash<QString, bool> m_mailboxBusy; // by server and mailbox
-    qsizetype m_turn = 0;               // the account whose turn it is
+    QHash<QString, int> m_runningAt; // by server
+    QSet<QString> m_busyMailboxes;   // by server and mailbox
+    qsizetype m_turn = 0;            // the account whose turn it is
 };
 
 } // namespace posterak
