@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Times checking rounds of twenty accounts behind a 100 ms round trip, one after another and side by side, and
-# a round with a server that never answers: a private Dovecot with the twenty soak mailboxes, and
-# posterak-bench-round.
+# Times, in one run, one account's check and rounds of twenty accounts behind a 100 ms round trip: at twenty
+# servers and at one server at the default settings, one after another, and with a server that never answers
+# first: a private Dovecot with the twenty soak mailboxes, and posterak-bench-round.
 #   bench/round.sh [BUILD_DIR] [--runs N] [--rtt MS]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,14 +1,16 @@
 // posterak-bench-round ENV_FILE [--runs N] [--rtt MS]
-// Times scheduled rounds of twenty accounts (the soak set of the test Dovecot) behind a delay proxy of RTT_MS
-// round trip (100 by default), as the program runs them: checked one after another, and side by side. Then the
-// same round with a first account whose server accepts the connection and never answers: how long the others'
-// results take to show, next to the time-out that server holds its own for.
+// Times scheduled rounds of twenty accounts (the soak set of the test Dovecot) behind delay proxies of RTT_MS
+// round trip (100 by default), as the program runs them, next to one account's check: twenty accounts at twenty
+// servers (a proxy each, so each is a server of its own) and twenty at one server, at the default settings and
+// one after another. Then the same rounds with a first account whose server accepts the connection and never
+// answers: how long the others' results take to show, next to the time-out that server holds its own for.
 // bench/round.sh starts the server and calls this.
 #include "DelayProxy.h"
 #include "Median.h"
 #include "RecordingTrayPort.h"
 #include "TestServerEnv.h"
 #include "base/accounts/AccountTable.h"
+#include "base/checking/CheckingSettings.h"
 #include "base/checking/MailChecker.h"
 #include "base/pop3/SessionFactory.h"
 #include "base/tray/StatusDisplay.h"
@@ -21,6 +23,8 @@
 #include <QTcpSocket>
 #include <QTextStream>
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace posterak;
@@ -69,8 +73,7 @@ Timing runRound(const QList<Account>& accounts, int parallel, const QString& caF
     options.caFile = caFile;
     options.timeoutMs = TIMEOUT_MS;
     pop.setOptions(options);
-    MailChecker checker(table, display, tray, pop);
-    checker.setParallelChecks(parallel);
+    MailChecker checker(table, display, tray, pop, {.parallelChecks = parallel});
     table.setAccounts(accounts);
 
     Timing timing;
@@ -118,21 +121,30 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "usage: posterak-bench-round ENV_FILE [--runs N] [--rtt MS]\n" << error << '\n';
         return 2;
     }
-    DelayProxy proxy(env.pop3sPort(), std::chrono::milliseconds(rtt));
-    if (!proxy.listen()) {
-        QTextStream(stderr) << "delay proxy: " << proxy.errorString() << '\n';
-        return 2;
+    // Twenty servers as the checker tells them apart (host and port), all in front of the one Dovecot.
+    std::vector<std::unique_ptr<DelayProxy>> proxies;
+    for (int n = 0; n < 20; ++n) {
+        proxies.push_back(std::make_unique<DelayProxy>(env.pop3sPort(), std::chrono::milliseconds(rtt)));
+        if (!proxies.back()->listen()) {
+            QTextStream(stderr) << "delay proxy: " << proxies.back()->errorString() << '\n';
+            return 2;
+        }
     }
     SilentServer silent;
-    const QString server = u"pop3s://127.0.0.1:%1"_s.arg(proxy.port());
+    const auto serverOf = [&](int n) { return u"pop3s://127.0.0.1:%1"_s.arg(proxies.at(std::size_t(n))->port()); };
 
-    QList<Account> twenty;
+    QList<Account> oneServer;
+    QList<Account> twentyServers;
     for (int n = 1; n <= 20; ++n) {
         const QString user = u"soak%1"_s.arg(n, 2, 10, QLatin1Char('0'));
-        twenty.append({user, server, user, env.password(), u"1"_s, true});
+        oneServer.append({user, serverOf(0), user, env.password(), u"1"_s, true});
+        twentyServers.append({user, serverOf(n - 1), user, env.password(), u"1"_s, true});
     }
-    QList<Account> withDead = twenty.mid(1);
-    withDead.prepend({u"mrtvy"_s, u"pop3s://127.0.0.1:%1"_s.arg(silent.port()), u"mrtvy"_s, u"x"_s, u"1"_s, true});
+    const auto deadFirst = [&](const QList<Account>& accounts) {
+        QList<Account> withDead = accounts.mid(1);
+        withDead.prepend({u"mrtvy"_s, u"pop3s://127.0.0.1:%1"_s.arg(silent.port()), u"mrtvy"_s, u"x"_s, u"1"_s, true});
+        return withDead;
+    };
 
     struct Case
     {
@@ -140,20 +152,21 @@ int main(int argc, char** argv)
         QList<Account> accounts;
         int parallel;
     };
+    const int byDefault = CheckingSettings::DEFAULT_PARALLEL_CHECKS;
     const QList<Case> cases{
-        {u"1 account (the slowest single check)"_s, twenty.mid(0, 1), 1},
-        {u"20 accounts, one after another"_s, twenty, 1},
-        {u"20 accounts, 4 at once"_s, twenty, 4},
-        {u"20 accounts, 8 at once"_s, twenty, 8},
-        {u"20 accounts, 20 at once"_s, twenty, 20},
-        {u"dead first + 19, 4 at once"_s, withDead, 4},
-        {u"dead first + 19, 20 at once"_s, withDead, 20},
+        {u"1 account (the slowest single check)"_s, oneServer.mid(0, 1), 1},
+        {u"20 accounts at 20 servers (default)"_s, twentyServers, byDefault},
+        {u"20 accounts at one server (default)"_s, oneServer, byDefault},
+        {u"20 accounts, one after another"_s, twentyServers, 1},
+        {u"dead first + 19 at 19 servers (default)"_s, deadFirst(twentyServers), byDefault},
+        {u"dead first + 19 at one server (default)"_s, deadFirst(oneServer), byDefault},
     };
     out << "round trip " << rtt << " ms, time-out " << TIMEOUT_MS << " ms (median of " << runs << " runs)\n";
     out << qSetFieldWidth(40) << Qt::left << "round" << qSetFieldWidth(14) << Qt::right << "round ms"
         << "others shown" << qSetFieldWidth(0) << '\n';
-    // A first round warms Dovecot and the session's memory of the server's capabilities.
-    runRound(twenty.mid(0, 1), 1, env.caFile());
+    // First rounds warm Dovecot and the sessions' memory of each server's capabilities.
+    runRound(oneServer.mid(0, 1), 1, env.caFile());
+    runRound(twentyServers, byDefault, env.caFile());
     double single = 0;
     for (const Case& c : cases) {
         QList<double> round;

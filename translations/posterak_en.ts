@@ -213,6 +213,24 @@
         <source>… a další účty (%1)</source>
         <translation>… and more accounts (%1)</translation>
     </message>
+    <message numerus="yes">
+        <source>Na účtu &apos;%1&apos; máte %n zpráv.</source>
+        <translation>
+            <numerusform>You have %n message in account &apos;%1&apos;.</numerusform>
+            <numerusform>You have %n messages in account &apos;%1&apos;.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Celkem: %n zpráv na všech účtech.</source>
+        <translation>
+            <numerusform>Total: %n message in all accounts.</numerusform>
+            <numerusform>Total: %n messages in all accounts.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Klikněte na ikonu pro stažení.</source>
+        <translation>Click the icon to download.</translation>
+    </message>
 </context>
 <context>
     <name>CertificatePins</name>
@@ -434,6 +452,33 @@
     <message>
         <source>Přihlášení proběhlo. Okno můžete zavřít a vrátit se do Posteraku.</source>
         <translation>You are signed in. You can close this window and return to Posterak.</translation>
+    </message>
+</context>
+<context>
+    <name>RoundDisplay</name>
+    <message>
+        <source>Kontrola</source>
+        <translation>Checking</translation>
+    </message>
+    <message>
+        <source>Nečinný</source>
+        <translation>Idle</translation>
+    </message>
+    <message>
+        <source>Chyba</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>KONTROLA</source>
+        <translation>CHECKING</translation>
+    </message>
+    <message>
+        <source>NEČINNÝ</source>
+        <translation>IDLE</translation>
+    </message>
+    <message>
+        <source>Bez připojení</source>
+        <translation>Offline</translation>
     </message>
 </context>
 <context>
@@ -1001,51 +1046,6 @@ Trust this certificate instead?</translation>
     <message>
         <source>Upozorňovat jen na nové zprávy</source>
         <translation>Announce only new messages</translation>
-    </message>
-</context>
-<context>
-    <name>posterak::MailChecker</name>
-    <message>
-        <source>Kontrola</source>
-        <translation>Checking</translation>
-    </message>
-    <message>
-        <source>Nečinný</source>
-        <translation>Idle</translation>
-    </message>
-    <message>
-        <source>Chyba</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>KONTROLA</source>
-        <translation>CHECKING</translation>
-    </message>
-    <message>
-        <source>NEČINNÝ</source>
-        <translation>IDLE</translation>
-    </message>
-    <message numerus="yes">
-        <source>Na účtu &apos;%1&apos; máte %n zpráv.</source>
-        <translation>
-            <numerusform>You have %n message in account &apos;%1&apos;.</numerusform>
-            <numerusform>You have %n messages in account &apos;%1&apos;.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Celkem: %n zpráv na všech účtech.</source>
-        <translation>
-            <numerusform>Total: %n message in all accounts.</numerusform>
-            <numerusform>Total: %n messages in all accounts.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Klikněte na ikonu pro stažení.</source>
-        <translation>Click the icon to download.</translation>
-    </message>
-    <message>
-        <source>Bez připojení</source>
-        <translation>Offline</translation>
     </message>
 </context>
 <context>

@@ -346,7 +346,10 @@ int status(const Request& request, QTextStream& out)
         int count = before.at(i).count;
         int unseen = before.at(i).unseenCount();
         QString error;
-        if (result.ok()) {
+        if (result.ok() && result.value().listingRefused) {
+            // The count stands; without the listing the memory keeps what it knew.
+            count = result.value().count;
+        } else if (result.ok()) {
             const MailboxScan& scan = result.value();
             const MailboxNews news = MailboxNews::learn(before.at(i), {scan.count, scan.size, scan.messages}, now);
             memory.apply(mailbox, news, now);

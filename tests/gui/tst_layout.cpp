@@ -82,7 +82,7 @@ struct Fixture : testing::MainWindowFixture
             return window.get();
         case Scene::MainChecking:
             // The labels as the round and the hand-over show them, in the language of the run.
-            window->program().display().setLabel(QCoreApplication::translate("posterak::MailChecker", "KONTROLA"));
+            window->program().display().setLabel(QCoreApplication::translate("RoundDisplay", "KONTROLA"));
             return window.get();
         case Scene::MainDownloading:
             window->program().display().setLabel(QCoreApplication::translate("SummaryEffects", "STAHOVÁNÍ"));

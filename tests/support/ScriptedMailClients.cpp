@@ -59,7 +59,10 @@ public:
             for (const MessageSummary& message : mailbox.messages) {
                 scan.size += message.size;
             }
-            if (!last || last->count != scan.count || last->size != scan.size) {
+            const bool changed = !last || last->count != scan.count || last->size != scan.size;
+            if (changed && mailbox.listingRefused) {
+                scan.listingRefused = true;
+            } else if (changed) {
                 // UIDL and LIST give no headers.
                 QList<MessageSummary> listed;
                 for (const MessageSummary& message : mailbox.messages) {
@@ -174,6 +177,9 @@ public:
         }
     }
 
+    const QString& server() const { return m_server; }
+    const QString& user() const { return m_user; }
+
     void releaseIfFor(const QString& user)
     {
         if (m_answer && m_user == user) {
@@ -229,10 +235,12 @@ private:
                  : what == "list"_L1   ? Kind::List
                  : what == "delete"_L1 ? Kind::Delete
                                        : Kind::Header;
+        m_server = credentials.server;
         m_user = credentials.user;
         m_password = credentials.password;
         m_script.m_calls.append(detail.isEmpty() ? what + u' ' + m_user : what + u' ' + m_user + u' ' + detail);
         m_answer = answer;
+        m_script.noteBusy();
         const ScriptedMailbox& mailbox = m_script.mailbox(m_user);
         if (mailbox.delayMs != ScriptedMailbox::HOLD) {
             m_timer.start(mailbox.delayMs);
@@ -279,6 +287,7 @@ private:
     QTimer m_timer;
     Answer m_answer;
     Kind m_kind = Kind::Count;
+    QString m_server;
     QString m_user;
     QString m_password;
 };
@@ -336,6 +345,35 @@ int ScriptedMailClients::busy() const
         }
     }
     return count;
+}
+
+int ScriptedMailClients::mostAtOnceToServer(const QString& server) const
+{
+    return m_mostToServer.value(server);
+}
+
+int ScriptedMailClients::mostAtOnceToMailbox(const QString& server, const QString& user) const
+{
+    return m_mostToMailbox.value(server + u'\n' + user);
+}
+
+void ScriptedMailClients::noteBusy()
+{
+    QHash<QString, int> toServer;
+    QHash<QString, int> toMailbox;
+    for (const QPointer<MailClient>& client : std::as_const(m_clients)) {
+        if (client && client->isBusy()) {
+            const auto* scripted = static_cast<const ScriptedMailClient*>(client.data());
+            ++toServer[scripted->server()];
+            ++toMailbox[scripted->server() + u'\n' + scripted->user()];
+        }
+    }
+    for (auto it = toServer.cbegin(); it != toServer.cend(); ++it) {
+        m_mostToServer[it.key()] = std::max(m_mostToServer.value(it.key()), it.value());
+    }
+    for (auto it = toMailbox.cbegin(); it != toMailbox.cend(); ++it) {
+        m_mostToMailbox[it.key()] = std::max(m_mostToMailbox.value(it.key()), it.value());
+    }
 }
 
 void ScriptedMailClients::release(const QString& user)

@@ -19,6 +19,8 @@ struct ScriptedMailbox
     QList<pop3::MessageSummary> messages; // numbered from 1 in this order; deletions renumber them
     std::optional<pop3::Error> error;     // every call to this mailbox fails with it
     bool plainLogin = false;
+    // A scan's STAT is answered, but its UIDL and LIST are refused.
+    bool listingRefused = false;
     // The answer comes this long after the call; HOLD: only when released or aborted.
     int delayMs = 0;
 
@@ -53,6 +55,9 @@ public:
     QStringList takeCalls();
     // Calls not answered yet.
     int busy() const;
+    // The most calls unanswered at once to one server (the account's server as written), and to one mailbox on it.
+    int mostAtOnceToServer(const QString& server) const;
+    int mostAtOnceToMailbox(const QString& server, const QString& user) const;
     // The answers held for this user come now.
     void release(const QString& user);
     // Every running call ends with ErrorCode::Aborted, as the main session's Quit does.
@@ -60,10 +65,14 @@ public:
 
 private:
     friend class ScriptedMailClient;
+    void noteBusy();
+
     QList<QPointer<pop3::MailClient>> m_clients;
     QHash<QString, ScriptedMailbox> m_mailboxes;
     QString m_password;
     QStringList m_calls;
+    QHash<QString, int> m_mostToServer;
+    QHash<QString, int> m_mostToMailbox; // by server and user
 };
 
 } // namespace posterak::testing

@@ -113,6 +113,13 @@ void AccountCheck::onScanned(const pop3::Result<pop3::MailboxScan>& result)
         return;
     }
     const pop3::MailboxScan& scan = result.value();
+    if (scan.listingRefused) {
+        // STAT's count stands; which of the messages are new cannot be told without the listing, so none counts as
+        // new, and the memory keeps what it knew until a check lists them again.
+        m_outcome.count = scan.count;
+        finish();
+        return;
+    }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     MailboxNews news = MailboxNews::learn(m_before, {scan.count, scan.size, scan.messages}, now);
     m_outcome.count = scan.count;

@@ -17,7 +17,8 @@ class MailboxMemory;
 
 // One account's check within a round: what the memory knows of the mailbox, the session on the account's own
 // client, and what the check teaches the memory. A scheduled check is a STAT that lists the unique ids only
-// when the mailbox changed; check now lists every message and asks the server only for the headers the memory
+// when the mailbox changed (a server that refuses that listing still gave its count, which stands; the memory
+// is then left as it was); check now lists every message and asks the server only for the headers the memory
 // does not hold. Without a memory it is the session alone, as the program had it before it remembered. The
 // credentials come from the provider (the keyring, OAuth2 tokens) when there is one, else from the account.
 //

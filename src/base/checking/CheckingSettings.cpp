@@ -1,7 +1,5 @@
 #include "base/checking/CheckingSettings.h"
 
-#include "base/checking/MailChecker.h"
-
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -30,7 +28,7 @@ int CheckingSettings::parallelChecks(const QSettings& settings)
     bool ok = false;
     const int count = settings.value(PARALLEL_CHECKS).toString().trimmed().toInt(&ok);
     if (!ok || count < 1 || count > MAX_PARALLEL_CHECKS) {
-        return MailChecker::DEFAULT_PARALLEL_CHECKS;
+        return DEFAULT_PARALLEL_CHECKS;
     }
     return count;
 }

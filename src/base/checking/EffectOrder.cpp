@@ -4,18 +4,46 @@
 
 namespace posterak {
 
-EffectOrder::EffectOrder(qsizetype accounts, int parallel) : m_accounts(accounts), m_parallel(std::max(parallel, 1))
+namespace {
+
+QString mailboxKey(const SessionPlace& place)
 {
+    return place.server + u'\n' + place.mailbox;
+}
+
+} // namespace
+
+EffectOrder::EffectOrder(QList<SessionPlace> places, SessionLimits limits)
+    : m_limits{std::max(limits.total, 1), std::max(limits.perServer, 1)}
+{
+    m_accounts.reserve(places.size());
+    for (SessionPlace& place : places) {
+        m_accounts.append({std::move(place)});
+    }
+}
+
+bool EffectOrder::mayStart(const Account& account) const
+{
+    return account.startedAt < 0 && m_runningAt.value(account.place.server) < m_limits.perServer &&
+           !m_busyMailboxes.contains(mailboxKey(account.place));
 }
 
 std::optional<qsizetype> EffectOrder::startNext(qint64 nowMs)
 {
-    if (m_running >= m_parallel || m_nextStart >= m_accounts.size()) {
+    if (m_running >= m_limits.total) {
         return std::nullopt;
     }
-    ++m_running;
-    m_accounts[m_nextStart].startedAt = nowMs;
-    return m_nextStart++;
+    for (qsizetype index = 0; index < m_accounts.size(); ++index) {
+        Account& account = m_accounts[index];
+        if (mayStart(account)) {
+            ++m_running;
+            ++m_runningAt[account.place.server];
+            m_busyMailboxes.insert(mailboxKey(account.place));
+            account.startedAt = nowMs;
+            return index;
+        }
+    }
+    return std::nullopt;
 }
 
 void EffectOrder::finished(qsizetype account, qint64 nowMs)
@@ -26,6 +54,8 @@ void EffectOrder::finished(qsizetype account, qint64 nowMs)
     }
     state.finishedAt = nowMs;
     --m_running;
+    --m_runningAt[state.place.server];
+    m_busyMailboxes.remove(mailboxKey(state.place));
 }
 
 bool EffectOrder::isFinished(qsizetype account) const
@@ -37,7 +67,9 @@ qint64 EffectOrder::holdEnd(qsizetype account) const
 {
     const Account& state = m_accounts.at(account);
     const qint64 took = state.finishedAt - state.startedAt;
-    return state.finishedAt + std::max(MIN_HOLD_MS, took / 2);
+    // Waiting begins when the account whose turn it is has started too.
+    const qint64 waitingSince = std::max(state.finishedAt, m_accounts.at(m_turn).startedAt);
+    return waitingSince + std::max(MIN_HOLD_MS, took / 2);
 }
 
 // The first result after the account whose turn it is, that waits for its turn.
@@ -86,7 +118,8 @@ std::optional<EffectOrder::Step> EffectOrder::nextStep(qint64 nowMs)
 
 std::optional<qint64> EffectOrder::wakeAt() const
 {
-    if (m_turn >= m_accounts.size() || isFinished(m_turn)) {
+    // An account that has not started yet keeps its turn until it has; a check's end wakes the round then.
+    if (m_turn >= m_accounts.size() || m_accounts.at(m_turn).startedAt < 0 || isFinished(m_turn)) {
         return std::nullopt;
     }
     if (const std::optional<qsizetype> later = heldLater()) {

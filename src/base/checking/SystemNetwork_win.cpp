@@ -9,15 +9,15 @@ namespace posterak {
 // network without the internet may still reach a server on it.
 struct SystemNetwork::Source
 {
-    explicit Source(MachineState& state) : state(state) {}
+    explicit Source(MachineState& state) : m_state(state) {}
 
     void report() const
     {
-        state.setOnline(QNetworkInformation::instance()->reachability() !=
+        m_state.setOnline(QNetworkInformation::instance()->reachability() !=
                         QNetworkInformation::Reachability::Disconnected);
     }
 
-    MachineState& state;
+    MachineState& m_state;
 };
 
 SystemNetwork::SystemNetwork(MachineState& state, QObject* parent)

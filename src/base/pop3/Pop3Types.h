@@ -106,7 +106,9 @@ struct MailboxScan
 {
     int count = 0;
     qint64 size = 0;
-    std::optional<QList<MessageSummary>> messages; // none: unchanged since the stamp given, or no UIDL
+    std::optional<QList<MessageSummary>> messages; // none: unchanged since the stamp given, or the listing refused
+    // STAT answered, but the server refused UIDL or LIST: the count and size stand, which messages wait is unknown.
+    bool listingRefused = false;
 };
 
 // Messages whose header the caller holds already, by unique id with the size they had: a listing does not ask

@@ -1,7 +1,6 @@
 #include "base/pop3/ScanOperation.h"
 
 #include "base/pop3/ListOperation.h"
-#include "base/pop3/SessionError.h"
 
 namespace posterak::pop3 {
 
@@ -46,8 +45,7 @@ void ScanOperation::onReply(const Pop3Reply& reply)
     }
     case Kind::Uidl:
         if (!reply.ok) {
-            // No unique ids: the count says what it can.
-            m_scan.messages.reset();
+            refuseListing();
             return;
         }
         if (m_scan.messages) {
@@ -56,10 +54,8 @@ void ScanOperation::onReply(const Pop3Reply& reply)
         return;
     case Kind::List:
         if (!reply.ok) {
-            fail(sessionError(ErrorCode::Protocol, Fault::ListRefused, reply.text));
-            return;
-        }
-        if (m_scan.messages) {
+            refuseListing();
+        } else if (m_scan.messages) {
             takeSizes(reply, *m_scan.messages);
         }
         setComplete();
@@ -67,6 +63,13 @@ void ScanOperation::onReply(const Pop3Reply& reply)
     default:
         return;
     }
+}
+
+// STAT's count stands; without both listings no message can be told by its unique id and size.
+void ScanOperation::refuseListing()
+{
+    m_scan.listingRefused = true;
+    m_scan.messages.reset();
 }
 
 Result<MailboxScan> ScanOperation::result() const

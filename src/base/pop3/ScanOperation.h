@@ -8,7 +8,8 @@ namespace posterak::pop3 {
 
 // STAT, and only when the mailbox differs from the last check (another count or size, or no last check) the
 // unique id and size of every message: UIDL and LIST, then QUIT. A quiet mailbox costs one STAT; the
-// listing is what tells which messages are new. A server without UIDL gives the count and size alone.
+// listing is what tells which messages are new. A server that refuses UIDL or LIST (one without UIDL, one that
+// fails to list) still gave the count and size: those stand, and the scan says the listing was refused.
 class ScanOperation : public MailboxOperation
 {
 public:
@@ -21,6 +22,8 @@ protected:
     void onReply(const Pop3Reply& reply) override;
 
 private:
+    void refuseListing();
+
     std::optional<MailboxStamp> m_last;
     MailboxScan m_scan;
 };

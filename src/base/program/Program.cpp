@@ -27,12 +27,18 @@ Program::Program(DataFolder folder, TrayPort& trayPort, QObject* parent)
     m_timer1.setInterval(TIMER1_INTERVAL_MS);
     m_timer1.start();
     connect(&m_timer1, &QTimer::timeout, &m_checker, &MailChecker::tick);
-    m_checker.setTimer(&m_timer1);
-    m_checker.setMemory(&m_mailboxes);
-    m_checker.setAnnounceOnlyNew(CheckingSettings::announceOnlyNew(m_ini.settings()));
-    m_checker.setParallelChecks(CheckingSettings::parallelChecks(m_ini.settings()));
-    m_checker.setMachineState(&m_machine);
-    m_checker.setCredentialsProvider(&m_credentials);
+}
+
+MailChecker::Settings Program::checkerSettings()
+{
+    MailChecker::Settings settings;
+    settings.timer1 = &m_timer1;
+    settings.memory = &m_mailboxes;
+    settings.credentials = &m_credentials;
+    settings.machine = &m_machine;
+    settings.parallelChecks = CheckingSettings::parallelChecks(m_ini.settings());
+    settings.announceOnlyNew = CheckingSettings::announceOnlyNew(m_ini.settings());
+    return settings;
 }
 
 Program::~Program() = default;

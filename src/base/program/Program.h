@@ -65,6 +65,9 @@ public:
     void forgetGoneMailboxes();
 
 private:
+    // What the checker works with; called while the members are built, so it reads only those declared before it.
+    MailChecker::Settings checkerSettings();
+
     DataFolder m_folder;
     StatusDisplay m_display;
     TrayController m_tray;
@@ -79,7 +82,7 @@ private:
     Keyring m_keyring;
     AccountCredentials m_credentials{m_ini.settings(), m_keyring};
     // Declared after what it uses, so at exit it goes first and ends a running check quietly.
-    MailChecker m_checker{m_accounts, m_display, m_tray, m_pop};
+    MailChecker m_checker{m_accounts, m_display, m_tray, m_pop, checkerSettings()};
 };
 
 } // namespace posterak

@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace posterak {
+namespace posterak::balloontext {
 
 namespace {
 
@@ -22,7 +22,19 @@ QString moreAccounts(qsizetype count)
 
 } // namespace
 
-QString fitBalloonText(const QString& text, int length)
+QString accountLine(const QString& account, qint64 count)
+{
+    return QCoreApplication::translate("BalloonText", "Na účtu '%1' máte %n zpráv.", nullptr, int(count)).arg(account) +
+           LINE_END;
+}
+
+QString ending(qint64 total)
+{
+    return QCoreApplication::translate("BalloonText", "Celkem: %n zpráv na všech účtech.", nullptr, int(total)) +
+           LINE_END + QCoreApplication::translate("BalloonText", "Klikněte na ikonu pro stažení.");
+}
+
+QString fit(const QString& text, int length)
 {
     if (text.size() <= length) {
         return text;
@@ -44,4 +56,4 @@ QString fitBalloonText(const QString& text, int length)
     return displaytext::cutToLength(text, length);
 }
 
-} // namespace posterak
+} // namespace posterak::balloontext

@@ -20,7 +20,7 @@ void TrayController::SetNidData()
     if (m_bublina1) {
         m_record.hIcon = TrayIcon::NewMail;
         m_record.uFlags = TrayRecord::NIF_MESSAGE | TrayRecord::NIF_ICON | TrayRecord::NIF_TIP | TrayRecord::NIF_INFO;
-        m_record.szInfo = fitBalloonText(m_text, TrayRecord::INFO_LENGTH);
+        m_record.szInfo = balloontext::fit(m_text, TrayRecord::INFO_LENGTH);
         m_record.szInfoTitle = QCoreApplication::translate("TrayController", "Nová zpráva");
         m_record.dwInfoFlags = TrayRecord::NIIF_INFO;
         m_record.uTimeout = m_timeout;

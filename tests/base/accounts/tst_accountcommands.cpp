@@ -288,13 +288,13 @@ void TestAccountCommands::unsafeDataFolder_data()
 // anything is read from it or written to it.
 void TestAccountCommands::unsafeDataFolder()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows keeps who may write to a folder in its ACL, not in the owner and mode bits judged here");
+#else
     QFETCH(int, mode);
     QFETCH(uint, owner);
     QFETCH(QString, language);
     QFETCH(QString, refusal);
-#if defined(Q_OS_WIN)
-    QSKIP("Windows keeps who may write to a folder in its ACL, not in the owner and mode bits judged here");
-#else
     QTemporaryDir dir;
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), mode_t(mode)) == 0);
     if (owner != 0) {

@@ -271,6 +271,9 @@ void TestLoginChange::keyringTimeOut()
 // otherwise start a bus of its own and wait on a prompt.
 void TestLoginChange::noSessionBus()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("the Credential Manager needs no session bus");
+#endif
     qputenv("DBUS_SESSION_BUS_ADDRESS", "");
     qputenv("XDG_RUNTIME_DIR", m_dir->path().toUtf8());
     qputenv("DISPLAY", ":99");

@@ -55,8 +55,7 @@ public:
         tray.add();
         timer1.setInterval(60000);
         timer1.start();
-        checker.setTimer(&timer1);
-        checker.setSummaryProvider([this] { return summary.get(); });
+        rebuild();
         connectSummary();
 
         QObject::connect(&table, &AccountTable::dataChanged, &context,
@@ -71,9 +70,21 @@ public:
             note(QStringLiteral("display %1 %2 %3")
                      .arg(display.label(), iconName(display.image()), iconName(display.windowIcon())));
         });
-        QObject::connect(&checker, &MailChecker::roundFinished, &context, [this] { ++rounds; });
         takeLog();
     }
+
+    // The checker, built anew with these settings (Timer1 and the summary's list are the rig's), as a start of
+    // the program builds it.
+    void rebuild(MailChecker::Settings settings = {})
+    {
+        m_checker.reset();
+        settings.timer1 = &timer1;
+        settings.summary = [this] { return summary.get(); };
+        m_checker = std::make_unique<MailChecker>(table, display, tray, clients, std::move(settings));
+        QObject::connect(m_checker.get(), &MailChecker::roundFinished, &context, [this] { ++rounds; });
+    }
+
+    MailChecker& checker() { return *m_checker; }
 
     Account account(const QString& name, const QString& user, const QString& interval = QStringLiteral("1"),
                     bool active = true) const
@@ -159,7 +170,6 @@ public:
     AccountTable table{IDLE};
     QTimer timer1;
     std::unique_ptr<SummaryList> summary = std::make_unique<SummaryList>();
-    MailChecker checker{table, display, tray, clients};
     int rounds = 0;
     QObject context;
 
@@ -172,6 +182,8 @@ private:
 
     void logStatus(int row) { note(QStringLiteral("status %1 %2 | %3").arg(row).arg(status(row), tooltip(row))); }
 
+    // Built after the parts it works on and destroyed before them, ending a running check quietly.
+    std::unique_ptr<MailChecker> m_checker;
     QString m_server;
     QString m_password;
     QStringList m_log;
@@ -194,7 +206,7 @@ inline void checkNowListsInAccountOrder(CheckingRig& rig, const QString& server)
 
     // A second run replaces the list of the first.
     for (int run = 1; run <= 2; ++run) {
-        rig.checker.checkNow();
+        rig.checker().checkNow();
         QVERIFY(rig.waitForRounds(run));
     }
 
@@ -231,7 +243,7 @@ inline void checkNowListsInAccountOrder(CheckingRig& rig, const QString& server)
         uids.insert(row.user + u'/' + row.uid);
     }
     QCOMPARE(uids.size(), rows.size());
-    QCOMPARE(rig.checker.cas(), 0);
+    QCOMPARE(rig.checker().cas(), 0);
 }
 
 // Every effect of a round of one account "A" with 2 messages, scheduled and check now, in order.

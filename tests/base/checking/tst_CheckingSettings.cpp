@@ -1,5 +1,4 @@
 #include "base/checking/CheckingSettings.h"
-#include "base/checking/MailChecker.h"
 
 #include <QFile>
 #include <QSettings>
@@ -8,7 +7,6 @@
 
 using namespace Qt::StringLiterals;
 using posterak::CheckingSettings;
-using posterak::MailChecker;
 
 // What a user may have written under [Checking] in posterak.ini, read back as the rounds take it.
 class TestCheckingSettings : public QObject
@@ -28,10 +26,10 @@ void TestCheckingSettings::parallelChecks_data()
     QTest::addColumn<QString>("written"); // the line under [Checking]; empty: no line
     QTest::addColumn<int>("count");
 
-    const int fallback = MailChecker::DEFAULT_PARALLEL_CHECKS;
+    const int fallback = 20; // the default
     QTest::newRow("missing") << QString() << fallback;
     QTest::newRow("one after another") << u"parallelChecks=1"_s << 1;
-    QTest::newRow("the most") << u"parallelChecks=20"_s << CheckingSettings::MAX_PARALLEL_CHECKS;
+    QTest::newRow("the most") << u"parallelChecks=20"_s << 20;
     QTest::newRow("spaces around") << u"parallelChecks= 6 "_s << 6;
     QTest::newRow("zero") << u"parallelChecks=0"_s << fallback;
     QTest::newRow("negative") << u"parallelChecks=-3"_s << fallback;

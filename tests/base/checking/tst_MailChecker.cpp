@@ -2,13 +2,16 @@
 #include "SampleMail.h"
 #include "ScriptedMailClients.h"
 #include "base/auth/CredentialsProvider.h"
+#include "base/checking/EffectOrder.h"
 #include "base/checking/MachineState.h"
 #include "base/memory/MailboxMemory.h"
 #include "base/pop3/SessionError.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -65,9 +68,15 @@ private Q_SLOTS:
     void summaryClosedDuringCheckNow();
     void destroyedDuringCheck();
     void rememberingRounds();
+    void listingRefusedKeepsTheCount_data();
+    void listingRefusedKeepsTheCount();
     void sideBySideAsOneAfterAnother_data();
     void sideBySideAsOneAfterAnother();
     void deadServerHoldsNobody();
+    void sessionsFollowTheServers_data();
+    void sessionsFollowTheServers();
+    void tableOrderWhateverTheAnswers_data();
+    void tableOrderWhateverTheAnswers();
     void offline();
     void wakeFromSleep();
     void backOff();
@@ -96,8 +105,8 @@ void TestMailChecker::scheduleOverThirtyMinutes()
 
     for (minute = 1; minute <= 30; ++minute) {
         const int before = rig.rounds;
-        rig.checker.tick();
-        QCOMPARE(rig.checker.cas(), minute);
+        rig.checker().tick();
+        QCOMPARE(rig.checker().cas(), minute);
         QVERIFY(rig.waitForRounds(before + 1));
     }
 
@@ -125,12 +134,12 @@ void TestMailChecker::tickWithNothingDue()
     rig.takeLog();
 
     for (int minute = 1; minute <= 4; ++minute) {
-        rig.checker.tick();
-        QVERIFY(!rig.checker.isRunning());
+        rig.checker().tick();
+        QVERIFY(!rig.checker().isRunning());
     }
     QTest::qWait(50);
 
-    QCOMPARE(rig.checker.cas(), 4);
+    QCOMPARE(rig.checker().cas(), 4);
     QCOMPARE(rig.takeLog(), QStringList{});
     QCOMPARE(rig.rounds, 0);
     QVERIFY(rig.tray.stahnout());
@@ -153,9 +162,9 @@ void TestMailChecker::effectOrder()
     rig.takeLog();
 
     if (checkNow) {
-        rig.checker.checkNow();
+        rig.checker().checkNow();
     } else {
-        rig.checker.tick();
+        rig.checker().tick();
     }
     QVERIFY(rig.waitForRounds(1));
 
@@ -200,9 +209,9 @@ void TestMailChecker::balloon()
     rig.takeLog();
 
     if (checkNow) {
-        rig.checker.checkNow();
+        rig.checker().checkNow();
     } else {
-        rig.checker.tick();
+        rig.checker().tick();
     }
     QVERIFY(rig.waitForRounds(1));
 
@@ -236,7 +245,7 @@ void TestMailChecker::failingAccount()
     s.clients.mailbox(u"hlavicka"_s).plainLogin = true;
     rig.table.setAccounts({s.unreachable(u"A"_s), wrongPassword, rig.account(u"C"_s, u"hlavicka"_s)});
 
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(1));
 
     QCOMPARE(rig.status(0), FAILED);
@@ -255,7 +264,7 @@ void TestMailChecker::failingAccount()
     Account fixed = wrongPassword;
     fixed.password = PASSWORD;
     rig.table.updateAccount(1, fixed);
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(2));
     QCOMPARE(rig.status(0), FAILED);
     QCOMPARE(rig.status(1), IDLE);
@@ -286,12 +295,12 @@ void TestMailChecker::credentialsFromProvider()
     Scripted s;
     CheckingRig& rig = s.rig;
     Provider provider;
-    rig.checker.setCredentialsProvider(&provider);
+    rig.rebuild({.credentials = &provider});
     Account fromKeyring = rig.account(u"A"_s, u"hlavicka"_s);
     fromKeyring.password.clear(); // as ucty.dat keeps an account whose password is in the keyring
     rig.table.setAccounts({fromKeyring, rig.account(u"B"_s, u"svoboda"_s), rig.account(u"C"_s, u"hlavicka"_s)});
 
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(1));
     QCOMPARE(provider.asked, (QStringList{u"A"_s, u"B"_s, u"C"_s}));
     QCOMPARE(rig.status(0), IDLE);
@@ -311,7 +320,7 @@ void TestMailChecker::checkNowTimer1()
     QObject::connect(&rig.table, &AccountTable::dataChanged, &context,
                      [&] { timerAtStatus.append(rig.timer1.isActive()); });
 
-    rig.checker.checkNow();
+    rig.checker().checkNow();
     QVERIFY(!rig.timer1.isActive());
     QVERIFY(rig.waitForRounds(1));
     QCOMPARE(timerAtStatus, (QList<bool>{false, false, false, false}));
@@ -319,9 +328,9 @@ void TestMailChecker::checkNowTimer1()
 
     // A scheduled round leaves Timer1 alone; the schedule still counts from the start.
     timerAtStatus.clear();
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(2));
-    QCOMPARE(rig.checker.cas(), 1);
+    QCOMPARE(rig.checker().cas(), 1);
     QCOMPARE(timerAtStatus, (QList<bool>{true, true}));
 }
 
@@ -339,7 +348,7 @@ void TestMailChecker::checkNowWithoutActiveAccounts()
     rig.summary->append({u"stary"_s, u"x"_s, u"y"_s, 1, u"s"_s, u"u"_s, u"id"_s});
     rig.takeLog();
 
-    rig.checker.checkNow();
+    rig.checker().checkNow();
     QVERIFY(rig.waitForRounds(1));
 
     QCOMPARE(rig.takeLog(), QStringList{u"summary cleared"_s});
@@ -355,10 +364,10 @@ void TestMailChecker::tickDuringRound()
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s, u"1"_s), rig.account(u"B"_s, u"hlavicka"_s, u"2"_s)});
     rig.takeLog();
 
-    rig.checker.tick();
-    QVERIFY(rig.checker.isRunning());
-    rig.checker.tick(); // arrives while A of the first minute is still being checked
-    QCOMPARE(rig.checker.cas(), 2);
+    rig.checker().tick();
+    QVERIFY(rig.checker().isRunning());
+    rig.checker().tick(); // arrives while A of the first minute is still being checked
+    QCOMPARE(rig.checker().cas(), 2);
     QVERIFY(rig.waitForRounds(2));
 
     const QStringList statuses = rig.takeLog().filter(u"status"_s);
@@ -386,11 +395,11 @@ void TestMailChecker::checkNowDuringRound()
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s, u"1"_s), rig.account(u"B"_s, u"hlavicka"_s, u"5"_s)});
     rig.takeLog();
 
-    rig.checker.tick();
-    rig.checker.checkNow();
+    rig.checker().tick();
+    rig.checker().checkNow();
     // It waits for the scheduled round: the list and Timer1 are untouched meanwhile.
     QVERIFY(rig.timer1.isActive());
-    rig.checker.tick(); // waiting ticks are served by the check now, which checks every account
+    rig.checker().tick(); // waiting ticks are served by the check now, which checks every account
     QVERIFY(rig.waitForRounds(2));
     QTest::qWait(100);
     QCOMPARE(rig.rounds, 2);
@@ -407,7 +416,7 @@ void TestMailChecker::checkNowDuringRound()
                                                        u"status 1 Nečinný | Nečinný"_s,
                                                    }));
     QCOMPARE(rig.summary->rows().size(), 3);
-    QCOMPARE(rig.checker.cas(), 2);
+    QCOMPARE(rig.checker().cas(), 2);
     QVERIFY(rig.timer1.isActive());
 }
 
@@ -448,9 +457,9 @@ void TestMailChecker::reloadDuringRound()
     }
 
     if (checkNow) {
-        rig.checker.checkNow();
+        rig.checker().checkNow();
     } else {
-        rig.checker.tick();
+        rig.checker().tick();
     }
     if (!afterFirstAccount) {
         rig.table.setAccounts(edited);
@@ -464,7 +473,7 @@ void TestMailChecker::reloadDuringRound()
     QCOMPARE(rig.display.label(), u"NEČINNÝ"_s);
     QCOMPARE(rig.display.windowIcon(), TrayIcon::Error);
     QCOMPARE(rig.tray.record().szTip, u"NEČINNÝ"_s);
-    QVERIFY(rig.checker.isRunning() == false);
+    QVERIFY(rig.checker().isRunning() == false);
     QCOMPARE(rig.timer1.isActive(), true);
     // Mail found before the reload is announced under its own account's name, never a new row's.
     const QList<TrayRecord> balloons = rig.balloons();
@@ -485,7 +494,7 @@ void TestMailChecker::reloadDuringRound()
 
     // The schedule carries on with the new rows.
     rig.takeLog();
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(2));
     QCOMPARE(rig.takeLog().filter(u"status"_s),
              (QStringList{u"status 0 Kontrola | Nečinný"_s, u"status 0 Nečinný | Nečinný"_s}));
@@ -498,7 +507,7 @@ void TestMailChecker::quitFromElsewhere()
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s), rig.account(u"B"_s, u"hlavicka"_s)});
     rig.table.setStatus(0, FAILED, u"dřívější důvod"_s);
 
-    rig.checker.tick();
+    rig.checker().tick();
     QCOMPARE(rig.status(0), CHECKING);
     s.clients.abort(); // as download-all quits the main session
     QVERIFY(rig.waitForRounds(1));
@@ -516,7 +525,7 @@ void TestMailChecker::summaryClosedDuringCheckNow()
     CheckingRig& rig = s.rig;
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s), rig.account(u"B"_s, u"hlavicka"_s)});
 
-    rig.checker.checkNow();
+    rig.checker().checkNow();
     rig.summary.reset(); // the user closes the summary window
     QVERIFY(rig.waitForRounds(1));
 
@@ -552,8 +561,7 @@ void TestMailChecker::rememberingRounds()
     CheckingRig& rig = s.rig;
     QTemporaryDir dir;
     MailboxMemory memory(dir.filePath(u"memory.sqlite"_s));
-    rig.checker.setMemory(&memory);
-    rig.checker.setAnnounceOnlyNew(true);
+    rig.rebuild({.memory = &memory, .announceOnlyNew = true});
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s)});
     const auto stamp = [&] {
         qint64 size = 0;
@@ -564,7 +572,7 @@ void TestMailChecker::rememberingRounds()
     };
     const auto round = [&](bool checkNow) {
         const int rounds = rig.rounds;
-        checkNow ? rig.checker.checkNow() : rig.checker.tick();
+        checkNow ? rig.checker().checkNow() : rig.checker().tick();
         return rig.waitForRounds(rounds + 1) ? rig.announced() : u"(no end)"_s;
     };
 
@@ -608,6 +616,65 @@ void TestMailChecker::rememberingRounds()
     QCOMPARE(unseen, (QStringList{u"uid-1"_s, u"uid-2"_s, u"uid-3"_s}));
 }
 
+// A scheduled check whose STAT was answered but whose UIDL or LIST was refused counts what STAT said: the account
+// is not in error, the balloon tells the count (only-new: nothing it cannot tell is new, and the envelope says
+// mail waits), and the memory stays as it was, so the next check that lists tells what came.
+void TestMailChecker::listingRefusedKeepsTheCount_data()
+{
+    QTest::addColumn<bool>("onlyNew");
+    QTest::addColumn<QString>("whileRefused"); // the notification; empty: none
+    QTest::addColumn<QString>("listedAgain");
+
+    const QString three =
+        u"Na účtu 'A' máte 3 zpráv.\r\nCelkem: 3 zpráv na všech účtech.\r\nKlikněte na ikonu pro stažení."_s;
+    const QString one =
+        u"Na účtu 'A' máte 1 zpráv.\r\nCelkem: 1 zpráv na všech účtech.\r\nKlikněte na ikonu pro stažení."_s;
+    QTest::newRow("every message announced") << false << three << three;
+    QTest::newRow("only new messages announced") << true << QString() << one;
+}
+
+void TestMailChecker::listingRefusedKeepsTheCount()
+{
+    QFETCH(bool, onlyNew);
+    QFETCH(QString, whileRefused);
+    QFETCH(QString, listedAgain);
+
+    Scripted s;
+    CheckingRig& rig = s.rig;
+    QTemporaryDir dir;
+    MailboxMemory memory(dir.filePath(u"memory.sqlite"_s));
+    rig.rebuild({.memory = &memory, .announceOnlyNew = onlyNew});
+    rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s)});
+    const auto round = [&] {
+        const int rounds = rig.rounds;
+        rig.checker().tick();
+        return rig.waitForRounds(rounds + 1) ? rig.announced() : u"(no end)"_s;
+    };
+    round();
+    QCOMPARE(s.clients.takeCalls(), QStringList{u"scan svoboda"_s});
+    const QString learnt = u"2:%1"_s.arg(s.clients.mailbox(u"svoboda"_s).messages.at(0).size +
+                                         s.clients.mailbox(u"svoboda"_s).messages.at(1).size);
+
+    pop3::MessageSummary delivered = s.clients.mailbox(u"svoboda"_s).messages.first();
+    delivered.number = 3;
+    delivered.uid = u"uid-3"_s;
+    s.clients.mailbox(u"svoboda"_s).messages.append(delivered);
+    s.clients.mailbox(u"svoboda"_s).listingRefused = true;
+    rig.tray.setStahnout(false);
+    QCOMPARE(round(), whileRefused);
+    QCOMPARE(rig.status(0), IDLE);
+    QCOMPARE(rig.tooltip(0), IDLE);
+    QCOMPARE(rig.tray.record().hIcon, TrayIcon::NewMail);
+    QVERIFY(rig.tray.stahnout());
+    QCOMPARE(round(), whileRefused);
+    // The memory still holds the last listing: each check asks against it again.
+    QCOMPARE(s.clients.takeCalls(), (QStringList{u"scan svoboda "_s + learnt, u"scan svoboda "_s + learnt}));
+
+    s.clients.mailbox(u"svoboda"_s).listingRefused = false;
+    QCOMPARE(round(), listedAgain);
+    QCOMPARE(s.clients.takeCalls(), QStringList{u"scan svoboda "_s + learnt});
+}
+
 // What the user sees of a round is the same whether its accounts are checked one after another or side by side,
 // whichever answers first; only the time differs.
 void TestMailChecker::sideBySideAsOneAfterAnother_data()
@@ -637,9 +704,9 @@ void TestMailChecker::sideBySideAsOneAfterAnother()
         }
         rig.table.setAccounts(accounts);
         rig.table.setStatus(3, FAILED, u"dřívější důvod"_s);
-        rig.checker.setParallelChecks(parallel);
+        rig.rebuild({.parallelChecks = parallel});
         rig.takeLog();
-        checkNow ? rig.checker.checkNow() : rig.checker.tick();
+        checkNow ? rig.checker().checkNow() : rig.checker().tick();
         *busyAtStart = s.clients.busy();
         return rig.waitForRounds(1) ? rig.takeLog() : QStringList{u"(no end)"_s};
     };
@@ -652,6 +719,85 @@ void TestMailChecker::sideBySideAsOneAfterAnother()
     QCOMPARE(sideBySide, 4);
     QCOMPARE(parallel, sequential);
     QCOMPARE(sequential.filter(u"status"_s).size(), 10);
+}
+
+// Six accounts at one provider, one mailbox in the table twice, three accounts at servers of their own: at most
+// four sessions at once go to the provider, never two to the mailbox, the rest start at once; and the user sees
+// exactly what a round checking one account after another shows.
+void TestMailChecker::sessionsFollowTheServers_data()
+{
+    QTest::addColumn<bool>("checkNow");
+    QTest::newRow("scheduled") << false;
+    QTest::newRow("check now") << true;
+}
+
+void TestMailChecker::sessionsFollowTheServers()
+{
+    QFETCH(bool, checkNow);
+
+    const QString provider = u"pop3s://pop.poskytovatel.example"_s;
+    const QString twice = u"posta.example:110"_s;
+    struct Row
+    {
+        QString server;
+        QString user;
+        int delayMs;
+    };
+    const QList<Row> rows{
+        {provider, u"p1"_s, 40},
+        {provider, u"p2"_s, 10},
+        {twice, u"dvakrat"_s, 30},
+        {provider, u"p3"_s, 0},
+        {provider, u"p4"_s, 20},
+        {u"jiny1.example"_s, u"j1"_s, 0},
+        {twice, u"dvakrat"_s, 30},
+        {provider, u"p5"_s, 5},
+        {u"jiny2.example"_s, u"j2"_s, 50},
+        {provider, u"p6"_s, 0},
+        {u"pop3s://jiny3.example"_s, u"j3"_s, 15},
+    };
+    struct Run
+    {
+        QStringList log;
+        int busyAtStart = 0;
+        int atProvider = 0;
+        int atMailbox = 0;
+    };
+    const auto run = [&](int parallel) {
+        Scripted s;
+        CheckingRig& rig = s.rig;
+        QList<Account> accounts;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const Row& row = rows.at(i);
+            ScriptedMailbox mailbox = ScriptedMailbox::sample(i % 2 ? u"svoboda"_s : u"novak"_s);
+            mailbox.delayMs = row.delayMs;
+            s.clients.setMailbox(row.user, mailbox);
+            Account account = rig.account(u"Účet %1"_s.arg(i + 1), row.user);
+            account.server = row.server;
+            accounts.append(account);
+        }
+        rig.table.setAccounts(accounts);
+        rig.rebuild({.parallelChecks = parallel});
+        rig.takeLog();
+        checkNow ? rig.checker().checkNow() : rig.checker().tick();
+        Run result;
+        result.busyAtStart = s.clients.busy();
+        result.log = rig.waitForRounds(1) ? rig.takeLog() : QStringList{u"(no end)"_s};
+        result.atProvider = s.clients.mostAtOnceToServer(provider);
+        result.atMailbox = s.clients.mostAtOnceToMailbox(twice, u"dvakrat"_s);
+        return result;
+    };
+
+    const Run sequential = run(1);
+    const Run byServers = run(CheckingSettings::DEFAULT_PARALLEL_CHECKS);
+    QCOMPARE(sequential.busyAtStart, 1);
+    QCOMPARE(sequential.atProvider, 1);
+    // Four at the provider, one at the mailbox written twice, three at the other servers.
+    QCOMPARE(byServers.busyAtStart, 8);
+    QCOMPARE(byServers.atProvider, 4);
+    QCOMPARE(byServers.atMailbox, 1);
+    QCOMPARE(byServers.log, sequential.log);
+    QCOMPARE(sequential.log.filter(u"status"_s).size(), 2 * rows.size());
 }
 
 // A server that never answers leaves the accounts after it shown as soon as their own wait for their turn ends,
@@ -670,12 +816,12 @@ void TestMailChecker::deadServerHoldsNobody()
 
     QElapsedTimer clock;
     clock.start();
-    rig.checker.tick();
+    rig.checker().tick();
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(2), IDLE, 3000);
     QVERIFY2(clock.elapsed() < 2 * EffectOrder::MIN_HOLD_MS + 500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(rig.status(0), CHECKING);
     QCOMPARE(rig.status(1), IDLE);
-    QVERIFY(rig.checker.isRunning());
+    QVERIFY(rig.checker().isRunning());
 
     s.clients.release(u"mrtvy"_s);
     QVERIFY(rig.waitForRounds(1));
@@ -690,7 +836,68 @@ void TestMailChecker::deadServerHoldsNobody()
                                                     u"status 0 Nečinný | Nečinný"_s,
                                                 }));
     QCOMPARE(rig.display.label(), u"NEČINNÝ"_s);
-    QVERIFY(rig.announced().startsWith(u"Na účtu 'B' máte 2 zpráv.\r\nNa účtu 'C' máte 1 zpráv.\r\nNa účtu 'A'"_s));
+    QVERIFY(rig.announced().startsWith(u"Na účtu 'A' máte 4 zpráv.\r\nNa účtu 'B' máte 2 zpráv.\r\nNa účtu 'C'"_s));
+}
+
+// An account that answers after the ones below it shows its result in its status cell when it comes, and the
+// ones below show theirs before it; but the balloon's lines and the summary's rows keep the table's order.
+void TestMailChecker::tableOrderWhateverTheAnswers_data()
+{
+    QTest::addColumn<bool>("checkNow");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("announced");
+
+    const QString czech = u"Na účtu 'A' máte 1 zpráv.\r\nNa účtu 'B' máte 2 zpráv.\r\nNa účtu 'C' máte 4 zpráv.\r\n"
+                          u"Celkem: 7 zpráv na všech účtech.\r\nKlikněte na ikonu pro stažení."_s;
+    const QString english = u"You have 1 message in account 'A'.\r\nYou have 2 messages in account 'B'.\r\n"
+                            u"You have 4 messages in account 'C'.\r\nTotal: 7 messages in all accounts.\r\n"
+                            u"Click the icon to download."_s;
+    QTest::newRow("scheduled") << false << false << czech;
+    QTest::newRow("check now") << true << false << czech;
+    QTest::newRow("scheduled, in English") << false << true << english;
+    QTest::newRow("check now, in English") << true << true << english;
+}
+
+void TestMailChecker::tableOrderWhateverTheAnswers()
+{
+    QFETCH(bool, checkNow);
+    QFETCH(bool, english);
+    QFETCH(QString, announced);
+
+    QTranslator translation;
+    if (english) {
+        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
+        QCoreApplication::installTranslator(&translation);
+    }
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&translation); });
+    const QString idle = english ? u"Idle"_s : IDLE;
+    const QString checking = english ? u"Checking"_s : CHECKING;
+
+    Scripted s;
+    CheckingRig& rig = s.rig;
+    s.clients.setMailbox(u"pomaly"_s, ScriptedMailbox::sample(u"hlavicka"_s));
+    s.clients.mailbox(u"pomaly"_s).delayMs = ScriptedMailbox::HOLD;
+    rig.table.setAccounts(
+        {rig.account(u"A"_s, u"pomaly"_s), rig.account(u"B"_s, u"svoboda"_s), rig.account(u"C"_s, u"novak"_s)});
+
+    checkNow ? rig.checker().checkNow() : rig.checker().tick();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(2), idle, 3000);
+    QCOMPARE(rig.status(1), idle);
+    QCOMPARE(rig.status(0), checking);
+    // B's and C's rows wait for A's.
+    QCOMPARE(rig.summary->rows().size(), 0);
+    QCOMPARE(rig.tray.text(), QString());
+
+    s.clients.release(u"pomaly"_s);
+    QVERIFY(rig.waitForRounds(1));
+    QCOMPARE(rig.status(0), idle);
+    QCOMPARE(rig.announced(), announced);
+    QStringList listed;
+    for (const SummaryRow& row : rig.summary->rows()) {
+        listed.append(u"%1 %2"_s.arg(row.account).arg(row.number));
+    }
+    const QStringList inTableOrder{u"A 1"_s, u"B 1"_s, u"B 2"_s, u"C 1"_s, u"C 2"_s, u"C 3"_s, u"C 4"_s};
+    QCOMPARE(listed, checkNow ? inTableOrder : QStringList());
 }
 
 // Without a network no connection is tried and every account keeps what it showed; the tray says why. Back
@@ -700,11 +907,11 @@ void TestMailChecker::offline()
     Scripted s;
     CheckingRig& rig = s.rig;
     MachineState machine;
-    rig.checker.setMachineState(&machine);
+    rig.rebuild({.machine = &machine});
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s, u"1"_s), rig.account(u"B"_s, u"hlavicka"_s, u"3"_s),
                            rig.account(u"C"_s, u"novak"_s, u"10"_s)});
     rig.table.setStatus(1, FAILED, u"dřívější důvod"_s);
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(1));
     rig.tray.setStahnout(false);
     const TrayIcon icon = rig.tray.record().hIcon;
@@ -716,7 +923,7 @@ void TestMailChecker::offline()
     QCOMPARE(rig.tray.record().szTip, u"Bez připojení"_s);
     QCOMPARE(rig.tray.record().hIcon, icon);
     for (int minute = 2; minute <= 4; ++minute) {
-        rig.checker.tick();
+        rig.checker().tick();
     }
     QTest::qWait(50);
     QCOMPARE(s.clients.calls(), QStringList{});
@@ -733,9 +940,9 @@ void TestMailChecker::offline()
     QCOMPARE(s.clients.takeCalls(), (QStringList{u"count svoboda"_s, u"count hlavicka"_s}));
     QCOMPARE(rig.status(1), IDLE);
     QCOMPARE(rig.display.label(), u"NEČINNÝ"_s);
-    QCOMPARE(rig.checker.cas(), 4);
+    QCOMPARE(rig.checker().cas(), 4);
 
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(3));
     QCOMPARE(s.clients.takeCalls(), QStringList{u"count svoboda"_s});
 }
@@ -748,11 +955,10 @@ void TestMailChecker::wakeFromSleep()
     CheckingRig& rig = s.rig;
     MachineState machine;
     QDateTime now(QDate(2026, 12, 13), QTime(8, 0));
-    rig.checker.setClock([&now] { return now; });
-    rig.checker.setMachineState(&machine);
+    rig.rebuild({.machine = &machine, .clock = [&now] { return now; }});
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s, u"1"_s), rig.account(u"B"_s, u"hlavicka"_s, u"60"_s),
                            rig.account(u"C"_s, u"novak"_s, u"600"_s)});
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(1));
     s.clients.takeCalls();
 
@@ -762,11 +968,11 @@ void TestMailChecker::wakeFromSleep()
     machine.setAsleep(false);
     QVERIFY(rig.timer1.isActive());
     QCOMPARE(rig.timer1.remainingTime() > 50000, true);
-    QCOMPARE(rig.checker.cas(), 1);
+    QCOMPARE(rig.checker().cas(), 1);
 
     QVERIFY(rig.waitForRounds(2, MailChecker::WAKE_SETTLE_MS + 3000));
     QCOMPARE(s.clients.takeCalls(), (QStringList{u"count svoboda"_s, u"count hlavicka"_s}));
-    QCOMPARE(rig.checker.cas(), 1);
+    QCOMPARE(rig.checker().cas(), 1);
 
     // Offline at the wake: the overdue accounts wait for the network.
     machine.setOnline(false);
@@ -787,14 +993,14 @@ void TestMailChecker::backOff()
     Scripted s;
     CheckingRig& rig = s.rig;
     QDateTime now(QDate(2026, 12, 13), QTime(9, 0, 30));
-    rig.checker.setClock([&now] { return now; });
+    rig.rebuild({.clock = [&now] { return now; }});
     rig.table.setAccounts({s.unreachable(u"A"_s), rig.account(u"B"_s, u"svoboda"_s)});
 
     QList<qint64> attemptsOfA;
     QString tooltipAfterSecond;
     for (qint64 minute = 1; minute <= 10; ++minute) {
         now = now.addSecs(60);
-        rig.checker.tick();
+        rig.checker().tick();
         QVERIFY(rig.waitForRounds(int(minute)));
         if (s.clients.takeCalls().contains(u"count "_s + UNREACHABLE)) {
             attemptsOfA.append(minute);
@@ -809,7 +1015,7 @@ void TestMailChecker::backOff()
 
     s.clients.setMailbox(UNREACHABLE, ScriptedMailbox::sample(u"novak"_s));
     for (qint64 minute = 11; minute <= 16; ++minute) {
-        rig.checker.tick();
+        rig.checker().tick();
         QVERIFY(rig.waitForRounds(int(minute)));
         if (s.clients.takeCalls().contains(u"count "_s + UNREACHABLE)) {
             attemptsOfA.append(minute);
@@ -817,7 +1023,7 @@ void TestMailChecker::backOff()
     }
     QCOMPARE(attemptsOfA, (QList<qint64>{1, 2, 4, 8, 16}));
     QCOMPARE(rig.status(0), IDLE);
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(17));
     QVERIFY(s.clients.takeCalls().contains(u"count "_s + UNREACHABLE));
 }

@@ -83,9 +83,9 @@ void TestMailCheckerDovecot::effectOrder()
     rig.takeLog();
 
     if (checkNow) {
-        rig.checker.checkNow();
+        rig.checker().checkNow();
     } else {
-        rig.checker.tick();
+        rig.checker().tick();
     }
     QVERIFY(rig.waitForRounds(1));
 
@@ -100,7 +100,7 @@ void TestMailCheckerDovecot::failingAccount()
     wrongPassword.password = u"spatne-heslo"_s;
     rig.table.setAccounts({Real::unreachable(u"A"_s), wrongPassword, rig.account(u"C"_s, u"hlavicka"_s)});
 
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(1));
 
     QCOMPARE(rig.status(0), FAILED);
@@ -119,7 +119,7 @@ void TestMailCheckerDovecot::failingAccount()
     Account fixed = wrongPassword;
     fixed.password = m_env.password();
     rig.table.updateAccount(1, fixed);
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(2));
     QCOMPARE(rig.status(0), FAILED);
     QCOMPARE(rig.status(1), IDLE);
@@ -143,7 +143,7 @@ void TestMailCheckerDovecot::hostileServerAmongOthers()
         {rig.account(u"A"_s, u"svoboda"_s), {u"B"_s, hostile.address(), u"joe"_s, u"heslo"_s, u"1"_s, true}, plain});
     QElapsedTimer clock;
     clock.start();
-    rig.checker.tick();
+    rig.checker().tick();
     QVERIFY(rig.waitForRounds(1));
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 
@@ -184,7 +184,7 @@ void TestMailCheckerDovecot::silentServerSideBySide()
     constexpr int TIMEOUT_MS = 4000;
     Real real(env, TIMEOUT_MS);
     CheckingRig& rig = real.rig;
-    rig.checker.setParallelChecks(4);
+    rig.rebuild({.parallelChecks = 4});
     rig.table.setAccounts({rig.account(u"A"_s, u"svoboda"_s),
                            {u"B"_s, u"pop3://127.0.0.1:%1"_s.arg(silent.serverPort()), u"joe"_s, u"x"_s, u"1"_s, true},
                            rig.account(u"C"_s, u"hlavicka"_s),
@@ -194,7 +194,7 @@ void TestMailCheckerDovecot::silentServerSideBySide()
     }
     QElapsedTimer clock;
     clock.start();
-    rig.checker.tick();
+    rig.checker().tick();
     QTRY_VERIFY_WITH_TIMEOUT(rig.status(3) == IDLE, TIMEOUT_MS);
     QVERIFY2(clock.elapsed() < TIMEOUT_MS - 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(rig.status(0), IDLE);

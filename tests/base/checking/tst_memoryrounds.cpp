@@ -48,7 +48,7 @@ public:
     // The program ends: its memory is closed.
     void stop()
     {
-        m_rig.checker.setMemory(nullptr);
+        m_rig.rebuild();
         m_memory.reset();
     }
 
@@ -56,18 +56,18 @@ public:
     {
         stop();
         m_memory = std::make_unique<MailboxMemory>(path());
-        m_rig.checker.setMemory(m_memory.get());
+        m_rig.rebuild({.memory = m_memory.get()});
     }
 
     // A scheduled round (or check now); the text of the notification it popped up, or empty for none.
     QString round(bool announceOnlyNew, bool checkNow = false)
     {
-        m_rig.checker.setAnnounceOnlyNew(announceOnlyNew);
+        m_rig.checker().setAnnounceOnlyNew(announceOnlyNew);
         const int rounds = m_rig.rounds;
         if (checkNow) {
-            m_rig.checker.checkNow();
+            m_rig.checker().checkNow();
         } else {
-            m_rig.checker.tick();
+            m_rig.checker().tick();
         }
         if (!m_rig.waitForRounds(rounds + 1)) {
             return u"(no end of round)"_s;

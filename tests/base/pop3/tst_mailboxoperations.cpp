@@ -109,7 +109,9 @@ QStringList describe(const Result<MailboxScan>& result)
     }
     const MailboxScan& scan = result.value();
     QStringList lines{u"count %1, size %2"_s.arg(scan.count).arg(scan.size)};
-    if (!scan.messages) {
+    if (scan.listingRefused) {
+        lines.append(u"listing refused"_s);
+    } else if (!scan.messages) {
         lines.append(u"unlisted"_s);
         return lines;
     }
@@ -277,13 +279,15 @@ void TestMailboxOperations::scan_data()
                       client("UIDL\r\n"), server("-ERR no such command\r\n"),
                       client("LIST\r\n"), server("+OK\r\n1 100\r\n2 200\r\n.\r\n"),
                       client("QUIT\r\n"), server("+OK\r\n")}
-        << QStringList{u"count 2, size 300"_s, u"unlisted"_s};
-    QTest::newRow("LIST refused") << std::optional<MailboxStamp>() << false
-                                  << Transcript{client("STAT\r\n"), server("+OK 2 300\r\n"),
-                                                client("UIDL\r\n"), server("+OK\r\n1 a\r\n2 b\r\n.\r\n"),
-                                                client("LIST\r\n"), server("-ERR not today\r\n")}
-                                  << QStringList{
-                                         u"error: Chyba protokolu POP3: server odmítl LIST | server: not today"_s};
+        << QStringList{u"count 2, size 300"_s, u"listing refused"_s};
+    // STAT's count stands when the listing is refused.
+    QTest::newRow("LIST refused: the count alone")
+        << std::optional<MailboxStamp>(MailboxStamp{1, 100}) << false
+        << Transcript{client("STAT\r\n"), server("+OK 2 300\r\n"),
+                      client("UIDL\r\n"), server("+OK\r\n1 a\r\n2 b\r\n.\r\n"),
+                      client("LIST\r\n"), server("-ERR not today\r\n"),
+                      client("QUIT\r\n"), server("+OK\r\n")}
+        << QStringList{u"count 2, size 300"_s, u"listing refused"_s};
 }
 
 void TestMailboxOperations::scan()

@@ -53,6 +53,9 @@ void TestIniSettings::createdPrivateAndReadBack()
 // all the same, for it may hold an OAuth client secret.
 void TestIniSettings::createdPrivateWhenQSettingsWrites()
 {
+#if !defined(Q_OS_UNIX)
+    QSKIP("Windows has no file modes: who may read a file is its ACL");
+#endif
     QTemporaryDir dir;
     {
         IniSettings ini(dir.path());

@@ -51,9 +51,9 @@ void TestLanguage::englishTranslationIsBuiltIn()
     QVERIFY(Language::install(*QCoreApplication::instance(), Language::Choice::English));
     QCOMPARE(QCoreApplication::translate("SessionError", "Server odmítl přihlášení"),
              u"The server refused the login"_s);
-    QCOMPARE(QCoreApplication::translate("posterak::MailChecker", "Celkem: %n zpráv na všech účtech.", nullptr, 1),
+    QCOMPARE(QCoreApplication::translate("BalloonText", "Celkem: %n zpráv na všech účtech.", nullptr, 1),
              u"Total: 1 message in all accounts."_s);
-    QCOMPARE(QCoreApplication::translate("posterak::MailChecker", "Celkem: %n zpráv na všech účtech.", nullptr, 3),
+    QCOMPARE(QCoreApplication::translate("BalloonText", "Celkem: %n zpráv na všech účtech.", nullptr, 3),
              u"Total: 3 messages in all accounts."_s);
 }
 
