@@ -109,10 +109,8 @@ QStringList describe(const Result<MailboxScan>& result)
     }
     const MailboxScan& scan = result.value();
     QStringList lines{u"count %1, size %2"_s.arg(scan.count).arg(scan.size)};
-    if (scan.listingRefused) {
-        lines.append(u"listing refused"_s);
-    } else if (!scan.messages) {
-        lines.append(u"unlisted"_s);
+    if (!scan.messages) {
+        lines.append(scan.listingRefused ? u"listing refused"_s : u"unlisted"_s);
         return lines;
     }
     for (const MessageSummary& message : *scan.messages) {

@@ -859,6 +859,9 @@ void TestMailboxSession::tlsMemoryNotWritten()
             u"Server nabízí šifrované spojení, ale program si to nemohl zapamatovat: Soubor %1 nelze zapsat: "_s.arg(
                 QDir::toNativeSeparators(file))),
         qPrintable(result->notice()));
+    // The session ends as it should, and its connection is gone before the next test.
+    QTRY_VERIFY2(server.mismatch().isEmpty(), qPrintable(server.mismatch()));
+    QTRY_VERIFY(!server.received().isEmpty() && server.received().last() == "QUIT");
 }
 
 QTEST_MAIN(TestMailboxSession)
