@@ -26,4 +26,8 @@ wine_boot() {
         wineserver -w
     fi
     wineserver -p
+    # The first program in a prefix starts Wine's own services (services.exe, the desktop's explorer.exe), which
+    # outlive it and keep whatever output it was given: started here on /dev/null, they hold no test's pipe open
+    # (CTest would wait for its end until the time-out).
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
