@@ -1,3 +1,4 @@
+#include "EnglishTexts.h"
 #include "MainWindowFixture.h"
 #include "TestFiles.h"
 #include "gui/common/MessageBox.h"
@@ -9,7 +10,6 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -123,11 +123,8 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, confirmation);
 
-        QTranslator translation;
-        if (english) {
-            QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
-            QVERIFY(QCoreApplication::installTranslator(&translation));
-        }
+        const posterak::testing::EnglishTexts texts(english);
+        QVERIFY(texts.loaded());
         testing::MainWindowFixture f;
         QCOMPARE(f.makeWindow().findChild<QAction*>(u"mnu_runatstart"_s)->text(), caption);
         QVERIFY(runCommand(f));
@@ -135,7 +132,6 @@ private Q_SLOTS:
         QVERIFY(shown);
         QCOMPARE(shown->caption, title);
         QCOMPARE(shown->text, confirmation);
-        QCoreApplication::removeTranslator(&translation);
     }
 
     void withoutChosenDataFolder()

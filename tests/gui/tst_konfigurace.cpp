@@ -1,3 +1,4 @@
+#include "EnglishTexts.h"
 #include "MainWindowFixture.h"
 #include "TestFiles.h"
 #include "gui/common/MessageBox.h"
@@ -15,7 +16,6 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTranslator>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -294,11 +294,8 @@ void TestKonfigurace::valuesInTheLanguage()
     QFETCH(QString, value2);
     QFETCH(QString, moved2);
 
-    QTranslator translation;
-    if (english) {
-        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
-        QVERIFY(QCoreApplication::installTranslator(&translation));
-    }
+    const posterak::testing::EnglishTexts texts(english);
+    QVERIFY(texts.loaded());
     Fixture f(" 3000 \r\n 5000 \r\n");
     f.open();
     const auto shown = [&f](const char* name) {
@@ -308,7 +305,6 @@ void TestKonfigurace::valuesInTheLanguage()
     QCOMPARE(shown("Value2"), value2);
     QTest::keyClick(f.slider("Slider2"), Qt::Key_Right);
     QCOMPARE(shown("Value2"), moved2);
-    QCoreApplication::removeTranslator(&translation);
 }
 
 // The tests run as root, whom mode bits on a folder do not stop: a folder in the file's place stops everyone,

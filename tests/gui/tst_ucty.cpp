@@ -1,3 +1,4 @@
+#include "EnglishTexts.h"
 #include "MainWindowFixture.h"
 #include "ResultCheck.h"
 #include "ScriptedKeyring.h"
@@ -24,7 +25,6 @@
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTranslator>
 #include <QTreeView>
 #include <memory>
 
@@ -636,11 +636,8 @@ void TestUcty::editStepWithoutSelectedRow()
     QFETCH(bool, english);
     QFETCH(QString, text);
 
-    QTranslator translation;
-    if (english) {
-        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
-        QVERIFY(QCoreApplication::installTranslator(&translation));
-    }
+    const posterak::testing::EnglishTexts texts(english);
+    QVERIFY(texts.loaded());
     Fixture f;
     f.open();
     f.select(0);
@@ -662,7 +659,6 @@ void TestUcty::editStepWithoutSelectedRow()
     f.select(0);
     f.click("Command6");
     QCOMPARE(f.table().account(0).name, u"Kam?"_s);
-    QCoreApplication::removeTranslator(&translation);
 }
 
 // Every login method stands whole in its box, in each language ("Heslo v klíčence" was cut), and the buttons after
@@ -678,11 +674,8 @@ void TestUcty::loginMethodsStandWhole()
 {
     QFETCH(bool, english);
 
-    QTranslator translation;
-    if (english) {
-        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
-        QVERIFY(QCoreApplication::installTranslator(&translation));
-    }
+    const posterak::testing::EnglishTexts texts(english);
+    QVERIFY(texts.loaded());
     Fixture f;
     f.open();
     f.click("Command3");
@@ -703,7 +696,6 @@ void TestUcty::loginMethodsStandWhole()
     QVERIFY(method->geometry().right() < signIn.left());
     QVERIFY(signIn.right() < certificate.left());
     QVERIFY(certificate.right() < f.in<QFrame>("Frame1")->width());
-    QCoreApplication::removeTranslator(&translation);
 }
 
 // What a screen reader is told of the edit frame, in each language: the fields by their labels, the combo boxes
@@ -737,11 +729,8 @@ void TestUcty::accessibleNames()
     QFETCH(QStringList, values);
     QFETCH(QString, gmailHint);
 
-    QTranslator translation;
-    if (english) {
-        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
-        QVERIFY(QCoreApplication::installTranslator(&translation));
-    }
+    const posterak::testing::EnglishTexts texts(english);
+    QVERIFY(texts.loaded());
     Fixture f;
     f.open();
     f.click("Command3");
@@ -771,7 +760,6 @@ void TestUcty::accessibleNames()
     QVERIFY(hint->isVisibleTo(f.ucty));
     QCOMPARE(accessible("Label7")->text(QAccessible::Name), gmailHint);
     QCOMPARE(accessible("Combo2")->text(QAccessible::Description), gmailHint);
-    QCoreApplication::removeTranslator(&translation);
 }
 
 // Google or Microsoft on the editor's "pop3." puts in the provider's server and needs no password; a plain

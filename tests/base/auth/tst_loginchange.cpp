@@ -1,6 +1,7 @@
 // Changes of login method against a scripted keyring: a secret that moves leaves no copy behind, a failed step
 // undoes the ones before it, a keyring that never answers is bounded by the time-out, and an OAuth2 token goes
 // to its provider's servers only. The real Secret Service is tst_keyring's.
+#include "EnglishTexts.h"
 #include "LocalAuthServer.h"
 #include "ResultCheck.h"
 #include "ScriptedKeyring.h"
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTranslator>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -30,21 +30,7 @@ using Items = ScriptedKeyring::Items;
 
 namespace {
 
-// The English translation for the length of a block.
-class English
-{
-public:
-    English()
-    {
-        if (m_translator.load(u"posterak_en"_s, u":/translations"_s)) {
-            QCoreApplication::installTranslator(&m_translator);
-        }
-    }
-    ~English() { QCoreApplication::removeTranslator(&m_translator); }
-
-private:
-    QTranslator m_translator;
-};
+using English = posterak::testing::EnglishTexts;
 
 const QString SERVER = u"pop3s://pop.gmail.com:995"_s;
 const QString USER = u"jana@gmail.com"_s;

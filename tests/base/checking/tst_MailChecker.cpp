@@ -1,4 +1,5 @@
 #include "CheckingRig.h"
+#include "EnglishTexts.h"
 #include "SampleMail.h"
 #include "ScriptedMailClients.h"
 #include "base/auth/CredentialsProvider.h"
@@ -7,11 +8,9 @@
 #include "base/memory/MailboxMemory.h"
 #include "base/pop3/SessionError.h"
 
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTranslator>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -864,12 +863,8 @@ void TestMailChecker::tableOrderWhateverTheAnswers()
     QFETCH(bool, english);
     QFETCH(QString, announced);
 
-    QTranslator translation;
-    if (english) {
-        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
-        QCoreApplication::installTranslator(&translation);
-    }
-    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&translation); });
+    const posterak::testing::EnglishTexts texts(english);
+    QVERIFY(texts.loaded());
     const QString idle = english ? u"Idle"_s : IDLE;
     const QString checking = english ? u"Checking"_s : CHECKING;
 

@@ -1,8 +1,8 @@
+#include "EnglishTexts.h"
 #include "base/text/DisplayText.h"
 
 #include <QCoreApplication>
 #include <QTest>
-#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 using namespace posterak;
@@ -201,13 +201,9 @@ void TestDisplayText::seconds()
     QFETCH(int, milliseconds);
     QFETCH(QString, expected);
 
-    QTranslator translation;
-    if (english) {
-        QVERIFY(translation.load(u"posterak_en"_s, u":/translations"_s));
-        QVERIFY(QCoreApplication::installTranslator(&translation));
-    }
+    const posterak::testing::EnglishTexts texts(english);
+    QVERIFY(texts.loaded());
     QCOMPARE(displaytext::seconds(milliseconds), expected);
-    QCoreApplication::removeTranslator(&translation);
 }
 
 QTEST_GUILESS_MAIN(TestDisplayText)
