@@ -129,10 +129,15 @@ xdotool key s
 confirmation=$(wait_for_window "Spuštění při startu") || exit 1
 screenshot wine-run-value.png
 press_keys "$confirmation" Return
-run_value=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Run' /v "POP3 Posterak" | tr -d '\r' |
-    sed -n 's/^ *POP3 Posterak *REG_SZ *//p')
+# run_value ROOT: the value "POP3 Posterak" under ROOT's Run key; fails while there is none.
+run_value() {
+    wine reg query "$1\\Software\\Microsoft\\Windows\\CurrentVersion\\Run" /v "POP3 Posterak" 2>/dev/null |
+        tr -d '\r' | sed -n 's/^ *POP3 Posterak *REG_SZ *//p' | grep .
+}
+value=$(rig_wait_until run_value HKLM) ||
+    fail "no Run value under HKLM (under HKCU: [$(run_value HKCU || true)])"
 app_windows=$(winepath -w "$app")
-expect_equal "the Run value" "\"$app_windows\\posterak\" noshow" "$run_value"
+expect_equal "the Run value" "\"$app_windows\\posterak\" noshow" "$value"
 
 press_keys "$main" ctrl+x
 question=$(wait_for_window "Konec") || exit 1

@@ -6,6 +6,9 @@
 RIG_STEP_WAIT=${RIG_STEP_WAIT:-10}
 RIG_ARTIFACTS=${RIG_ARTIFACTS:-.}
 
+# A command that ends a `set -e` test without a word of its own says which it was.
+trap 'rig_fail "line $LINENO: \"$BASH_COMMAND\" ended with $?"' ERR
+
 # screenshot FILE-NAME [WINDOW]: the whole screen, or one window, as RIG_ARTIFACTS/FILE-NAME.
 screenshot() {
     mkdir -p "$RIG_ARTIFACTS"
@@ -135,7 +138,10 @@ open_tray_menu() {
 press_keys() {
     local window=$1
     shift
-    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+    if ! xdotool windowfocus --sync "$window" 2>/dev/null && ! xdotool windowfocus "$window" 2>/dev/null; then
+        rig_fail "window $window cannot take the keyboard focus for: $*"
+        return 1
+    fi
     xdotool key --clearmodifiers "$@"
 }
 
