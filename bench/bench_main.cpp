@@ -15,9 +15,9 @@
 #include "TestServerEnv.h"
 #include "base/accounts/AccountFile.h"
 #include "base/memory/MailboxMemory.h"
-#include "base/memory/MemoryStore.h"
+#include "engine/memory/MemoryStore.h"
 #include "base/pop3/CapabilityCache.h"
-#include "base/pop3/MailboxSession.h"
+#include "engine/pop3/MailboxSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -307,7 +307,7 @@ private:
 void benchMemory(QTextStream& out, int messages)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QString::fromLatin1(posterak::MemoryStore::FILE_NAME));
+    const QString path = dir.filePath(QString::fromLatin1(posterak::MailboxMemory::FILE_NAME));
     const posterak::MailboxId id{u"pop3s://pošta.example"_s, u"velka"_s};
     {
         posterak::MemoryStore store(path);

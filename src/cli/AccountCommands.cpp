@@ -3,7 +3,8 @@
 #include "base/accounts/AccountFile.h"
 #include "base/accounts/Interval.h"
 #include "base/common/ErrorText.h"
-#include "base/memory/MemoryStore.h"
+#include "base/memory/MailboxMemory.h"
+#include "engine/memory/MemoryStore.h"
 #include "base/settings/DataDir.h"
 #include "base/text/DisplayText.h"
 #include "cli/ExitStatus.h"
@@ -96,7 +97,7 @@ int list(const QStringList& arguments)
 // taking an unknown mailbox for a lost one); there is nothing to do without one.
 void accountsSaved(const QList<Account>& remaining)
 {
-    const QString path = DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME));
+    const QString path = DataDir::filePath(QString::fromLatin1(MailboxMemory::FILE_NAME));
     if (QFile::exists(path)) {
         MemoryStore(path).keepOnly(MailboxId::of(remaining));
     }

@@ -5,8 +5,9 @@
 #include "base/auth/Keyring.h"
 #include "base/common/ErrorText.h"
 #include "base/memory/MailboxNews.h"
-#include "base/memory/MemoryStore.h"
-#include "base/pop3/MailboxSession.h"
+#include "base/memory/MailboxMemory.h"
+#include "engine/memory/MemoryStore.h"
+#include "engine/pop3/MailboxSession.h"
 #include "base/pop3/SessionError.h"
 #include "base/settings/DataDir.h"
 #include "base/settings/IniSettings.h"
@@ -217,7 +218,7 @@ int count(const Request& request, QTextStream& out)
 
 QString memoryPath()
 {
-    return DataDir::filePath(QString::fromLatin1(MemoryStore::FILE_NAME));
+    return DataDir::filePath(QString::fromLatin1(MailboxMemory::FILE_NAME));
 }
 
 // Every listing learns into the memory the program uses too, and asks the server only for the headers the memory

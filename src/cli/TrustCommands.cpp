@@ -54,7 +54,7 @@ QString utc(const QDateTime& time)
 
 void print(QTextStream& out, const PeerCertificate& peer)
 {
-    const trust::CertificateDescription leaf = trust::CertificateDescription::of(peer.chain.first());
+    const trust::CertificateDescription& leaf = peer.chain.first();
     out << "Subject: " << leaf.subject << '\n'
         << "Issuer: " << leaf.issuer << '\n'
         << "Alternative names: " << leaf.alternativeNames.join(u", "_s) << '\n'
@@ -65,7 +65,7 @@ void print(QTextStream& out, const PeerCertificate& peer)
         out << "Pinned SHA-256: " << peer.pinned << '\n';
     }
     for (qsizetype i = 1; i < peer.chain.size(); ++i) {
-        out << "Chain " << i << ": " << trust::CertificateDescription::of(peer.chain.at(i)).subject << '\n';
+        out << "Chain " << i << ": " << peer.chain.at(i).subject << '\n';
     }
 }
 
@@ -104,7 +104,7 @@ int trustAccount(const QCommandLineParser& parser, const ServerOptions& options,
         return EXIT_FAILED;
     }
     print(out, peer);
-    const QString fingerprint = CertificatePins::fingerprint(peer.chain.first());
+    const QString fingerprint = peer.chain.first().fingerprint;
     if (peer.pinned == fingerprint) {
         out << name << "\ttrusted\t" << serverName << '\t' << fingerprint << '\n';
         return EXIT_OK;

@@ -84,7 +84,7 @@ void TstCertificateWindow::initTestCase()
     QVERIFY2(m_env.load(QStringLiteral(TESTS_BINARY_DIR "/dovecot/env"), &error), qPrintable(error));
     m_certificate = QSslCertificate::fromPath(m_env.certificateFile()).value(0);
     QVERIFY(!m_certificate.isNull());
-    m_fingerprint = trust::CertificatePins::fingerprint(m_certificate);
+    m_fingerprint = trust::CertificatePins::fingerprint(m_certificate.toDer());
 }
 
 void TstCertificateWindow::init()

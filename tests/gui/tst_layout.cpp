@@ -2,7 +2,7 @@
 #include "MainWindowFixture.h"
 #include "ResultCheck.h"
 #include "base/accounts/AccountFile.h"
-#include "base/pop3/MailboxSession.h"
+#include "engine/pop3/MailboxSession.h"
 #include "base/settings/Language.h"
 #include "base/summary/SummaryList.h"
 #include "base/tray/StatusDisplay.h"

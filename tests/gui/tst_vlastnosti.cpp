@@ -1,5 +1,5 @@
 #include "base/accounts/AccountTable.h"
-#include "base/pop3/MailboxSession.h"
+#include "engine/pop3/MailboxSession.h"
 #include "base/summary/MailboxKey.h"
 #include "base/summary/SummaryList.h"
 #include "gui/summary/Vlastnosti.h"

@@ -2,7 +2,7 @@
 #include "SampleMail.h"
 #include "TestServerEnv.h"
 #include "base/accounts/AccountTable.h"
-#include "base/pop3/MailboxSession.h"
+#include "engine/pop3/MailboxSession.h"
 #include "gui/summary/Vlastnosti.h"
 
 #include <QFrame>

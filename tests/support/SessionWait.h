@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/pop3/MailboxSession.h"
+#include "engine/pop3/MailboxSession.h"
 
 #include <QEventLoop>
 #include <QStringList>

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The layers of src/ as their includes show them, so that no folder both uses and is used by another and no
 # circle of includes can form:
-# - the library (base) includes neither the windows (gui) nor the command line (cli); the command line no window;
+# - the library (base) includes neither the windows (gui), the command line (cli) nor the engine; the command line no
+#   window; the engine (the code on Qt Network, Qt SQL and QtKeychain) neither windows nor command line; the windows
+#   no engine: the program loads it as a module and reaches it through the library's interfaces;
 # - inside the library, each room includes only rooms below it in RANK (and itself);
 # - among the windows, gui/common includes no window folder, each window folder only gui/common and itself, and
 #   gui/main, which builds the program, any of them.
@@ -25,8 +27,10 @@ forbid() {
     fi
 }
 
-forbid base 'gui|cli' 'the windows or the command line'
+forbid base 'gui|cli|engine' 'the windows, the command line or the engine'
 [ -d "$src/cli" ] && forbid cli 'gui' 'the windows'
+[ -d "$src/engine" ] && forbid engine 'gui|cli' 'the windows or the command line'
+[ -d "$src/gui" ] && forbid gui 'engine' 'the engine'
 
 # Every room of the library has its place in the rank, and includes only those below it.
 for dir in "$src"/base/*/; do

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -14,7 +15,9 @@ namespace posterak {
 // Secret Service then gives no item, so its default collection is asked). A desktop session without a session
 // bus has no keyring: the store answers NoKeyring at once rather than start a bus of its own.
 // The store sets no time limit of its own; AccountCredentials bounds every call it makes.
-// Nothing is ever written anywhere else, and no secret is logged.
+// Nothing is ever written anywhere else, and no secret is logged. The store itself is the engine's
+// (AuthEngine::createDesktopKeyring()), made by the first call: an account that keeps its password in ucty.dat loads
+// no keyring library. A store that cannot be loaded answers Failed, saying why.
 class Keyring : public QObject
 {
     Q_OBJECT
@@ -48,6 +51,12 @@ public:
     virtual void read(const QString& key, Done done);
     virtual void write(const QString& key, const QString& secret, Done done);
     virtual void remove(const QString& key, Done done);
+
+private:
+    // The engine's store; null, and `done` answered later with why, when the engine cannot be loaded.
+    Keyring* desktop(const Done& done);
+
+    QPointer<Keyring> m_desktop;
 };
 
 } // namespace posterak

@@ -5,14 +5,13 @@
 #include "base/pop3/Pop3Types.h"
 
 #include <QObject>
-#include <QTimer>
 #include <QUrl>
 #include <functional>
-
-class QTcpServer;
-class QTcpSocket;
+#include <memory>
 
 namespace posterak {
+
+class SignInFlow;
 
 // One sign-in with the authorization-code flow through the system browser (RFC 8252): a one-time HTTP
 // listener on 127.0.0.1 and a free port is the redirect, PKCE S256 (RFC 7636) binds the code to this
@@ -23,7 +22,8 @@ namespace posterak {
 // read, never more than a bounded request.
 //
 // Qt 6.4's QOAuth2AuthorizationCodeFlow has no PKCE and does not report a token endpoint's error answer (a
-// failed exchange only logs a warning and the flow never ends), so this small flow is written on Qt Network.
+// failed exchange only logs a warning and the flow never ends), so this small flow is written on Qt Network, in the
+// engine (AuthEngine::createSignIn()); when the engine cannot be loaded, finished() says why.
 class OAuthSignIn : public QObject
 {
     Q_OBJECT
@@ -47,20 +47,10 @@ Q_SIGNALS:
     void finished(const posterak::Result<posterak::TokenGrant>& result);
 
 private:
-    void onConnection();
-    void onRequest(QTcpSocket* socket);
-    void sendPage(QTcpSocket* socket, const QString& text, const std::function<void()>& then);
-    void finish(const Result<TokenGrant>& result);
-
     Browser m_browser;
-    OAuthProvider m_provider;
-    QTcpServer* m_listener = nullptr;
-    TokenClient m_tokens;
-    QTimer m_timeout;
-    QString m_verifier;
-    QString m_state;
-    QString m_redirect;
-    bool m_running = false;
+    int m_timeoutMs = TIMEOUT_MS;
+    std::unique_ptr<SignInFlow> m_flow;
+    quint64 m_generation = 0; // a start() whose engine could not be loaded answers only while no other began
 };
 
 } // namespace posterak

@@ -1,13 +1,11 @@
 #include "base/auth/TokenClient.h"
 
+#include "base/auth/AuthEngine.h"
 #include "base/pop3/SessionError.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrlQuery>
 #include <memory>
 
@@ -79,37 +77,23 @@ void TokenClient::post(const OAuthProvider& provider, QList<std::pair<QString, Q
     if (!provider.clientSecret.isEmpty()) {
         fields.append({u"client_secret"_s, provider.clientSecret});
     }
-    QNetworkRequest request(provider.tokenUrl);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
-    request.setRawHeader("Accept", "application/json");
-    request.setTransferTimeout(TIMEOUT_MS);
-    // A token endpoint never redirects; following one could carry the secrets elsewhere.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // Made by the first request: a program whose accounts never sign in pays for no network access manager.
-    if (m_network == nullptr) {
-        m_network = new QNetworkAccessManager(this);
+    const Result<AuthEngine*> engine = authEngine();
+    if (!engine.ok()) {
+        const Error error = endpointError(purpose, Fault::None, engine.error().text);
+        QMetaObject::invokeMethod(this, [error, done = std::move(done)] { done(error); }, Qt::QueuedConnection);
+        return;
     }
-    QNetworkReply* reply = m_network->post(request, formBody(fields));
-    // The reply keeps what arrives until it is read: an answer past any token's size is cut off while it comes.
-    auto tooLong = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply, tooLong](qint64 received, qint64 total) {
-        if (!*tooLong && (received > MAX_REPLY || total > MAX_REPLY)) {
-            *tooLong = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, purpose, oldRefresh, tooLong, done = std::move(done)] {
-        reply->deleteLater();
-        if (*tooLong) {
+    engine.value()->postForm(this, provider.tokenUrl, formBody(fields), TIMEOUT_MS, MAX_REPLY,
+                             [purpose, oldRefresh, done = std::move(done)](const AuthEngine::FormReply& reply) {
+        if (reply.tooLong) {
             done(endpointError(purpose, Fault::TokenEndpointError,
                                QCoreApplication::translate("TokenClient", "odpověď je příliš dlouhá")));
             return;
         }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray data = reply->read(MAX_REPLY);
-        const QJsonObject json = QJsonDocument::fromJson(data).object();
+        const int status = reply.status;
+        const QJsonObject json = QJsonDocument::fromJson(reply.body).object();
         if (status == 0) {
-            done(endpointError(purpose, Fault::TokenEndpoint, reply->errorString()));
+            done(endpointError(purpose, Fault::TokenEndpoint, reply.error));
             return;
         }
         if (status != 200) {

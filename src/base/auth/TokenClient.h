@@ -7,9 +7,6 @@
 #include <QObject>
 #include <functional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace posterak {
 
 // What a token endpoint gave: the access token for the POP3 login, the refresh token that gets the next one
@@ -25,7 +22,8 @@ struct TokenGrant
 // (RFC 7636) for tokens, a refresh token for a new access token. Asynchronous; each call answers exactly once,
 // bounded by a time-out, its answer bounded in size while it arrives. invalid_grant to a refresh is told apart
 // as Fault::GrantRevoked: only signing in again helps; to a code it is a sign-in that failed (CodeRefused).
-// Secrets travel in the request body, never in a URL, and are never logged.
+// Secrets travel in the request body, never in a URL, and are never logged. The requests go through the engine
+// (AuthEngine::postForm()).
 class TokenClient : public QObject
 {
     Q_OBJECT
@@ -46,8 +44,6 @@ public:
 private:
     void post(const OAuthProvider& provider, QList<std::pair<QString, QString>> fields, Purpose purpose,
               const QString& oldRefresh, Done done);
-
-    QNetworkAccessManager* m_network = nullptr;
 };
 
 } // namespace posterak

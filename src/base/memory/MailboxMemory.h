@@ -1,21 +1,18 @@
 #pragma once
 
 #include "base/memory/MailboxNews.h"
+#include "base/memory/MemoryEngine.h"
 #include "base/memory/RememberedMailbox.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <functional>
-
-class QThread;
+#include <memory>
 
 namespace posterak {
 
-class MemoryStore;
-
-// The program's mailbox memory, kept off the GUI thread: a MemoryStore on a thread of its own does every read
+// The program's mailbox memory, kept off the GUI thread: the engine's store on a thread of its own does every read
 // and write, one request after another in the order they were made, so a read sees every write asked for
 // before it. A read's answer comes back on this object's thread for a context object; when the context is gone
 // by then, the answer is dropped. What the memory reads and is given is freed on its thread too. Nothing here ever
@@ -24,7 +21,9 @@ class MailboxMemory : public QObject
 {
     Q_OBJECT
 public:
-    // path: the memory's file (DataDir + MemoryStore::FILE_NAME); empty: a memory for this run only.
+    static constexpr auto FILE_NAME = "mailboxes.sqlite";
+
+    // path: the memory's file (DataDir + FILE_NAME); empty: a memory for this run only.
     explicit MailboxMemory(const QString& path, QObject* parent = nullptr);
     ~MailboxMemory() override;
 
@@ -42,11 +41,11 @@ public:
     void whenDone(QObject* context, const std::function<void()>& done);
 
 private:
-    // Runs on the memory's thread, with its store.
-    void post(std::function<void(MemoryStore&)> work);
+    MemoryBackend* backend();
 
-    QThread* m_thread;
-    QObject* m_worker; // lives on m_thread and owns the store
+    QString m_path;
+    std::unique_ptr<MemoryBackend> m_backend;
+    bool m_unavailable = false; // the engine could not be loaded: nothing is remembered in this run
 };
 
 } // namespace posterak

@@ -1,7 +1,7 @@
 #include "base/pop3/CertificateProbe.h"
 
-#include "base/pop3/Pop3Connection.h"
 #include "base/pop3/ServerAddress.h"
+#include "base/pop3/SessionEngine.h"
 
 namespace posterak::pop3 {
 
@@ -30,8 +30,9 @@ void CertificateProbe::start(const QString& server)
     m_busy = true;
     const quint64 current = ++m_generation;
     const Result<ServerAddress> address = ServerAddress::parse(server);
-    if (!address.ok()) {
-        const Error error = address.error();
+    const posterak::Result<SessionEngine*> engine = sessionEngine();
+    if (!address.ok() || !engine.ok()) {
+        const Error error = address.ok() ? engine.error() : address.error();
         QMetaObject::invokeMethod(
             this,
             [this, error, current] {
@@ -42,16 +43,13 @@ void CertificateProbe::start(const QString& server)
             Qt::QueuedConnection);
         return;
     }
-    m_connection = new Pop3Connection(m_options);
-    m_connection->setCapabilityCache(m_cache);
-    connect(m_connection, &Pop3Connection::loggedIn, this, [this] { end(m_connection->peerCertificate()); });
-    connect(m_connection, &Pop3Connection::failed, this, [this](const Error& error) { end(error); });
-    m_connection->probe(address.value());
+    m_look = engine.value()->probe(m_options, m_cache, address.value(),
+                                   [this](const Result<PeerCertificate>& result) { end(result); });
 }
 
 void CertificateProbe::end(const Result<PeerCertificate>& result)
 {
-    // The connection may be on the stack below us; it says goodbye and deletes itself.
+    // The engine's connection may be on the stack below us; it says goodbye and deletes itself.
     stop();
     Q_EMIT finished(result);
 }
@@ -60,11 +58,7 @@ void CertificateProbe::stop()
 {
     m_busy = false;
     ++m_generation;
-    if (m_connection) {
-        m_connection->disconnect(this);
-        m_connection->finish();
-        m_connection = nullptr;
-    }
+    m_look.reset();
 }
 
 } // namespace posterak::pop3

@@ -4,16 +4,14 @@
 #include "base/pop3/Pop3Types.h"
 
 #include <QObject>
-#include <QPointer>
+#include <memory>
 
 namespace posterak::pop3 {
 
-class Pop3Connection;
-
 // A look at the certificate an account's server presents, without logging in: it connects as a session of
 // that account would (TLS from the first byte for pop3s://, STLS for "host" when the server offers it),
-// takes the certificate of the handshake, says QUIT and closes. The certificate is judged as a session
-// would judge it (Pop3Connection), so the result is either the accepted certificate, or an error that
+// takes the certificate of the handshake, says QUIT and closes (the engine's connection, SessionEngine::probe()). The
+// certificate is judged as a session would judge it, so the result is either the accepted certificate, or an error that
 // carries the refused certificate (Error::certificate) or says why there was none (no TLS, no connection).
 // It runs on the caller's event loop and never blocks; finished() comes exactly once per start(), never
 // from inside start(). Destroying the probe ends it without a signal.
@@ -40,7 +38,7 @@ private:
 
     SessionOptions m_options;
     std::shared_ptr<CapabilityCache> m_cache;
-    QPointer<Pop3Connection> m_connection;
+    std::unique_ptr<QObject> m_look; // the engine's, while it runs
     quint64 m_generation = 0;
     bool m_busy = false;
 };

@@ -1,7 +1,7 @@
 #include "base/pop3/ServerAddress.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
+#include <QStringList>
 #include <algorithm>
 
 namespace posterak::pop3 {
@@ -23,6 +23,65 @@ bool isHostName(const QString& host)
 {
     return std::all_of(host.begin(), host.end(),
                        [](QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u'.' || c == u'_'; });
+}
+
+// The groups of an IPv6 address on one side of "::", as RFC 4291 section 2.2 writes them; the last may be an IPv4
+// address in dots (two groups). -1 when they are not.
+int ipv6Groups(QStringView part, bool lastPart)
+{
+    if (part.isEmpty()) {
+        return 0;
+    }
+    const QList<QStringView> groups = part.split(u':');
+    int count = 0;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QStringView group = groups.at(i);
+        if (lastPart && i + 1 == groups.size() && group.contains(u'.')) {
+            const QList<QStringView> bytes = group.split(u'.');
+            if (bytes.size() != 4) {
+                return -1;
+            }
+            for (const QStringView byte : bytes) {
+                bool ok = false;
+                if (byte.isEmpty() || byte.size() > 3 || byte.toUInt(&ok) > 255 || !ok || !byte.front().isDigit()) {
+                    return -1;
+                }
+            }
+            count += 2;
+            continue;
+        }
+        if (group.isEmpty() || group.size() > 4 ||
+            !std::all_of(group.begin(), group.end(), [](QChar c) {
+                const char16_t u = c.unicode();
+                return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+            })) {
+            return -1;
+        }
+        ++count;
+    }
+    return count;
+}
+
+// An IPv6 address, with a zone ("%eth0", RFC 4007) where it has one.
+bool isIpv6(QStringView text)
+{
+    const qsizetype percent = text.indexOf(u'%');
+    if (percent >= 0) {
+        if (percent + 1 == text.size()) {
+            return false;
+        }
+        text = text.first(percent);
+    }
+    const qsizetype gap = text.indexOf(u"::");
+    if (gap < 0) {
+        return ipv6Groups(text, true) == 8;
+    }
+    if (text.indexOf(u"::", gap + 1) >= 0) {
+        return false;
+    }
+    const int head = ipv6Groups(text.first(gap), false);
+    const int tail = ipv6Groups(text.sliced(gap + 2), true);
+    return head >= 0 && tail >= 0 && head + tail <= 7;
 }
 
 } // namespace
@@ -66,13 +125,13 @@ posterak::Result<ServerAddress> ServerAddress::parse(const QString& text)
         if (after.startsWith(u':') && portText.isEmpty()) {
             return badAddress(QCoreApplication::translate("ServerAddress", "chybí číslo portu"));
         }
-        if (QHostAddress(address.m_host).protocol() != QAbstractSocket::IPv6Protocol) {
+        if (!isIpv6(address.m_host)) {
             return badAddress(
                 QCoreApplication::translate("ServerAddress", "v hranatých závorkách smí být jen adresa IPv6"));
         }
     } else if (rest.count(u':') > 1) {
         // A bare IPv6 literal: without brackets it cannot carry a port.
-        if (QHostAddress(rest).protocol() != QAbstractSocket::IPv6Protocol) {
+        if (!isIpv6(rest)) {
             return badAddress(QCoreApplication::translate("ServerAddress", "neplatná adresa IPv6"));
         }
         address.m_host = rest;

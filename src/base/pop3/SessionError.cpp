@@ -186,7 +186,7 @@ QString vouchedNote(const PeerCertificate& peer)
     return QCoreApplication::translate("SessionError",
                                        "; nový certifikát ale ověřila certifikační autorita, které systém důvěřuje "
                                        "(%1), takže ho nejspíš jen obnovil správce serveru")
-        .arg(displaytext::cleanDisplayText(peer.chain.first().issuerDisplayName(), 200));
+        .arg(displaytext::cleanDisplayText(peer.chain.first().issuerDisplayName, 200));
 }
 
 // A sentence with two places takes a detail of two lines, one for each.
@@ -220,7 +220,7 @@ Error certificateError(Fault fault, const PeerCertificate& peer)
 {
     Error error = sessionError(ErrorCode::Tls, fault, {}, peer.findings.join(u"; "_s));
     const QString presented =
-        peer.chain.isEmpty() ? QString() : trust::CertificatePins::fingerprint(peer.chain.first());
+        peer.chain.isEmpty() ? QString() : peer.chain.first().fingerprint;
     // The fingerprints let the user compare with what the server's administrator says, before trusting it.
     if (fault == Fault::CertificateChanged) {
         error.text +=

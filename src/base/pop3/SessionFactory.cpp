@@ -1,6 +1,6 @@
 #include "base/pop3/SessionFactory.h"
 
-#include "base/pop3/MailboxSession.h"
+#include "base/pop3/SessionEngine.h"
 
 namespace posterak::pop3 {
 
@@ -21,8 +21,7 @@ const SessionOptions& SessionFactory::options() const
 std::unique_ptr<MailClient> SessionFactory::createClient()
 {
     m_made.removeAll(nullptr);
-    auto session = std::make_unique<MailboxSession>();
-    session->setOptions(m_options);
+    std::unique_ptr<MailClient> session = createSession(m_options);
     m_made.append(session.get());
     return session;
 }

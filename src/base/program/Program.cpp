@@ -1,7 +1,7 @@
 #include "base/program/Program.h"
 
 #include "base/checking/CheckingSettings.h"
-#include "base/memory/MemoryStore.h"
+#include "base/memory/MailboxMemory.h"
 #include "base/trust/CertificatePins.h"
 #include "base/trust/TlsMemory.h"
 
@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 Program::Program(DataFolder folder, TrayPort& trayPort, QObject* parent)
     : QObject(parent), m_folder(std::move(folder)), m_tray(m_display, trayPort), m_accounts(tr("Nečinný")),
       m_lifecycle(m_tray, m_accounts, m_folder), m_ini(m_folder.path),
-      m_mailboxes(m_folder.filePath(QString::fromLatin1(MemoryStore::FILE_NAME)))
+      m_mailboxes(m_folder.filePath(QString::fromLatin1(MailboxMemory::FILE_NAME)))
 {
     m_pop.setObjectName(u"POP"_s);
     // The servers once seen with TLS and the certificates the user trusts, kept across restarts; every session

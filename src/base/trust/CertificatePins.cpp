@@ -50,9 +50,9 @@ QString parseFingerprint(QByteArrayView text)
 
 } // namespace
 
-QString CertificatePins::fingerprint(const QSslCertificate& certificate)
+QString CertificatePins::fingerprint(const QByteArray& der)
 {
-    return colonHex(QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha256));
+    return colonHex(QCryptographicHash::hash(der, QCryptographicHash::Sha256));
 }
 
 QString CertificatePins::serverName(const QString& host, quint16 port)

@@ -2,9 +2,9 @@
 
 #include "base/common/Result.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QSslCertificate>
 #include <QString>
 #include <map>
 #include <memory>
@@ -44,7 +44,7 @@ public:
     static std::shared_ptr<CertificatePins> open(const QString& filePath);
 
     // "AB:CD:...": SHA-256 of the certificate in DER, upper-case hexadecimal pairs.
-    static QString fingerprint(const QSslCertificate& certificate);
+    static QString fingerprint(const QByteArray& der);
     // "host:port" as an account's server field writes it ("[::1]:995" for an IPv6 address).
     static QString serverName(const QString& host, quint16 port);
 

@@ -1,6 +1,6 @@
 #include "gui/summary/SummaryContext.h"
 
-#include "base/pop3/MailboxSession.h"
+#include "base/pop3/SessionEngine.h"
 #include "base/pop3/SessionFactory.h"
 
 namespace posterak {
@@ -9,9 +9,7 @@ std::unique_ptr<pop3::MailClient> SummaryContext::newSession() const
 {
     pop3::SessionOptions options = mainPop.options();
     options.timeoutMs = SESSION_TIMEOUT_MS;
-    auto session = std::make_unique<pop3::MailboxSession>();
-    session->setOptions(options);
-    return session;
+    return pop3::createSession(options);
 }
 
 } // namespace posterak

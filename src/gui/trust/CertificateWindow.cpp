@@ -194,7 +194,7 @@ void CertificateWindow::showResult(const pop3::Result<pop3::PeerCertificate>& re
     if (!m_peer || m_peer->chain.isEmpty()) {
         return;
     }
-    const trust::CertificateDescription leaf = trust::CertificateDescription::of(m_peer->chain.first());
+    const trust::CertificateDescription& leaf = m_peer->chain.first();
     m_subject->setText(leaf.subject);
     m_issuer->setText(leaf.issuer);
     m_names->setText(leaf.alternativeNames.join(u", "_s));
@@ -206,7 +206,7 @@ void CertificateWindow::showResult(const pop3::Result<pop3::PeerCertificate>& re
     m_form->setRowVisible(m_pinned, changed);
     QStringList issuers;
     for (qsizetype i = 1; i < m_peer->chain.size(); ++i) {
-        issuers.append(trust::CertificateDescription::of(m_peer->chain.at(i)).subject);
+        issuers.append(m_peer->chain.at(i).subject);
     }
     m_chain->setPlainText(issuers.isEmpty() ? tr("(server poslal jen svůj certifikát)") : issuers.join(u'\n'));
     for (QLineEdit* field : {m_subject, m_issuer, m_names}) {
@@ -220,7 +220,7 @@ void CertificateWindow::trustCertificate()
     if (!m_peer || m_peer->chain.isEmpty() || !m_options.pins) {
         return;
     }
-    const QString fingerprint = trust::CertificatePins::fingerprint(m_peer->chain.first());
+    const QString fingerprint = m_peer->chain.first().fingerprint;
     const QString server = trust::CertificatePins::serverName(m_peer->host, m_peer->port);
     const std::optional<QString> old = m_options.pins->find(m_peer->host, m_peer->port);
     // Pinning what an authority vouches for is seldom wanted: the user hears what it costs before it is done.

@@ -6,8 +6,8 @@
 #include "TestFiles.h"
 #include "TestServerEnv.h"
 #include "base/memory/MailboxMemory.h"
-#include "base/memory/MemoryStore.h"
-#include "base/pop3/MailboxSession.h"
+#include "engine/memory/MemoryStore.h"
+#include "engine/pop3/MailboxSession.h"
 #include "base/pop3/SessionFactory.h"
 #include "base/summary/DeleteJob.h"
 
@@ -41,7 +41,7 @@ public:
         restart();
     }
 
-    QString path() const { return m_dir.filePath(QString::fromLatin1(MemoryStore::FILE_NAME)); }
+    QString path() const { return m_dir.filePath(QString::fromLatin1(MailboxMemory::FILE_NAME)); }
     CheckingRig& rig() { return m_rig; }
     MailboxMemory& memory() { return *m_memory; }
 

@@ -1,6 +1,6 @@
 #include "TestFiles.h"
 #include "base/memory/MailboxMemory.h"
-#include "base/memory/MemoryStore.h"
+#include "engine/memory/MemoryStore.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,7 +72,7 @@ private Q_SLOTS:
     void openedAtFirstRequest();
 
 private:
-    QString path() const { return m_dir->filePath(QString::fromLatin1(MemoryStore::FILE_NAME)); }
+    QString path() const { return m_dir->filePath(QString::fromLatin1(MailboxMemory::FILE_NAME)); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };

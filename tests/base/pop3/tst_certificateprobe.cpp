@@ -99,7 +99,7 @@ void TestCertificateProbe::forms()
     SessionOptions options;
     options.timeoutMs = 3000;
     options.pins = std::make_shared<CertificatePins>();
-    const QString fingerprint = CertificatePins::fingerprint(m_certificate.certificate);
+    const QString fingerprint = CertificatePins::fingerprint(m_certificate.certificate.toDer());
     if (pinned) {
         QVERIFY_OK(options.pins->pin(u"localhost"_s, server.port(), fingerprint));
     }
@@ -107,7 +107,7 @@ void TestCertificateProbe::forms()
     QVERIFY(result);
     if (fault == Fault::None) {
         QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().text));
-        QCOMPARE(result->value().chain.value(0), m_certificate.certificate);
+        QCOMPARE(result->value().chain.value(0).der, m_certificate.certificate.toDer());
         QCOMPARE(result->value().pinned, fingerprint);
         QCOMPARE(result->value().host, u"localhost"_s);
         QCOMPARE(result->value().port, server.port());
@@ -117,7 +117,7 @@ void TestCertificateProbe::forms()
         const bool certificateFault = fault == Fault::CertificateSelfSigned;
         QCOMPARE(bool(result->error().certificate), certificateFault);
         if (certificateFault) {
-            QCOMPARE(result->error().certificate->chain.value(0), m_certificate.certificate);
+            QCOMPARE(result->error().certificate->chain.value(0).der, m_certificate.certificate.toDer());
         }
     }
     // Never a user name or a password: only what it takes to reach TLS, and a goodbye where there was a hello.

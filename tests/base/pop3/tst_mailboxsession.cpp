@@ -4,7 +4,7 @@
 #include "SessionWait.h"
 #include "TestFiles.h"
 #include "base/pop3/CapabilityCache.h"
-#include "base/pop3/MailboxSession.h"
+#include "engine/pop3/MailboxSession.h"
 #include "base/pop3/Pop3Protocol.h"
 #include "base/trust/CertificatePins.h"
 #include "base/trust/TlsMemory.h"
@@ -428,8 +428,8 @@ void TestMailboxSession::pinnedCertificates()
 
     const QString pinFile = dir.filePath(QString::fromLatin1(CertificatePins::PIN_FILE_NAME));
     const auto pins = CertificatePins::open(pinFile);
-    const QString servedPrint = CertificatePins::fingerprint(served.certificate);
-    const QString beforePrint = CertificatePins::fingerprint(before.certificate);
+    const QString servedPrint = CertificatePins::fingerprint(served.certificate.toDer());
+    const QString beforePrint = CertificatePins::fingerprint(before.certificate.toDer());
     if (!pinnedServer.isEmpty()) {
         const QString host = pinnedServer == "this"_L1 ? u"localhost"_s : pinnedServer.section(u':', 0, 0);
         const quint16 port =
@@ -468,7 +468,7 @@ void TestMailboxSession::pinnedCertificates()
     }
     // The certificate as the server presented it, and its fingerprint for the user to compare.
     QVERIFY(error.certificate);
-    QCOMPARE(error.certificate->chain.value(0), served.certificate);
+    QCOMPARE(error.certificate->chain.value(0).der, served.certificate.toDer());
     QVERIFY2(error.text.contains(servedPrint), qPrintable(error.text));
     if (fault == Fault::CertificateChanged) {
         QVERIFY2(error.text.contains(beforePrint), qPrintable(error.text));

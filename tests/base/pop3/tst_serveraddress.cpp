@@ -39,6 +39,11 @@ void TestServerAddress::forms_data()
         << u"[2001:db8::5]:1100"_s << u"2001:db8::5"_s << 1100 << Security::StartTlsIfOffered;
     QTest::newRow("pop3s IPv6 with port") << u"pop3s://[::1]:9995"_s << u"::1"_s << 9995 << Security::Tls;
     QTest::newRow("bare IPv6") << u"fe80::1"_s << u"fe80::1"_s << 110 << Security::StartTlsIfOffered;
+    QTest::newRow("IPv6 in eight groups") << u"[2001:db8:0:0:0:0:0:1]"_s << u"2001:db8:0:0:0:0:0:1"_s << 110
+                                          << Security::StartTlsIfOffered;
+    QTest::newRow("IPv6 with an IPv4 tail")
+        << u"[::ffff:192.0.2.1]:1100"_s << u"::ffff:192.0.2.1"_s << 1100 << Security::StartTlsIfOffered;
+    QTest::newRow("IPv6 with a zone") << u"[fe80::1%eth0]"_s << u"fe80::1%eth0"_s << 110 << Security::StartTlsIfOffered;
     QTest::newRow("international name") << u"pošta.example.cz"_s << u"pošta.example.cz"_s << 110
                                         << Security::StartTlsIfOffered;
     QTest::newRow("highest port") << u"h:65535"_s << u"h"_s << 65535 << Security::StartTlsIfOffered;
@@ -80,6 +85,13 @@ void TestServerAddress::badForms_data()
     QTest::newRow("junk after bracket") << u"[::1]x"_s;
     QTest::newRow("bracket with empty port") << u"[::1]:"_s;
     QTest::newRow("bare IPv6 cannot take a port") << u"fe80::1::110"_s;
+    QTest::newRow("IPv6 with nine groups") << u"[1:2:3:4:5:6:7:8:9]"_s;
+    QTest::newRow("IPv6 with seven groups and no gap") << u"[1:2:3:4:5:6:7]"_s;
+    QTest::newRow("IPv6 group of five digits") << u"[12345::1]"_s;
+    QTest::newRow("IPv6 group not hexadecimal") << u"[2001:db8::g]"_s;
+    QTest::newRow("IPv6 with a bad IPv4 tail") << u"[::ffff:256.0.0.1]"_s;
+    QTest::newRow("IPv6 with an empty zone") << u"[fe80::1%]"_s;
+    QTest::newRow("IPv6 starting with one colon") << u"[:1::2]"_s;
 }
 
 void TestServerAddress::badForms()

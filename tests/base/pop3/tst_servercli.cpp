@@ -100,7 +100,7 @@ QString TestServerCli::pinFile() const
 
 QString TestServerCli::fingerprint() const
 {
-    return CertificatePins::fingerprint(QSslCertificate::fromPath(m_env.certificateFile()).value(0));
+    return CertificatePins::fingerprint(QSslCertificate::fromPath(m_env.certificateFile()).value(0).toDer());
 }
 
 // An account of the server under test, named by its form ("stls", "tls" or "plain"); writeAccounts() puts in the

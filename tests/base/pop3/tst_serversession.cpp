@@ -4,7 +4,7 @@
 #include "SampleMail.h"
 #include "SessionWait.h"
 #include "TestServerEnv.h"
-#include "base/pop3/MailboxSession.h"
+#include "engine/pop3/MailboxSession.h"
 
 #include <QCoreApplication>
 #include <QDir>

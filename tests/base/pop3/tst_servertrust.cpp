@@ -9,7 +9,7 @@
 #include "TestServerEnv.h"
 #include "ThrowAwayCertificate.h"
 #include "base/pop3/CertificateProbe.h"
-#include "base/pop3/MailboxSession.h"
+#include "engine/pop3/MailboxSession.h"
 #include "base/trust/CertificatePins.h"
 
 #include <QDir>
@@ -76,7 +76,7 @@ void TestServerTrust::init()
     const QList<QSslCertificate> certificates = QSslCertificate::fromPath(m_env.certificateFile());
     QCOMPARE(certificates.size(), 1);
     m_certificate = certificates.first();
-    m_fingerprint = CertificatePins::fingerprint(m_certificate);
+    m_fingerprint = CertificatePins::fingerprint(m_certificate.toDer());
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
@@ -129,14 +129,14 @@ void TestServerTrust::untrusted()
     QCOMPARE(error.fault, Fault::CertificateUnknownAuthority);
     QVERIFY2(error.text.contains(m_fingerprint), qPrintable(error.text));
     QVERIFY(error.certificate);
-    QCOMPARE(error.certificate->chain.value(0), m_certificate);
+    QCOMPARE(error.certificate->chain.value(0).der, m_certificate.toDer());
 
     // A look without logging in finds the same certificate, refused for the same reason.
     CertificateProbe probe(options(pins));
     const auto looked = waitForResult(probe, &CertificateProbe::finished, [&] { probe.start(server(form)); });
     QVERIFY(looked && !looked->ok());
     QCOMPARE(looked->error().fault, Fault::CertificateUnknownAuthority);
-    QCOMPARE(looked->error().certificate->chain.value(0), m_certificate);
+    QCOMPARE(looked->error().certificate->chain.value(0).der, m_certificate.toDer());
     QCOMPARE(looked->error().certificate->port, port(form));
 }
 
@@ -233,7 +233,7 @@ void TestServerTrust::changedCertificate()
     // The server's certificate before it changed: another throw-away certificate for the same names.
     const ThrowAwayCertificate before = ThrowAwayCertificate::selfSigned(m_dir->path(), u"before"_s, u"127.0.0.1"_s);
     QVERIFY(!before.isNull());
-    const QString beforePrint = CertificatePins::fingerprint(before.certificate);
+    const QString beforePrint = CertificatePins::fingerprint(before.certificate.toDer());
     const auto pins = CertificatePins::open(m_dir->filePath(u"pins.txt"_s));
     QVERIFY_OK(pins->pin(u"127.0.0.1"_s, port(form), beforePrint));
 

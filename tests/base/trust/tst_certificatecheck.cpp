@@ -3,7 +3,8 @@
 #include "ResultCheck.h"
 #include "TestFiles.h"
 #include "ThrowAwayCertificate.h"
-#include "base/trust/CertificateCheck.h"
+#include "engine/trust/CertificateCheck.h"
+#include "engine/trust/DescribeCertificate.h"
 #include "base/trust/CertificatePins.h"
 
 #include <QDir>
@@ -127,9 +128,9 @@ void TestCertificateCheck::judge()
     const QString path = m_dir.filePath(QString::fromLatin1(CertificatePins::PIN_FILE_NAME));
     QFile::remove(path);
     const auto pins = CertificatePins::open(path);
-    const QString other = CertificatePins::fingerprint(m_other.certificate);
+    const QString other = CertificatePins::fingerprint(m_other.certificate.toDer());
     if (!pinnedHost.isEmpty()) {
-        const QString pinned = pinnedPresented ? CertificatePins::fingerprint(m_presented.certificate) : other;
+        const QString pinned = pinnedPresented ? CertificatePins::fingerprint(m_presented.certificate.toDer()) : other;
         QVERIFY_OK(pins->pin(pinnedHost, quint16(pinnedPort), pinned));
     }
     if (damagedFile) {
@@ -140,7 +141,7 @@ void TestCertificateCheck::judge()
     for (const E error : errors) {
         found.append(QSslError(error, m_presented.certificate));
     }
-    PeerCertificate peer{u"mail.example.cz"_s, 995, {m_presented.certificate}, {}, {}};
+    PeerCertificate peer{u"mail.example.cz"_s, 995, {trust::describe(m_presented.certificate)}, {}, {}};
     QCOMPARE(CertificateCheck::judge(peer, found, pins.get()), expected);
     QCOMPARE(peer.findings.size(), errors.size());
     if (expected == Fault::CertificateChanged) {

@@ -213,7 +213,7 @@ void TestCertificatePins::fingerprintAsOpensslPrintsIt()
                   {u"x509"_s, u"-in"_s, m_dir->filePath(u"leaf.pem"_s), u"-noout"_s, u"-fingerprint"_s, u"-sha256"_s});
     QVERIFY(openssl.waitForFinished());
     const QString printed = QString::fromLatin1(openssl.readAllStandardOutput()).trimmed();
-    QCOMPARE(u"sha256 Fingerprint="_s + CertificatePins::fingerprint(made.certificate), printed);
+    QCOMPARE(u"sha256 Fingerprint="_s + CertificatePins::fingerprint(made.certificate.toDer()), printed);
     // The form openssl prints is the form a pin takes.
     QVERIFY_OK(CertificatePins().pin(u"h"_s, 110, printed.section(u'=', 1)));
 }

@@ -1,7 +1,8 @@
-#include "base/pop3/Pop3Connection.h"
+#include "engine/pop3/Pop3Connection.h"
 
 #include "base/pop3/SessionError.h"
-#include "base/trust/CertificateCheck.h"
+#include "engine/trust/CertificateCheck.h"
+#include "engine/trust/DescribeCertificate.h"
 #include "base/trust/CertificatePins.h"
 #include "base/trust/TlsMemory.h"
 
@@ -121,7 +122,7 @@ void Pop3Connection::onSslErrors(const QList<QSslError>& errors)
 Fault Pop3Connection::judgePeer(const QList<QSslError>& errors)
 {
     m_peerJudged = true;
-    m_peer = PeerCertificate{m_address.host(), m_address.port(), m_socket->peerCertificateChain(), {}, {}};
+    m_peer = PeerCertificate{m_address.host(), m_address.port(), trust::describe(m_socket->peerCertificateChain()), {}, {}};
     return trust::CertificateCheck::judge(m_peer, errors, m_options.pins.get());
 }
 

@@ -1,4 +1,4 @@
-#include "base/auth/Keyring.h"
+#include "engine/auth/DesktopKeyring.h"
 #include "base/common/ProjectInfo.h"
 
 #include <QCoreApplication>
@@ -152,17 +152,17 @@ void answerLater(QObject* context, Keyring::Done done, Keyring::Answer answer)
 
 } // namespace
 
-void Keyring::read(const QString& key, Done done)
+void DesktopKeyring::read(const QString& key, Done done)
 {
     answerLater(this, std::move(done), readSecret(key));
 }
 
-void Keyring::write(const QString& key, const QString& secret, Done done)
+void DesktopKeyring::write(const QString& key, const QString& secret, Done done)
 {
     answerLater(this, std::move(done), writeSecret(key, secret));
 }
 
-void Keyring::remove(const QString& key, Done done)
+void DesktopKeyring::remove(const QString& key, Done done)
 {
     answerLater(this, std::move(done), removeSecret(key));
 }

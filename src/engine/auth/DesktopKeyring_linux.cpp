@@ -1,4 +1,4 @@
-#include "base/auth/Keyring.h"
+#include "engine/auth/DesktopKeyring.h"
 #include "base/common/ProjectInfo.h"
 
 #include <QCoreApplication>
@@ -103,7 +103,7 @@ void whenLocked(QObject* context, std::function<void(bool)> then)
 
 } // namespace
 
-void Keyring::read(const QString& key, Done done)
+void DesktopKeyring::read(const QString& key, Done done)
 {
     if (!hasSessionBus()) {
         answerNoKeyring(this, done);
@@ -129,7 +129,7 @@ void Keyring::read(const QString& key, Done done)
     job->start();
 }
 
-void Keyring::write(const QString& key, const QString& secret, Done done)
+void DesktopKeyring::write(const QString& key, const QString& secret, Done done)
 {
     if (!hasSessionBus()) {
         answerNoKeyring(this, done);
@@ -142,7 +142,7 @@ void Keyring::write(const QString& key, const QString& secret, Done done)
     job->start();
 }
 
-void Keyring::remove(const QString& key, Done done)
+void DesktopKeyring::remove(const QString& key, Done done)
 {
     if (!hasSessionBus()) {
         answerNoKeyring(this, done);

@@ -1,4 +1,4 @@
-#include "base/memory/MemoryStore.h"
+#include "engine/memory/MemoryStore.h"
 
 #include <QAtomicInteger>
 #include <QFile>

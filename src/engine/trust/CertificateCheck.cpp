@@ -1,4 +1,4 @@
-#include "base/trust/CertificateCheck.h"
+#include "engine/trust/CertificateCheck.h"
 
 #include "base/trust/CertificatePins.h"
 
@@ -35,7 +35,7 @@ Fault CertificateCheck::judge(PeerCertificate& peer, const QList<QSslError>& err
         return errors.isEmpty() ? Fault::None : reason(errors);
     }
     peer.pinned = *pinned;
-    if (peer.chain.isEmpty() || CertificatePins::fingerprint(peer.chain.first()) != *pinned) {
+    if (peer.chain.isEmpty() || peer.chain.first().fingerprint != *pinned) {
         return Fault::CertificateChanged;
     }
     return Fault::None;

@@ -1,14 +1,15 @@
-#include "base/pop3/MailboxSession.h"
+#include "engine/pop3/MailboxSession.h"
 
 #include "base/pop3/CapabilityCache.h"
 #include "base/pop3/CountOperation.h"
 #include "base/pop3/DeleteOperation.h"
 #include "base/pop3/HeaderOperation.h"
 #include "base/pop3/ListOperation.h"
-#include "base/pop3/Pop3Connection.h"
+#include "engine/pop3/Pop3Connection.h"
 #include "base/pop3/ScanOperation.h"
 #include "base/pop3/ServerAddress.h"
 #include "base/pop3/SessionError.h"
+#include "engine/pop3/Pop3Connection.h"
 
 #include <QPointer>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "base/trust/CertificateDescription.h"
+#include "engine/trust/DescribeCertificate.h"
 
 #include "base/text/DisplayText.h"
 #include "base/trust/CertificatePins.h"
@@ -36,7 +36,7 @@ template <typename Info> QString distinguishedName(Info info)
 
 } // namespace
 
-CertificateDescription CertificateDescription::of(const QSslCertificate& certificate)
+CertificateDescription describe(const QSslCertificate& certificate)
 {
     CertificateDescription description;
     description.subject = distinguishedName([&](QSslCertificate::SubjectInfo a) { return certificate.subjectInfo(a); });
@@ -59,8 +59,24 @@ CertificateDescription CertificateDescription::of(const QSslCertificate& certifi
     }
     description.validFrom = certificate.effectiveDate().toUTC();
     description.validUntil = certificate.expiryDate().toUTC();
-    description.fingerprint = CertificatePins::fingerprint(certificate);
+    description.der = certificate.toDer();
+    description.fingerprint = CertificatePins::fingerprint(description.der);
+    description.issuerDisplayName = certificate.issuerDisplayName();
     return description;
+}
+
+} // namespace posterak::trust
+
+namespace posterak::trust {
+
+QList<CertificateDescription> describe(const QList<QSslCertificate>& chain)
+{
+    QList<CertificateDescription> described;
+    described.reserve(chain.size());
+    for (const QSslCertificate& certificate : chain) {
+        described.append(describe(certificate));
+    }
+    return described;
 }
 
 } // namespace posterak::trust
