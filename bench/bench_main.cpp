@@ -15,8 +15,8 @@
 #include "TestServerEnv.h"
 #include "base/accounts/AccountFile.h"
 #include "base/memory/MailboxMemory.h"
-#include "engine/memory/MemoryStore.h"
 #include "base/pop3/CapabilityCache.h"
+#include "engine/memory/MemoryStore.h"
 #include "engine/pop3/MailboxSession.h"
 
 #include <QCoreApplication>

@@ -332,6 +332,21 @@
     </message>
 </context>
 <context>
+    <name>EngineModule</name>
+    <message>
+        <source>soubor %1 chybí</source>
+        <translation>the file %1 is missing</translation>
+    </message>
+    <message>
+        <source>Nelze načíst modul programu %1: %2</source>
+        <translation>Cannot load the program&apos;s module %1: %2</translation>
+    </message>
+    <message>
+        <source>modul je jiné verze než program</source>
+        <translation>the module is of another version than the program</translation>
+    </message>
+</context>
+<context>
     <name>HeaderJob</name>
     <message>
         <source>V souhrnu není vybrána žádná zpráva.</source>

@@ -4,11 +4,11 @@
 #include "base/accounts/Interval.h"
 #include "base/common/ErrorText.h"
 #include "base/memory/MailboxMemory.h"
-#include "engine/memory/MemoryStore.h"
 #include "base/settings/DataDir.h"
 #include "base/text/DisplayText.h"
 #include "cli/ExitStatus.h"
 #include "cli/TerminalPrompt.h"
+#include "engine/memory/MemoryStore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

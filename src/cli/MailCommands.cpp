@@ -4,16 +4,16 @@
 #include "base/auth/CredentialsProvider.h"
 #include "base/auth/Keyring.h"
 #include "base/common/ErrorText.h"
-#include "base/memory/MailboxNews.h"
 #include "base/memory/MailboxMemory.h"
-#include "engine/memory/MemoryStore.h"
-#include "engine/pop3/MailboxSession.h"
+#include "base/memory/MailboxNews.h"
 #include "base/pop3/SessionError.h"
 #include "base/settings/DataDir.h"
 #include "base/settings/IniSettings.h"
 #include "base/text/DisplayText.h"
 #include "cli/ExitStatus.h"
 #include "cli/ServerOptions.h"
+#include "engine/memory/MemoryStore.h"
+#include "engine/pop3/MailboxSession.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>

@@ -29,8 +29,7 @@ public:
         : m_connection(new pop3::Pop3Connection(options)), m_done(std::move(done))
     {
         m_connection->setCapabilityCache(std::move(cache));
-        connect(m_connection, &pop3::Pop3Connection::loggedIn, this,
-                [this] { end(m_connection->peerCertificate()); });
+        connect(m_connection, &pop3::Pop3Connection::loggedIn, this, [this] { end(m_connection->peerCertificate()); });
         connect(m_connection, &pop3::Pop3Connection::failed, this, [this](const pop3::Error& error) { end(error); });
         m_connection->probe(address);
     }
@@ -110,16 +109,15 @@ public:
                                  reply->abort();
                              }
                          });
-        QObject::connect(reply, &QNetworkReply::finished, owner,
-                         [reply, tooLong, maxReply, done = std::move(done)] {
-                             reply->deleteLater();
-                             FormReply answer;
-                             answer.tooLong = *tooLong;
-                             answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                             answer.body = reply->read(maxReply);
-                             answer.error = reply->errorString();
-                             done(answer);
-                         });
+        QObject::connect(reply, &QNetworkReply::finished, owner, [reply, tooLong, maxReply, done = std::move(done)] {
+            reply->deleteLater();
+            FormReply answer;
+            answer.tooLong = *tooLong;
+            answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            answer.body = reply->read(maxReply);
+            answer.error = reply->errorString();
+            done(answer);
+        });
     }
 };
 

@@ -25,6 +25,22 @@ for program in posterak posterak-cli; do
     expect_file "bin/$program"
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
 done
+# The engine's module where the program looks for it, ../lib/posterak relative to its own folder (the library folder
+# of the build's configuration), loadable with its entry.
+modules=("$prefix"/lib/posterak/posterak-engine.so "$prefix"/lib/*/posterak/posterak-engine.so)
+module=
+for candidate in "${modules[@]}"; do
+    [ -s "$candidate" ] && module=$candidate
+done
+if [ -z "$module" ]; then
+    fail "the engine's module posterak-engine.so is not installed in lib/posterak"
+else
+    relative=$(realpath --relative-to="$prefix/bin" "$(dirname "$module")")
+    grep -qxF "$relative" <(strings "$prefix/bin/posterak") ||
+        fail "bin/posterak does not look for its module in $relative"
+    python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1]).posterak_engine_register' "$module" ||
+        fail "the engine's module cannot be loaded"
+fi
 for icon in check.ico error.ico download.ico; do
     expect_file "share/posterak/$icon"
 done

@@ -32,12 +32,12 @@ fail() {
 # The dependencies come from the programs' own libraries (dpkg-shlibdeps): without them the package would
 # install on a system that cannot run it.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6network6 libqt6dbus6 libgmime-3.0-0; do
+for library in libqt6widgets6 libqt6network6 libqt6sql6 libqt6keychain1 libqt6dbus6 libgmime-3.0-0; do
     [[ $depends == *"$library "* ]] || fail "the package does not depend on $library: $depends"
 done
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-for file in usr/bin/posterak usr/bin/posterak-cli \
+for file in usr/bin/posterak usr/bin/posterak-cli usr/lib/posterak/posterak-engine.so \
     usr/share/applications/cz.posterak.Posterak.desktop usr/share/metainfo/cz.posterak.Posterak.metainfo.xml \
     usr/share/icons/hicolor/48x48/apps/posterak.png usr/share/icons/hicolor/scalable/apps/posterak.svg \
     usr/share/posterak/check.ico usr/share/man/man1/posterak.1.gz usr/share/man/man1/posterak-cli.1.gz \

@@ -1,7 +1,7 @@
 #include "base/accounts/AccountTable.h"
-#include "engine/pop3/MailboxSession.h"
 #include "base/summary/MailboxKey.h"
 #include "base/summary/SummaryList.h"
+#include "engine/pop3/MailboxSession.h"
 #include "gui/summary/Vlastnosti.h"
 
 #include <QFrame>

@@ -36,7 +36,11 @@ Keyring* Keyring::desktop(const Done& done)
     if (!engine.ok()) {
         const QString why = engine.error().text;
         QMetaObject::invokeMethod(
-            this, [done, why] { done({Answer::Status::Failed, {}, why}); }, Qt::QueuedConnection);
+            this,
+            [done, why] {
+                done({Answer::Status::Failed, {}, why});
+            },
+            Qt::QueuedConnection);
         return nullptr;
     }
     m_desktop = engine.value()->createDesktopKeyring(this);

@@ -27,8 +27,7 @@ void OAuthSignIn::start(const OAuthProvider& provider, const QString& loginHint)
     if (!m_flow) {
         const Result<AuthEngine*> engine = authEngine();
         if (!engine.ok()) {
-            const Error error =
-                pop3::sessionError(ErrorCode::SignInFailed, Fault::None, {}, engine.error().text);
+            const Error error = pop3::sessionError(ErrorCode::SignInFailed, Fault::None, {}, engine.error().text);
             const quint64 current = m_generation;
             QMetaObject::invokeMethod(
                 this,

@@ -80,49 +80,52 @@ void TokenClient::post(const OAuthProvider& provider, QList<std::pair<QString, Q
     const Result<AuthEngine*> engine = authEngine();
     if (!engine.ok()) {
         const Error error = endpointError(purpose, Fault::None, engine.error().text);
-        QMetaObject::invokeMethod(this, [error, done = std::move(done)] { done(error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [error, done = std::move(done)] { done(error); }, Qt::QueuedConnection);
         return;
     }
-    engine.value()->postForm(this, provider.tokenUrl, formBody(fields), TIMEOUT_MS, MAX_REPLY,
-                             [purpose, oldRefresh, done = std::move(done)](const AuthEngine::FormReply& reply) {
-        if (reply.tooLong) {
-            done(endpointError(purpose, Fault::TokenEndpointError,
-                               QCoreApplication::translate("TokenClient", "odpověď je příliš dlouhá")));
-            return;
-        }
-        const int status = reply.status;
-        const QJsonObject json = QJsonDocument::fromJson(reply.body).object();
-        if (status == 0) {
-            done(endpointError(purpose, Fault::TokenEndpoint, reply.error));
-            return;
-        }
-        if (status != 200) {
-            const QString error = json.value(u"error"_s).toString();
-            // RFC 6749 section 5.2: invalid_grant. For a refresh token the grant is gone (expired, revoked, the
-            // password changed); for a code it is only this sign-in that failed (a code used or expired).
-            if (error == "invalid_grant"_L1) {
-                done(purpose == Purpose::Refresh
-                         ? pop3::sessionError(ErrorCode::SignIn, Fault::GrantRevoked)
-                         : pop3::sessionError(ErrorCode::SignInFailed, Fault::CodeRefused, {}, error));
+    engine.value()->postForm(
+        this, provider.tokenUrl, formBody(fields), TIMEOUT_MS, MAX_REPLY,
+        [purpose, oldRefresh, done = std::move(done)](const AuthEngine::FormReply& reply) {
+            if (reply.tooLong) {
+                done(endpointError(purpose, Fault::TokenEndpointError,
+                                   QCoreApplication::translate("TokenClient", "odpověď je příliš dlouhá")));
                 return;
             }
-            done(endpointError(purpose, Fault::TokenEndpointError,
-                               u"HTTP %1%2"_s.arg(status).arg(error.isEmpty() ? QString() : u" "_s + error.left(40))));
-            return;
-        }
-        TokenGrant grant;
-        grant.accessToken = json.value(u"access_token"_s).toString();
-        grant.refreshToken = json.value(u"refresh_token"_s).toString(oldRefresh);
-        const int lifetime = json.value(u"expires_in"_s).toInt(3600);
-        grant.expiresAt = QDateTime::currentDateTimeUtc().addSecs(lifetime);
-        if (grant.accessToken.isEmpty() || grant.refreshToken.isEmpty() ||
-            json.value(u"token_type"_s).toString().compare("bearer"_L1, Qt::CaseInsensitive)) {
-            done(endpointError(purpose, Fault::TokenEndpointError,
-                               QCoreApplication::translate("TokenClient", "neplatná odpověď")));
-            return;
-        }
-        done(grant);
-    });
+            const int status = reply.status;
+            const QJsonObject json = QJsonDocument::fromJson(reply.body).object();
+            if (status == 0) {
+                done(endpointError(purpose, Fault::TokenEndpoint, reply.error));
+                return;
+            }
+            if (status != 200) {
+                const QString error = json.value(u"error"_s).toString();
+                // RFC 6749 section 5.2: invalid_grant. For a refresh token the grant is gone (expired, revoked, the
+                // password changed); for a code it is only this sign-in that failed (a code used or expired).
+                if (error == "invalid_grant"_L1) {
+                    done(purpose == Purpose::Refresh
+                             ? pop3::sessionError(ErrorCode::SignIn, Fault::GrantRevoked)
+                             : pop3::sessionError(ErrorCode::SignInFailed, Fault::CodeRefused, {}, error));
+                    return;
+                }
+                done(endpointError(
+                    purpose, Fault::TokenEndpointError,
+                    u"HTTP %1%2"_s.arg(status).arg(error.isEmpty() ? QString() : u" "_s + error.left(40))));
+                return;
+            }
+            TokenGrant grant;
+            grant.accessToken = json.value(u"access_token"_s).toString();
+            grant.refreshToken = json.value(u"refresh_token"_s).toString(oldRefresh);
+            const int lifetime = json.value(u"expires_in"_s).toInt(3600);
+            grant.expiresAt = QDateTime::currentDateTimeUtc().addSecs(lifetime);
+            if (grant.accessToken.isEmpty() || grant.refreshToken.isEmpty() ||
+                json.value(u"token_type"_s).toString().compare("bearer"_L1, Qt::CaseInsensitive)) {
+                done(endpointError(purpose, Fault::TokenEndpointError,
+                                   QCoreApplication::translate("TokenClient", "neplatná odpověď")));
+                return;
+            }
+            done(grant);
+        });
 }
 
 } // namespace posterak

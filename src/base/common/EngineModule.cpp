@@ -20,8 +20,9 @@ Result<void> load()
     const QString name = QStringLiteral(POSTERAK_ENGINE_MODULE);
     const QDir programFolder(QCoreApplication::applicationDirPath());
     QStringList candidates{programFolder.filePath(name)};
-    const QString installed = programFolder.filePath(QStringLiteral(POSTERAK_ENGINE_FOLDER) + u'/' + name);
-    if (QFileInfo(installed) != QFileInfo(candidates.first())) {
+    const QString installed =
+        QDir::cleanPath(programFolder.filePath(QStringLiteral(POSTERAK_ENGINE_FOLDER) + u'/' + name));
+    if (installed != candidates.first()) {
         candidates.append(installed);
     }
     QString problem;
@@ -30,7 +31,7 @@ Result<void> load()
             continue;
         }
         // The module stays loaded for the life of the program: its objects live as long.
-        QLibrary module(QDir::cleanPath(path));
+        QLibrary module(path);
         module.setLoadHints(QLibrary::ResolveAllSymbolsHint);
         const auto entry = reinterpret_cast<Entry>(module.resolve("posterak_engine_register"));
         if (entry == nullptr) {

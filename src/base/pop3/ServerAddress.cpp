@@ -50,8 +50,7 @@ int ipv6Groups(QStringView part, bool lastPart)
             count += 2;
             continue;
         }
-        if (group.isEmpty() || group.size() > 4 ||
-            !std::all_of(group.begin(), group.end(), [](QChar c) {
+        if (group.isEmpty() || group.size() > 4 || !std::all_of(group.begin(), group.end(), [](QChar c) {
                 const char16_t u = c.unicode();
                 return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
             })) {

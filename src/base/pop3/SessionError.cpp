@@ -219,8 +219,7 @@ Error sessionError(ErrorCode code, Fault fault, QByteArrayView serverText, const
 Error certificateError(Fault fault, const PeerCertificate& peer)
 {
     Error error = sessionError(ErrorCode::Tls, fault, {}, peer.findings.join(u"; "_s));
-    const QString presented =
-        peer.chain.isEmpty() ? QString() : peer.chain.first().fingerprint;
+    const QString presented = peer.chain.isEmpty() ? QString() : peer.chain.first().fingerprint;
     // The fingerprints let the user compare with what the server's administrator says, before trusting it.
     if (fault == Fault::CertificateChanged) {
         error.text +=

@@ -17,7 +17,7 @@ struct CertificateDescription
     QStringList alternativeNames; // "DNS mail.example.cz", "IP 192.0.2.1", "e-mail postmaster@example.cz"
     QDateTime validFrom;          // UTC
     QDateTime validUntil;
-    QString fingerprint; // SHA-256, as pins hold it
+    QString fingerprint;       // SHA-256, as pins hold it
     QString issuerDisplayName; // the issuer's own short name, as the server sent it (not cleaned)
     QByteArray der;            // the certificate
 };

@@ -21,8 +21,8 @@ public:
     explicit BrowserSignIn(Hooks hooks);
     ~BrowserSignIn() override;
 
-    void start(const OAuthProvider& provider, const QString& loginHint,
-               const std::function<bool(const QUrl&)>& browser, int timeoutMs) override;
+    void start(const OAuthProvider& provider, const QString& loginHint, const std::function<bool(const QUrl&)>& browser,
+               int timeoutMs) override;
     void cancel() override;
 
 private:

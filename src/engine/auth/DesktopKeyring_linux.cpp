@@ -1,5 +1,5 @@
-#include "engine/auth/DesktopKeyring.h"
 #include "base/common/ProjectInfo.h"
+#include "engine/auth/DesktopKeyring.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -14,16 +14,16 @@ class QSqlQuery;
 namespace posterak {
 
 // The mailbox memory in an SQLite file of the data folder (Qt SQL), mode 0600. It is a cache: a file that is
-// missing is created, one that is damaged is set aside (MailboxMemory::FILE_NAME + ".damaged") and started afresh, and one that
-// stays locked or cannot be written is replaced by a memory that lasts for this run only; none of these is
+// missing is created, one that is damaged is set aside (MailboxMemory::FILE_NAME + ".damaged") and started afresh, and
+// one that stays locked or cannot be written is replaced by a memory that lasts for this run only; none of these is
 // ever an error for a check. A new memory knows no mailbox, and the mail its first checks find is news; a memory
 // started afresh after damage marks the mailboxes it does not know as lost until the accounts next change, so
 // that their first checks learn them quietly (MailboxNews). A file of the previous version is brought up to date
 // in place.
 //
 // Synchronous, one connection: use it on one thread only. The program keeps it on a thread of its own
-// (MailboxMemory, through MemoryThread); posterak-cli uses it directly. Several processes may share the file (WAL journal; a writer
-// waits a moment for another).
+// (MailboxMemory, through MemoryThread); posterak-cli uses it directly. Several processes may share the file (WAL
+// journal; a writer waits a moment for another).
 class MemoryStore
 {
 public:

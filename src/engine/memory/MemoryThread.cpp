@@ -2,8 +2,8 @@
 
 #include "engine/memory/MemoryStore.h"
 
-#include <QSqlDatabase>
 #include <QPointer>
+#include <QSqlDatabase>
 #include <QThread>
 #include <memory>
 
@@ -48,8 +48,7 @@ void loadDriverHere()
 
 } // namespace
 
-MemoryThread::MemoryThread(const QString& path)
-    : m_thread(new QThread(this)), m_worker(new MemoryWorker(path))
+MemoryThread::MemoryThread(const QString& path) : m_thread(new QThread(this)), m_worker(new MemoryWorker(path))
 {
     m_thread->setObjectName(QStringLiteral("posterak-memory"));
 }
@@ -85,7 +84,7 @@ void MemoryThread::post(std::function<void(MemoryStore&)> work)
 }
 
 void MemoryThread::read(const MailboxId& id, bool withHeaders, QObject* context,
-                         const std::function<void(const RememberedMailbox&)>& done)
+                        const std::function<void(const RememberedMailbox&)>& done)
 {
     const QPointer<QObject> target(context);
     post([this, id, withHeaders, target, done](MemoryStore& store) {

@@ -5,7 +5,6 @@
 #include "base/pop3/DeleteOperation.h"
 #include "base/pop3/HeaderOperation.h"
 #include "base/pop3/ListOperation.h"
-#include "engine/pop3/Pop3Connection.h"
 #include "base/pop3/ScanOperation.h"
 #include "base/pop3/ServerAddress.h"
 #include "base/pop3/SessionError.h"

@@ -1,10 +1,10 @@
 #include "engine/pop3/Pop3Connection.h"
 
 #include "base/pop3/SessionError.h"
-#include "engine/trust/CertificateCheck.h"
-#include "engine/trust/DescribeCertificate.h"
 #include "base/trust/CertificatePins.h"
 #include "base/trust/TlsMemory.h"
+#include "engine/trust/CertificateCheck.h"
+#include "engine/trust/DescribeCertificate.h"
 
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -122,7 +122,8 @@ void Pop3Connection::onSslErrors(const QList<QSslError>& errors)
 Fault Pop3Connection::judgePeer(const QList<QSslError>& errors)
 {
     m_peerJudged = true;
-    m_peer = PeerCertificate{m_address.host(), m_address.port(), trust::describe(m_socket->peerCertificateChain()), {}, {}};
+    m_peer =
+        PeerCertificate{m_address.host(), m_address.port(), trust::describe(m_socket->peerCertificateChain()), {}, {}};
     return trust::CertificateCheck::judge(m_peer, errors, m_options.pins.get());
 }
 

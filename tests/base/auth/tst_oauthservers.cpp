@@ -6,10 +6,10 @@
 #include "TestServerEnv.h"
 #include "base/auth/OAuthSignIn.h"
 #include "base/auth/TokenClient.h"
-#include "engine/pop3/MailboxSession.h"
 #include "base/pop3/Pop3Login.h"
 #include "base/pop3/Sasl.h"
 #include "base/pop3/SessionError.h"
+#include "engine/pop3/MailboxSession.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

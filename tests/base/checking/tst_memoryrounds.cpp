@@ -6,10 +6,10 @@
 #include "TestFiles.h"
 #include "TestServerEnv.h"
 #include "base/memory/MailboxMemory.h"
-#include "engine/memory/MemoryStore.h"
-#include "engine/pop3/MailboxSession.h"
 #include "base/pop3/SessionFactory.h"
 #include "base/summary/DeleteJob.h"
+#include "engine/memory/MemoryStore.h"
+#include "engine/pop3/MailboxSession.h"
 
 #include <QFile>
 #include <QSignalSpy>

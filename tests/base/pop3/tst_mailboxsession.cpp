@@ -4,10 +4,10 @@
 #include "SessionWait.h"
 #include "TestFiles.h"
 #include "base/pop3/CapabilityCache.h"
-#include "engine/pop3/MailboxSession.h"
 #include "base/pop3/Pop3Protocol.h"
 #include "base/trust/CertificatePins.h"
 #include "base/trust/TlsMemory.h"
+#include "engine/pop3/MailboxSession.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -39,8 +39,8 @@ void TestServerAddress::forms_data()
         << u"[2001:db8::5]:1100"_s << u"2001:db8::5"_s << 1100 << Security::StartTlsIfOffered;
     QTest::newRow("pop3s IPv6 with port") << u"pop3s://[::1]:9995"_s << u"::1"_s << 9995 << Security::Tls;
     QTest::newRow("bare IPv6") << u"fe80::1"_s << u"fe80::1"_s << 110 << Security::StartTlsIfOffered;
-    QTest::newRow("IPv6 in eight groups") << u"[2001:db8:0:0:0:0:0:1]"_s << u"2001:db8:0:0:0:0:0:1"_s << 110
-                                          << Security::StartTlsIfOffered;
+    QTest::newRow("IPv6 in eight groups")
+        << u"[2001:db8:0:0:0:0:0:1]"_s << u"2001:db8:0:0:0:0:0:1"_s << 110 << Security::StartTlsIfOffered;
     QTest::newRow("IPv6 with an IPv4 tail")
         << u"[::ffff:192.0.2.1]:1100"_s << u"::ffff:192.0.2.1"_s << 1100 << Security::StartTlsIfOffered;
     QTest::newRow("IPv6 with a zone") << u"[fe80::1%eth0]"_s << u"fe80::1%eth0"_s << 110 << Security::StartTlsIfOffered;

@@ -9,8 +9,8 @@
 #include "TestServerEnv.h"
 #include "ThrowAwayCertificate.h"
 #include "base/pop3/CertificateProbe.h"
-#include "engine/pop3/MailboxSession.h"
 #include "base/trust/CertificatePins.h"
+#include "engine/pop3/MailboxSession.h"
 
 #include <QDir>
 #include <QTemporaryDir>

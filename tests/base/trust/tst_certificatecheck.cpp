@@ -3,9 +3,9 @@
 #include "ResultCheck.h"
 #include "TestFiles.h"
 #include "ThrowAwayCertificate.h"
+#include "base/trust/CertificatePins.h"
 #include "engine/trust/CertificateCheck.h"
 #include "engine/trust/DescribeCertificate.h"
-#include "base/trust/CertificatePins.h"
 
 #include <QDir>
 #include <QFile>
