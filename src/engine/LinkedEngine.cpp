@@ -4,7 +4,7 @@ namespace {
 
 // A program with the engine linked in never loads the module: the parts are registered before main() runs. The
 // library's slots are constant-initialized, so the order of static initialization does not matter.
-const bool registered = [] {
+[[maybe_unused]] const bool registered = [] {
     posterak::engine::registerParts();
     return true;
 }();

@@ -26,7 +26,7 @@ for program in posterak posterak-cli; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
 done
 # The engine's module where the program looks for it, ../lib/posterak relative to its own folder (the library folder
-# of the build's configuration), loadable with its entry.
+# of the build's configuration, written in the program as UTF-16), loadable with its entry.
 modules=("$prefix"/lib/posterak/posterak-engine.so "$prefix"/lib/*/posterak/posterak-engine.so)
 module=
 for candidate in "${modules[@]}"; do
@@ -36,7 +36,7 @@ if [ -z "$module" ]; then
     fail "the engine's module posterak-engine.so is not installed in lib/posterak"
 else
     relative=$(realpath --relative-to="$prefix/bin" "$(dirname "$module")")
-    grep -qxF "$relative" <(strings "$prefix/bin/posterak") ||
+    grep -qxF "$relative" <(strings -e l "$prefix/bin/posterak") ||
         fail "bin/posterak does not look for its module in $relative"
     python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1]).posterak_engine_register' "$module" ||
         fail "the engine's module cannot be loaded"
