@@ -67,14 +67,24 @@ if [ "$mode" = quick ]; then
     exit 0
 fi
 
-stage "tests"
-(cd build && ctest --output-on-failure -j2)
-
-# The windows and the real servers are covered above; under the sanitizers run what drives the library
-# directly, where a memory fault would show first. The same tree (clang) builds the fuzzers.
-stage "build with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers"
+# The windows and the real servers are tested first; under the sanitizers run what drives the library
+# directly, where a memory fault would show first. The same tree (clang) builds the fuzzers. The tests wait on
+# servers and windows for most of their time and use about a third of the machine: the sanitizer tree is built
+# beside them, at the lowest priority, so that it takes only what they leave.
+stage "tests, the sanitizer tree built beside them"
 configure_sanitizer_tree build-asan
-cmake --build build-asan
+setsid nice -n 19 cmake --build build-asan >build-asan/build.log 2>&1 &
+sanitizer_build=$!
+# A failed test ends the script; the build's compilers end with it.
+trap 'kill -- -$sanitizer_build 2>/dev/null || true' EXIT
+(cd build && ctest --output-on-failure -j2)
+stage "the rest of the sanitizer tree and the fuzzers"
+if ! wait "$sanitizer_build"; then
+    cat build-asan/build.log
+    exit 1
+fi
+trap - EXIT
+tail -n 1 build-asan/build.log
 stage "tests under the sanitizers"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j2 -LE 'integration|e2e')
