@@ -1,6 +1,6 @@
-// A program whose engine module cannot be loaded (here: none linked in, none beside the test) says why wherever the
-// engine is asked for, and nothing waits or crashes: a check, a look at a certificate, the keyring, a sign-in, a
-// token request and the mailbox memory.
+// A program whose engine module cannot be loaded (here: none linked in, and none beside the test, or with
+// ENGINE_DAMAGED one that is not a library) says why wherever the engine is asked for, and nothing waits or crashes:
+// a check, a look at a certificate, the keyring, a sign-in, a token request and the mailbox memory.
 #include "SessionWait.h"
 #include "base/auth/Keyring.h"
 #include "base/auth/OAuthSignIn.h"
@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <optional>
 
@@ -24,6 +25,7 @@ class TestEngineMissing : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void module();
     void session();
     void probe();
@@ -38,9 +40,27 @@ private:
 
 void TestEngineMissing::initTestCase()
 {
+#ifdef ENGINE_DAMAGED
+    // Beside the program, where it is looked for first; this test has its folder to itself.
+    const QString module = QCoreApplication::applicationDirPath() + u"/posterak-engine.so"_s;
+    QFile file(module);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(QByteArray("no library, only text\n").repeated(10)) > 0);
+    file.close();
+    m_why = u"Nelze načíst modul programu posterak-engine.so: Cannot load library %1: (%1: invalid ELF header)"_s.arg(
+        module);
+#else
     // Looked for beside the program, then in the installed library folder.
     const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../lib/posterak"_s);
     m_why = u"Nelze načíst modul programu posterak-engine.so: soubor %1/posterak-engine.so chybí"_s.arg(installed);
+#endif
+}
+
+void TestEngineMissing::cleanupTestCase()
+{
+#ifdef ENGINE_DAMAGED
+    QFile::remove(QCoreApplication::applicationDirPath() + u"/posterak-engine.so"_s);
+#endif
 }
 
 void TestEngineMissing::module()
