@@ -57,7 +57,7 @@ private:
     pop3::SessionEngine::ProbeDone m_done;
 };
 
-class Sessions : public pop3::SessionEngine
+class EngineSessions : public pop3::SessionEngine
 {
 public:
     std::unique_ptr<pop3::MailClient> createSession(const pop3::SessionOptions& options) override
@@ -74,7 +74,7 @@ public:
     }
 };
 
-class Secrets : public AuthEngine
+class EngineSecrets : public AuthEngine
 {
 public:
     Keyring* createDesktopKeyring(QObject* parent) override { return new DesktopKeyring(parent); }
@@ -121,7 +121,7 @@ public:
     }
 };
 
-class Memory : public MemoryEngine
+class EngineMemory : public MemoryEngine
 {
 public:
     std::unique_ptr<MemoryBackend> open(const QString& path) override { return std::make_unique<MemoryThread>(path); }
@@ -131,9 +131,9 @@ public:
 
 void registerParts()
 {
-    static Sessions sessions;
-    static Secrets secrets;
-    static Memory memory;
+    static EngineSessions sessions;
+    static EngineSecrets secrets;
+    static EngineMemory memory;
     pop3::registerSessionEngine(&sessions);
     registerAuthEngine(&secrets);
     registerMemoryEngine(&memory);

@@ -6,26 +6,26 @@ namespace posterak {
 
 namespace {
 
-AuthEngine* registered = nullptr;
+AuthEngine* registeredSecrets = nullptr;
 
 } // namespace
 
 Result<AuthEngine*> authEngine()
 {
-    if (registered == nullptr) {
+    if (registeredSecrets == nullptr) {
         if (const Result<void> loaded = engine::loadModule(); !loaded.ok()) {
             return loaded.error();
         }
     }
-    if (registered == nullptr) {
+    if (registeredSecrets == nullptr) {
         return engine::missingPart();
     }
-    return registered;
+    return registeredSecrets;
 }
 
 void registerAuthEngine(AuthEngine* engine)
 {
-    registered = engine;
+    registeredSecrets = engine;
 }
 
 } // namespace posterak

@@ -15,7 +15,7 @@ namespace {
 
 using Entry = void (*)();
 
-Result<void> load()
+Result<void> openModule()
 {
     const QString name = QStringLiteral(POSTERAK_ENGINE_MODULE);
     const QDir programFolder(QCoreApplication::applicationDirPath());
@@ -54,7 +54,7 @@ Result<void> load()
 Result<void> loadModule()
 {
     static const std::optional<Error> failure = []() -> std::optional<Error> {
-        const Result<void> loaded = load();
+        const Result<void> loaded = openModule();
         return loaded.ok() ? std::nullopt : std::optional<Error>(loaded.error());
     }();
     if (failure) {

@@ -8,26 +8,26 @@ namespace posterak {
 
 namespace {
 
-MemoryEngine* registered = nullptr;
+MemoryEngine* registeredMemory = nullptr;
 
 } // namespace
 
 Result<MemoryEngine*> memoryEngine()
 {
-    if (registered == nullptr) {
+    if (registeredMemory == nullptr) {
         if (const Result<void> loaded = engine::loadModule(); !loaded.ok()) {
             return loaded.error();
         }
     }
-    if (registered == nullptr) {
+    if (registeredMemory == nullptr) {
         return engine::missingPart();
     }
-    return registered;
+    return registeredMemory;
 }
 
 void registerMemoryEngine(MemoryEngine* engine)
 {
-    registered = engine;
+    registeredMemory = engine;
 }
 
 MailboxMemory::MailboxMemory(const QString& path, QObject* parent) : QObject(parent), m_path(path)

@@ -7,7 +7,7 @@ namespace posterak::pop3 {
 
 namespace {
 
-SessionEngine* registered = nullptr;
+SessionEngine* registeredSessions = nullptr;
 
 // Stands for a session when the engine cannot be loaded: every call ends, as a session's would, with the module's
 // error, so that the account shows why.
@@ -56,20 +56,20 @@ private:
 
 posterak::Result<SessionEngine*> sessionEngine()
 {
-    if (registered == nullptr) {
+    if (registeredSessions == nullptr) {
         if (const posterak::Result<void> loaded = engine::loadModule(); !loaded.ok()) {
             return loaded.error();
         }
     }
-    if (registered == nullptr) {
+    if (registeredSessions == nullptr) {
         return engine::missingPart();
     }
-    return registered;
+    return registeredSessions;
 }
 
 void registerSessionEngine(SessionEngine* engine)
 {
-    registered = engine;
+    registeredSessions = engine;
 }
 
 std::unique_ptr<MailClient> createSession(const SessionOptions& options)
