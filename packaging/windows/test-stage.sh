@@ -40,7 +40,8 @@ started=$SECONDS
 build=$root/build-windows
 configure_and_build "$build" -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DCMAKE_PREFIX_PATH="$prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DCMAKE_BUILD_TYPE=Release \
-    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DPOSTERAK_WERROR=ON -DPOSTERAK_BENCH=OFF "-DCMAKE_CROSSCOMPILING_EMULATOR=$here/wine-test.sh"
+    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DPOSTERAK_WERROR=ON -DPOSTERAK_BENCH=OFF -DCMAKE_UNITY_BUILD=ON \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=$here/wine-test.sh"
 echo "== Windows build: $((SECONDS - started)) s"
 
 # One Wine prefix for the stage, its server kept up between the programs so each .exe starts in a moment.
