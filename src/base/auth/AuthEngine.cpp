@@ -12,15 +12,7 @@ AuthEngine* registeredSecrets = nullptr;
 
 Result<AuthEngine*> authEngine()
 {
-    if (registeredSecrets == nullptr) {
-        if (const Result<void> loaded = engine::loadModule(); !loaded.ok()) {
-            return loaded.error();
-        }
-    }
-    if (registeredSecrets == nullptr) {
-        return engine::missingPart();
-    }
-    return registeredSecrets;
+    return engine::part(registeredSecrets);
 }
 
 void registerAuthEngine(AuthEngine* engine)

@@ -20,4 +20,18 @@ namespace posterak::engine {
 // A module that loaded but did not register the part asked for (one of another version).
 Error missingPart();
 
+// The engine's part a room's slot holds, the module loaded first when nothing has registered it.
+template <typename Part> [[nodiscard]] Result<Part*> part(Part* const& slot)
+{
+    if (slot == nullptr) {
+        if (const Result<void> loaded = loadModule(); !loaded.ok()) {
+            return loaded.error();
+        }
+    }
+    if (slot == nullptr) {
+        return missingPart();
+    }
+    return slot;
+}
+
 } // namespace posterak::engine

@@ -14,15 +14,7 @@ MemoryEngine* registeredMemory = nullptr;
 
 Result<MemoryEngine*> memoryEngine()
 {
-    if (registeredMemory == nullptr) {
-        if (const Result<void> loaded = engine::loadModule(); !loaded.ok()) {
-            return loaded.error();
-        }
-    }
-    if (registeredMemory == nullptr) {
-        return engine::missingPart();
-    }
-    return registeredMemory;
+    return engine::part(registeredMemory);
 }
 
 void registerMemoryEngine(MemoryEngine* engine)
@@ -123,10 +115,14 @@ void MailboxMemory::whenDone(QObject* context, const std::function<void()>& done
         memory->whenDone(context, done);
         return;
     }
-    const QPointer<QObject> target(context);
+    callWhenQueuedRan(this, context, done);
+}
+
+void callWhenQueuedRan(QObject* owner, const QPointer<QObject>& context, const std::function<void()>& done)
+{
     QMetaObject::invokeMethod(
-        this,
-        [target, done] {
+        owner,
+        [target = context, done] {
             if (target) {
                 done();
             }

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -30,6 +31,9 @@ public:
     virtual void keepOnly(const QList<MailboxId>& ids) = 0;
     virtual void whenDone(QObject* context, const std::function<void()>& done) = 0;
 };
+
+// Calls `done` on `owner`'s thread once the calls queued there now have run, unless `context` is gone by then.
+void callWhenQueuedRan(QObject* owner, const QPointer<QObject>& context, const std::function<void()>& done);
 
 class MemoryEngine
 {

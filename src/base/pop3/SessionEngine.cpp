@@ -56,15 +56,7 @@ private:
 
 posterak::Result<SessionEngine*> sessionEngine()
 {
-    if (registeredSessions == nullptr) {
-        if (const posterak::Result<void> loaded = engine::loadModule(); !loaded.ok()) {
-            return loaded.error();
-        }
-    }
-    if (registeredSessions == nullptr) {
-        return engine::missingPart();
-    }
-    return registeredSessions;
+    return engine::part(registeredSessions);
 }
 
 void registerSessionEngine(SessionEngine* engine)

@@ -140,16 +140,7 @@ void MemoryThread::keepOnly(const QList<MailboxId>& ids)
 void MemoryThread::whenDone(QObject* context, const std::function<void()>& done)
 {
     const QPointer<QObject> target(context);
-    post([this, target, done](MemoryStore&) {
-        QMetaObject::invokeMethod(
-            this,
-            [target, done] {
-                if (target) {
-                    done();
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    post([this, target, done](MemoryStore&) { callWhenQueuedRan(this, target, done); });
 }
 
 } // namespace posterak
