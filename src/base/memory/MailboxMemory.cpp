@@ -49,15 +49,7 @@ void MailboxMemory::read(const MailboxId& id, bool withHeaders, QObject* context
         memory->read(id, withHeaders, context, done);
         return;
     }
-    const QPointer<QObject> target(context);
-    QMetaObject::invokeMethod(
-        this,
-        [target, done] {
-            if (target) {
-                done(RememberedMailbox{});
-            }
-        },
-        Qt::QueuedConnection);
+    callWhenQueuedRan(this, context, [done] { done(RememberedMailbox{}); });
 }
 
 void MailboxMemory::dispose(RememberedMailbox mailbox)
